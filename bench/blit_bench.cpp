@@ -5,12 +5,15 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/skip_draw_handler.h"
+#include "thread_cpu_clock.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 
@@ -88,6 +91,53 @@ Scene& TheScene() {
     return scene;
 }
 
+// The picture one pass must leave on a cleared target, painted pixel by pixel from the images
+// themselves: the visible (non-zero) pixels of each sprite in turn, cut by the target's edges.
+const std::vector<uint16_t>& ReferencePicture() {
+    static const std::vector<uint16_t> picture = [] {
+        Scene& sc = TheScene();
+        std::vector<uint16_t> p(size_t(kWidth) * kHeight, 0);
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            for (int y = 0; y < s.image.Height(); ++y)
+                for (int x = 0; x < s.image.Width(); ++x) {
+                    const int tx = sc.positions[i].x + x, ty = sc.positions[i].y + y;
+                    const uint16_t c = RleGetPixel(&s.image, x, y);
+                    if (c && tx >= 0 && ty >= 0 && tx < kWidth && ty < kHeight) p[size_t(ty) * kWidth + size_t(tx)] = c;
+                }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+void OurPass(Scene& sc) {
+    SetBlitTarget(sc.target.data(), kWidth, kHeight);
+    const ScreenRect clip{0, 0, kWidth, kHeight};
+    for (size_t i = 0; i < sc.positions.size(); ++i) {
+        const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+        BlitRleClipped(&SpanCopy, &s.image, clip, sc.positions[i].x, sc.positions[i].y);
+    }
+}
+
+void SdlPass(Scene& sc) {
+    for (size_t i = 0; i < sc.positions.size(); ++i) {
+        Sprite& s = *sc.sprites[i % sc.sprites.size()];
+        SDL_Rect at{sc.positions[i].x, sc.positions[i].y, 0, 0};
+        SDL_BlitSurface(s.surface, nullptr, sc.sdlTarget, &at);
+    }
+}
+
+// What a timed blitter drew must be the reference picture, or its time means nothing.
+bool CheckPass(benchmark::State& state, const char* who, void (*pass)(Scene&)) {
+    Scene& sc = TheScene();
+    std::fill(sc.target.begin(), sc.target.end(), 0);
+    pass(sc);
+    if (sc.target == ReferencePicture()) return true;
+    state.SkipWithError((std::string(who) + " drew other pixels than the sprites hold").c_str());
+    return false;
+}
+
 void BM_BlitRleClipped(benchmark::State& state) {
     Scene& sc = TheScene();
     SetBlitTarget(sc.target.data(), kWidth, kHeight);
@@ -102,6 +152,7 @@ void BM_BlitRleClipped(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(sc.positions.size()));
     state.counters["sprite_px_per_s"] =
         benchmark::Counter(double(sc.PixelsPerPass()), benchmark::Counter::kIsIterationInvariantRate);
+    CheckPass(state, "our blitter", &OurPass);
 }
 
 void BM_SdlRleColorKeyBlit(benchmark::State& state) {
@@ -117,6 +168,7 @@ void BM_SdlRleColorKeyBlit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(sc.positions.size()));
     state.counters["sprite_px_per_s"] =
         benchmark::Counter(double(sc.PixelsPerPass()), benchmark::Counter::kIsIterationInvariantRate);
+    CheckPass(state, "SDL's blitter", &SdlPass);
 }
 
 // The two blitters by turns, pass for pass, in one run: "ours_to_sdl" is our time over SDL's
@@ -127,24 +179,25 @@ void BM_BlitAgainstSdl(benchmark::State& state) {
     const ScreenRect clip{0, 0, kWidth, kHeight};
     double ours = 0, sdl = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = ThreadCpuClock::now();
         for (size_t i = 0; i < sc.positions.size(); ++i) {
             const Sprite& s = *sc.sprites[i % sc.sprites.size()];
             BlitRleClipped(&SpanCopy, &s.image, clip, sc.positions[i].x, sc.positions[i].y);
         }
         benchmark::ClobberMemory();
-        auto middle = std::chrono::steady_clock::now();
+        auto middle = ThreadCpuClock::now();
         for (size_t i = 0; i < sc.positions.size(); ++i) {
             Sprite& s = *sc.sprites[i % sc.sprites.size()];
             SDL_Rect at{sc.positions[i].x, sc.positions[i].y, 0, 0};
             SDL_BlitSurface(s.surface, nullptr, sc.sdlTarget, &at);
         }
         benchmark::ClobberMemory();
-        auto end = std::chrono::steady_clock::now();
+        auto end = ThreadCpuClock::now();
         ours += std::chrono::duration<double>(middle - start).count();
         sdl += std::chrono::duration<double>(end - middle).count();
     }
     state.counters["ours_to_sdl"] = sdl > 0 ? ours / sdl : 0;
+    if (CheckPass(state, "our blitter", &OurPass)) CheckPass(state, "SDL's blitter", &SdlPass);
 }
 
 // Both must leave the same picture, or the comparison means nothing.

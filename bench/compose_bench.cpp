@@ -25,8 +25,10 @@
 #include <iterator>
 #include <unistd.h>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "thread_cpu_clock.h"
 #include "graphics/anim_frames.h"
 #include "world/compose.h"
 #include "graphics/hue_manager.h"
@@ -72,13 +74,62 @@ void Corners(int32_t x, int32_t y, int8_t z[4]) {
 
 double PlainCopySeconds(const BackBuffer& bb, int rounds) {
     std::vector<uint16_t> dest(static_cast<size_t>(bb.PixelCount()));
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuClock::now();
     for (int i = 0; i < rounds; ++i) {
         std::memcpy(dest.data(), bb.Pixels(), dest.size() * sizeof(uint16_t));
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
+}
+
+// A checksum of the back buffer's picture (48 bits, so that it is exact in a counter).
+uint64_t FrameChecksum() {
+    const BackBuffer& bb = TheBackBuffer();
+    uint64_t sum = 1469598103934665603ull;
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            sum = (sum ^ *const_cast<BackBuffer&>(bb).PixelAt(x, y)) * 1099511628211ull;
+    return sum & 0xffffffffffffull;
+}
+
+// The pictures the benchmarks must leave, recorded from the drawing code as it was measured
+// first. A faster path that changes a single pixel is wrong, and one that skips work would
+// look fast: either stops the benchmark. When the synthetic art or a scene changes on purpose,
+// run the benchmark and record the sums it reports ("frame_sum", "pass_sum").
+constexpr uint64_t kFullFrameSum = 29464192831186;            // BM_ComposeFullFrame: ground and 300 art sprites
+constexpr uint64_t kLightPassSum = 18251767214998;            // BM_LightPass: one pass over the test pattern
+constexpr uint64_t kFullFrameWithGumpsSum = 133810048403800;  // BM_ComposeWithEffects without effects
+struct WorldSum {
+    int items, mobiles, lights;
+    uint64_t sum;
+};
+constexpr WorldSum kWorldSums[] = {
+    {100, 10, 4, 16372385532297},   {300, 50, 4, 46286121853543},    {300, 50, 0, 7293574066031},
+    {600, 100, 4, 230709442935949}, {3000, 300, 8, 178125163296275},
+};
+
+// Compares a picture's checksum with the recorded one; false (and the benchmark stopped) when
+// they differ.
+bool CheckSum(benchmark::State& state, const char* what, uint64_t got, uint64_t expected) {
+    if (got == expected) return true;
+    const std::string message = std::string(what) + ": the picture's checksum " + std::to_string(got) +
+                                " is not the recorded " + std::to_string(expected);
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+// The same frame composed in 48 small dirty rectangles must equal the frame composed whole.
+bool CheckDirtyRectsAgree(benchmark::State& state) {
+    DirtyRect(ScreenRect{0, 0, 800, 600});
+    ComposeFrame();
+    const uint64_t full = FrameChecksum();
+    for (int32_t y = 0; y < 600; y += 100)
+        for (int32_t x = 0; x < 800; x += 100) DirtyRect(ScreenRect{x, y, x + 100, y + 100});
+    ComposeFrame();
+    if (FrameChecksum() == full) return true;
+    state.SkipWithError("the frame differs when composed in dirty rectangles");
+    return false;
 }
 
 // Sloped and flat ground around (100, 100).
@@ -120,17 +171,21 @@ void BM_ComposeFullFrame(benchmark::State& state) {
 
     const BackBuffer& bb = TheBackBuffer();
     int64_t frames = 0;
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuClock::now();
     for (auto _ : state) {
         DirtyRect(ScreenRect{0, 0, 800, 600});
         ComposeFrame();
         benchmark::DoNotOptimize(TheBackBuffer().Pixels());
         ++frames;
     }
-    double frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    double frameSeconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / frames;
     double copySeconds = PlainCopySeconds(bb, 2000);
     state.counters["copy_us"] = copySeconds * 1e6;
     state.counters["copies_per_frame"] = frameSeconds / copySeconds;
+    if (CheckDirtyRectsAgree(state)) {
+        state.counters["frame_sum"] = static_cast<double>(FrameChecksum());
+        CheckSum(state, "the ground with 300 sprites", FrameChecksum(), kFullFrameSum);
+    }
 
     sprites.clear();
 }
@@ -148,20 +203,22 @@ void BM_ComposeWithEffects(benchmark::State& state) {
     WeatherManager::startup();
     const ScreenRect screen{0, 0, 800, 600};
     auto frameSeconds = [&](int rounds) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = ThreadCpuClock::now();
         for (int i = 0; i < rounds; ++i) {
             DirtyRect(screen);
             ComposeFrame();
             CGumpManager::DrawAllGumps(screen, true);
             benchmark::DoNotOptimize(TheBackBuffer().Pixels());
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+        return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
     };
 
     double without = 0, with = 0;
     int64_t runs = 0;
+    uint64_t plainSum = 0, effectsSum = 0;
     for (auto _ : state) {
         without += frameSeconds(5);
+        plainSum = FrameChecksum();
         for (int i = 0; i < 60; ++i) {
             const int16_t x = static_cast<int16_t>(100 - 8 + (i * 7) % 17),
                           y = static_cast<int16_t>(100 - 8 + (i * 11) % 17);
@@ -177,10 +234,15 @@ void BM_ComposeWithEffects(benchmark::State& state) {
         WeatherManager::SetWeather(0, 70, 0);
         for (int i = 0; i < 60; ++i) WeatherManager::Update();
         with += frameSeconds(5);
+        effectsSum = FrameChecksum();
         WeatherManager::Clear();
         DeleteAllMissileGumps();
         ++runs;
     }
+    // The frame without effects is the plain scene's; with them it must differ, or they were
+    // not drawn and the factor would mean nothing.
+    if (CheckSum(state, "the scene without effects", plainSum, kFullFrameWithGumpsSum) && effectsSum == plainSum)
+        state.SkipWithError("the effects and the rain did not show in the frame");
     state.counters["effects_factor"] = with / without;
     state.counters["frame_us"] = without / static_cast<double>(runs) * 1e6;
 
@@ -225,15 +287,6 @@ private:
     }
     std::vector<uint8_t> idx_, mul_;
 };
-
-uint64_t FrameChecksum() {
-    const BackBuffer& bb = TheBackBuffer();
-    uint64_t sum = 1469598103934665603ull;
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            sum = (sum ^ *const_cast<BackBuffer&>(bb).PixelAt(x, y)) * 1099511628211ull;
-    return sum;
-}
 
 // The world of BM_ComposeWorld: ground, a player, and the objects added by the calls below,
 // all through the object manager; everything goes when it ends.
@@ -338,22 +391,22 @@ double ComposeSeconds(int rounds) {
         ComposeFrame();
         PresentBackBuffer();
     }
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuClock::now();
     for (int i = 0; i < rounds; ++i) {
         DirtyRect(screen);
         ComposeFrame();
         PresentBackBuffer();
         benchmark::DoNotOptimize(TheBackBuffer().Pixels());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
 }
 
 // The presentation alone, of a frame the window already shows.
 double PresentSeconds(int rounds) {
     PresentBackBuffer();
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuClock::now();
     for (int i = 0; i < rounds; ++i) PresentBackBuffer();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
 }
 
 // A window of the null video backend for the presentation to compare with and send to.
@@ -405,17 +458,19 @@ void BM_ComposeWorld(benchmark::State& state) {
     }
     const double wholeFrame = whole / static_cast<double>(runs);
 
-    // The reference: the same frame composed in 48 small dirty rectangles instead of one.
-    DirtyRect(ScreenRect{0, 0, 800, 600});
-    ComposeFrame();
-    const uint64_t full = FrameChecksum();
-    for (int32_t y = 0; y < 600; y += 100)
-        for (int32_t x = 0; x < 800; x += 100) DirtyRect(ScreenRect{x, y, x + 100, y + 100});
-    ComposeFrame();
-    if (FrameChecksum() != full) state.SkipWithError("the frame differs when composed in dirty rectangles");
-    // The frame's checksum (48 bits, exact in a counter): equal before and after a change of
-    // the drawing code means the change kept every pixel.
-    state.counters["frame_sum"] = static_cast<double>(full & 0xffffffffffffull);
+    // The reference: the same frame composed in 48 small dirty rectangles instead of one, and
+    // the picture recorded for the scene.
+    if (CheckDirtyRectsAgree(state)) {
+        const uint64_t full = FrameChecksum();
+        state.counters["frame_sum"] = static_cast<double>(full);
+        bool known = false;
+        for (const WorldSum& w : kWorldSums)
+            if (w.items == items && w.mobiles == mobiles && w.lights == lights) {
+                known = true;
+                CheckSum(state, "the world frame", full, w.sum);
+            }
+        if (!known) state.SkipWithError("no picture is recorded for this scene");
+    }
 
     const double present = PresentSeconds(200);
     const double copy = copies / static_cast<double>(runs);
@@ -443,14 +498,19 @@ void BM_LightPass(benchmark::State& state) {
     const ScreenRect screen{0, 0, 800, 600};
     BackBuffer& bb = TheBackBuffer();
     for (int64_t i = 0; i < bb.PixelCount(); ++i) bb.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 17);
+    // One pass over the pattern must leave the recorded picture (the timed passes darken it
+    // further; the light pass does the same work on any picture).
+    MonochromeLightPass(screen);
+    state.counters["pass_sum"] = static_cast<double>(FrameChecksum());
+    if (!CheckSum(state, "the lit pattern", FrameChecksum(), kLightPassSum)) return;
     double pass = 0, copies = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = ThreadCpuClock::now();
         for (int i = 0; i < 20; ++i) {
             MonochromeLightPass(screen);
             benchmark::ClobberMemory();
         }
-        pass += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
+        pass += std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / 20;
         copies += PlainCopySeconds(bb, 20);
     }
     state.counters["pass_us"] = pass / static_cast<double>(state.iterations()) * 1e6;
@@ -469,8 +529,7 @@ void BM_FillGroundTile(benchmark::State& state) {
     std::vector<uint16_t> texture(64 * 64);
     for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint16_t>((i * 2654435761u >> 7) & 0x7fff);
     const ScreenRect clip{0, 0, 800, 600};
-    int64_t tiles = 0;
-    for (auto _ : state) {
+    auto fillTiles = [&](BackBuffer& target) {
         for (int32_t k = 0; k < 200; ++k) {
             const int32_t e = 40 + (k * 44) % 700, r = 60 + (k / 16) * 40;
             const int8_t z[4] = {int8_t(k % 5), int8_t(k % 3), int8_t(-(k % 4)), int8_t(k % 2)};
@@ -478,12 +537,27 @@ void BM_FillGroundTile(benchmark::State& state) {
                                          {e + 46, r - z[1] * 4 + 22, 2},
                                          {e + 23, r - z[2] * 4 + 45, 3},
                                          {e, r - z[3] * 4 + 22, 4}};
-            FillTexturedTriangle(bb, texture.data(), 0, v[0], v[1], v[2], 3, 7, 11, clip);
-            FillTexturedTriangle(bb, texture.data(), 0, v[2], v[3], v[0], 11, 5, 3, clip);
+            FillTexturedTriangle(target, texture.data(), 0, v[0], v[1], v[2], 3, 7, 11, clip);
+            FillTexturedTriangle(target, texture.data(), 0, v[2], v[3], v[0], 11, 5, 3, clip);
         }
+    };
+    int64_t tiles = 0;
+    for (auto _ : state) {
+        fillTiles(bb);
         benchmark::DoNotOptimize(bb.Pixels());
         tiles += 200;
     }
+    // Every path must fill exactly the pixels of the portable one.
+    SetTriangleFillPath(TriangleFillPath::Portable);
+    BackBuffer reference;
+    reference.Create(800, 600);
+    std::memset(reference.Pixels(), 0, static_cast<size_t>(reference.PixelCount()) * sizeof(uint16_t));
+    std::memset(bb.Pixels(), 0, static_cast<size_t>(bb.PixelCount()) * sizeof(uint16_t));
+    fillTiles(reference);
+    SetTriangleFillPath(paths[state.range(0)]);
+    fillTiles(bb);
+    if (std::memcmp(reference.Pixels(), bb.Pixels(), static_cast<size_t>(bb.PixelCount()) * sizeof(uint16_t)) != 0)
+        state.SkipWithError("this path fills other pixels than the portable one");
     SetTriangleFillPath(TriangleFillPath::Best);
     state.counters["tile_ns"] = benchmark::Counter(static_cast<double>(tiles) * 1e-9,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

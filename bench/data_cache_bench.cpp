@@ -52,13 +52,19 @@ private:
 void BM_GetCacheItemMapped(benchmark::State& state) {
     BenchInstall install;
     int32_t item = 0;
+    int32_t wrong = 0;
     for (auto _ : state) {
         int32_t len = 0, extra = 0;
         const uint8_t* p = CDHDCache::GetCacheItem(DF_ARTIDX, DF_ART, item, &len, &extra);
         benchmark::DoNotOptimize(p);
         benchmark::DoNotOptimize(len);
+        // Every third item holds 64 bytes of its own number (and that number as its extra);
+        // the others are absent.
+        if (item % 3 == 0 ? !p || len != 64 || p[63] != static_cast<uint8_t>(item) || extra != item : p != nullptr)
+            ++wrong;
         item = (item + 7919) & (kItems - 1);
     }
+    if (wrong) state.SkipWithError("the cache gave wrong bytes for some items");
 }
 BENCHMARK(BM_GetCacheItemMapped);
 
@@ -66,12 +72,15 @@ BENCHMARK(BM_GetCacheItemMapped);
 void BM_IndexRecordOnly(benchmark::State& state) {
     BenchInstall install;
     int32_t item = 0;
+    int32_t wrong = 0;
     for (auto _ : state) {
         const uint8_t* r = CDHDCache::GetIndexRecord(DF_ARTIDX, item);
         IndexRecord rec = ReadIndexRecord(r);
         benchmark::DoNotOptimize(rec);
+        if (item % 3 == 0 && rec.length != 64) ++wrong;
         item = (item + 7919) & (kItems - 1);
     }
+    if (wrong) state.SkipWithError("the index gave wrong records for some items");
 }
 BENCHMARK(BM_IndexRecordOnly);
 

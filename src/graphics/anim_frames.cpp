@@ -227,6 +227,19 @@ void DrawFrameRunsOf(bool mirrored, const Target& t, int32_t ax, int32_t ay, con
         DrawFrameRuns<false>(t, ax, ay, frame, pixel);
 }
 
+// Halves every channel of a run of destination pixels, eight at a time.
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+inline void HalveRun(uint16_t* dst, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        U16x8 p;
+        std::memcpy(&p, dst + i, sizeof p);
+        p = (p >> 1) & 0x3DEF;
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    for (; i < n; ++i) dst[i] = static_cast<uint16_t>((dst[i] >> 1) & 0x3DEF);
+}
+
 }  // namespace
 
 void DrawAnimFrame(AnimMirror mirror, uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
@@ -276,7 +289,7 @@ void DrawAnimShadow(AnimMirror mirror, int32_t anchorX, int32_t anchorY, const S
         // The run cut to the clip first, so the darkening loop has no tests.
         const int32_t from = std::max(start, t.clip.left);
         const int32_t to = std::min(start + run.length, t.clip.right);
-        for (int32_t col = from; col < to; ++col) dstRow[col] = static_cast<uint16_t>((dstRow[col] >> 1) & 0x3DEF);
+        HalveRun(dstRow + from, to - from);
     }
 }
 

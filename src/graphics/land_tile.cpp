@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
@@ -43,6 +47,46 @@ inline void CopyWholeDiamond(uint16_t* dst, int64_t pitch, const uint16_t* tile)
     std::memcpy(dst + R * pitch + d.firstColumn, tile + d.firstPixel, sizeof(uint16_t) * d.width);
     if constexpr (R + 1 < 43) CopyWholeDiamond<R + 1>(dst, pitch, tile);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same copies with 256-bit moves (chosen at run time): a row of more than 16 pixels is
+// 32-byte moves, the last one overlapping the one before; a shorter row two overlapping
+// moves of the largest size that fits.
+template <int W>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void CopyRowWide(uint16_t* d, const uint16_t* s) {
+    if constexpr (W > 16) {
+        for (int i = 0; i < W - 16; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + W - 16),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + W - 16)));
+    } else if constexpr (W >= 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + W - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + W - 8), b);
+    } else {
+        std::memcpy(d, s, sizeof(uint16_t) * W);
+    }
+}
+
+template <int R>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void CopyWholeDiamondRowsWide(uint16_t* dst,
+                                                                                            int64_t pitch,
+                                                                                            const uint16_t* tile) {
+    constexpr DiamondRow d = kDiamond[R];
+    CopyRowWide<d.width>(dst + R * pitch + d.firstColumn, tile + d.firstPixel);
+    if constexpr (R + 1 < 43) CopyWholeDiamondRowsWide<R + 1>(dst, pitch, tile);
+}
+
+__attribute__((target("avx2"))) void CopyWholeDiamondWide(uint16_t* dst, int64_t pitch, const uint16_t* tile) {
+    CopyWholeDiamondRowsWide<0>(dst, pitch, tile);
+}
+bool WideDiamondAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
 
 constexpr int32_t kLandIdCount = 0x4000;
 
@@ -122,6 +166,9 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
         int64_t start = int64_t(y) * width + x + ring;
         if (start >= total) start -= total;
         if (start + 42 * width + 44 <= total) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (WideDiamondAvailable()) return CopyWholeDiamondWide(pixels + start, width, tile);
+#endif
             CopyWholeDiamond<0>(pixels + start, width, tile);
             return;
         }

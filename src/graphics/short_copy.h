@@ -1,5 +1,6 @@
 // Copies of short pixel runs (a ground tile's rows are at most 44 pixels) without a library call
-// per row: 16-byte moves, the last one overlapping the one before. The ranges must not overlap.
+// per row: 16-byte moves, the last one overlapping the one before (and two overlapping moves of
+// 8 or 4 bytes for shorter runs). The ranges must not overlap.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -23,5 +24,13 @@ inline void CopyShortRun(uint16_t* dst, const uint16_t* src, int64_t n) {
         std::memcpy(dst + n - 4, &b, sizeof b);
         return;
     }
-    for (int64_t i = 0; i < n; ++i) dst[i] = src[i];
+    if (n >= 2) {
+        uint32_t a, b;
+        std::memcpy(&a, src, sizeof a);
+        std::memcpy(&b, src + n - 2, sizeof b);
+        std::memcpy(dst, &a, sizeof a);
+        std::memcpy(dst + n - 2, &b, sizeof b);
+        return;
+    }
+    if (n == 1) dst[0] = src[0];
 }

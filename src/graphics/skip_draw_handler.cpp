@@ -13,6 +13,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
+#include "graphics/hue_lanes.h"
 #include "graphics/le_bytes.h"
 #include "graphics/paged_table.h"
 
@@ -226,6 +227,62 @@ QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_
                                          int32_t top, int32_t bottom) {
     BlitRuns<MaskedCopy, kCutColumns>(MaskedCopy{}, img, x0, y0, left, right, top, bottom);
 }
+
+// The plain copy with 256-bit lanes and no lane masks: a run of more than sixteen pixels is
+// copied in 32-byte moves, the last one overlapping the one before; shorter runs in two
+// overlapping moves of the largest size that fits (sprite runs never overlap their source).
+#define QX_TARGET_WIDE __attribute__((target("avx2")))
+
+bool WideCopyAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+QX_TARGET_WIDE inline void CopyRunWide(uint16_t* d, const uint16_t* s, int32_t n) {
+    if (n > 16) {
+        for (int32_t i = 0; i < n - 16; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 16),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 16)));
+        return;
+    }
+    if (n >= 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), b);
+        return;
+    }
+    CopyShortRun(d, s, n);
+}
+
+struct WideCopy {
+    QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunWide(d, s, n); }
+};
+
+// The hue operation with its tables built once for the sprite.
+struct WideHue {
+    const qxhue::HueTables256* tables;
+    const uint16_t* ramp;
+    QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const {
+        qxhue::HueRun256Body<10, false>(d, s, n, *tables, ramp);
+    }
+};
+
+template <bool kCutColumns>
+QX_TARGET_WIDE void BlitRunsWideHue(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
+                                    int32_t top, int32_t bottom) {
+    const uint16_t* ramp = SpanHueRamp();
+    const qxhue::HueTables256 tables = qxhue::MakeHueTables256(ramp);
+    BlitRuns<WideHue, kCutColumns>(WideHue{&tables, ramp}, img, x0, y0, left, right, top, bottom);
+}
+
+template <bool kCutColumns>
+QX_TARGET_WIDE void BlitRunsWideCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
+                                     int32_t top, int32_t bottom) {
+    BlitRuns<WideCopy, kCutColumns>(WideCopy{}, img, x0, y0, left, right, top, bottom);
+}
 #endif
 
 template <typename Op>
@@ -248,8 +305,32 @@ void BlitCopyRuns(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int
             BlitRunsMaskedCopy<true>(img, x0, y0, left, right, top, bottom);
         return;
     }
+    if (WideCopyAvailable()) {
+        if (left == 0 && right == img.Width())
+            BlitRunsWideCopy<false>(img, x0, y0, left, right, top, bottom);
+        else
+            BlitRunsWideCopy<true>(img, x0, y0, left, right, top, bottom);
+        return;
+    }
 #endif
     BlitRunsOf(InlineCopy{}, img, x0, y0, left, right, top, bottom);
+}
+
+// The hue operation through its per-sprite form where SpanHue would take the same lanes;
+// false when the caller is to call the operation itself.
+bool BlitHueRuns(SpanOp op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+                 int32_t bottom) {
+#ifdef QX_BLIT_MASKED_COPY
+    if (op != &SpanHue || !SpanHueTakes256BitLanes()) return false;
+    if (left == 0 && right == img.Width())
+        BlitRunsWideHue<false>(img, x0, y0, left, right, top, bottom);
+    else
+        BlitRunsWideHue<true>(img, x0, y0, left, right, top, bottom);
+    return true;
+#else
+    (void)op, (void)img, (void)x0, (void)y0, (void)left, (void)right, (void)top, (void)bottom;
+    return false;
+#endif
 }
 
 void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0, int32_t y0) {
@@ -264,7 +345,7 @@ void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0
     if (top >= bottom) return;
     if (op == &SpanCopy)
         BlitCopyRuns(img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
-    else
+    else if (!BlitHueRuns(op, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom)))
         BlitRunsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
 }
 
@@ -280,7 +361,7 @@ void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y) {
     }
     if (op == &SpanCopy)
         BlitCopyRuns(*image, x, y, 0, image->Width(), 0, image->Height());
-    else
+    else if (!BlitHueRuns(op, *image, x, y, 0, image->Width(), 0, image->Height()))
         BlitRuns<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
 }
 

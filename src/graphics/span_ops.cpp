@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "graphics/hue_lanes.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light_scale_table.h"
 
@@ -122,6 +123,45 @@ __attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const
     }
 }
 
+bool HueLanes256Available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// The same look-up sixteen pixels at a time with 256-bit lanes, which have no 16-bit
+// permutation: the ramp's low and high bytes are split into two 16-entry byte tables each
+// (entries 0-15 and 16-31), looked up by the channel's low four bits, and the half chosen by
+// its fifth bit.
+// The 256-bit ramp look-up itself is in graphics/hue_lanes.h, shared with the blitter.
+template <int Shift, bool Partial>
+__attribute__((target("avx2"))) void HueRun256(uint16_t* dst, const uint16_t* src, int32_t count,
+                                               const uint16_t* ramp) {
+    const qxhue::HueTables256 t = qxhue::MakeHueTables256(ramp);
+    qxhue::HueRun256Body<Shift, Partial>(dst, src, count, t, ramp);
+}
+
+// The quarter blends sixteen pixels at a time with 256-bit lanes (the same whole-pixel
+// arithmetic as one pixel); the run's last few pixels go through the eight-lane form. The
+// blend reads its destination, so groups never overlap.
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+
+template <bool Over75>
+__attribute__((target("avx2"))) void QuarterBlendRun256(uint16_t* dst, const uint16_t* src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        U16x16 d, s;
+        std::memcpy(&d, dst + i, sizeof d);
+        std::memcpy(&s, src + i, sizeof s);
+        const U16x16 major = Over75 ? s : d;
+        d = (((((d & 0x739c) + (s & 0x739c)) >> 1) + (major & 0x7bde)) >> 1) | 1;
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    if constexpr (Over75)
+        BlendRun<&Blend75, &Blend75Of<U16x8>>(dst + i, src + i, count - i);
+    else
+        BlendRun<&Blend25, &Blend25Of<U16x8>>(dst + i, src + i, count - i);
+}
+
 // The quarter blends 32 pixels at a time, the run's last group through a lane mask (the same
 // whole-pixel arithmetic as one pixel). Over75: three quarters source over the destination.
 template <bool Over75>
@@ -147,6 +187,16 @@ __attribute__((target("avx512f,avx512bw"))) void QuarterBlendRunWide(uint16_t* d
 
 }  // namespace
 
+const uint16_t* SpanHueRamp() { return Ramp(); }
+
+bool SpanHueTakes256BitLanes() {
+#ifdef QX_SPAN_HUE_WIDE
+    return !HueLanesAvailable() && HueLanes256Available();
+#else
+    return false;
+#endif
+}
+
 void SpanCopy(uint16_t* dst, const uint16_t* src, int32_t count) {
     if (count > 0) std::memmove(dst, src, static_cast<size_t>(count) * sizeof(uint16_t));
 }
@@ -171,6 +221,7 @@ void SpanHue(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
 #ifdef QX_SPAN_HUE_WIDE
     if (count > 0 && HueLanesAvailable()) return HueRunWide<10, false>(dst, src, count, ramp);
+    if (count >= 8 && HueLanes256Available()) return HueRun256<10, false>(dst, src, count, ramp);
 #endif
     for (int32_t i = 0; i < count; ++i) dst[i] = H(ramp, src[i]);
 }
@@ -185,6 +236,7 @@ void SpanHueByGreen(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
 #ifdef QX_SPAN_HUE_WIDE
     if (count > 0 && HueLanesAvailable()) return HueRunWide<5, false>(dst, src, count, ramp);
+    if (count >= 8 && HueLanes256Available()) return HueRun256<5, false>(dst, src, count, ramp);
 #endif
     for (int32_t i = 0; i < count; ++i) dst[i] = Hg(ramp, src[i]);
 }
@@ -193,6 +245,7 @@ void SpanPartialHue(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
 #ifdef QX_SPAN_HUE_WIDE
     if (count > 0 && HueLanesAvailable()) return HueRunWide<10, true>(dst, src, count, ramp);
+    if (count >= 8 && HueLanes256Available()) return HueRun256<10, true>(dst, src, count, ramp);
 #endif
     for (int32_t i = 0; i < count; ++i) {
         uint16_t s = src[i];
@@ -216,6 +269,7 @@ void SpanBlendHalf(uint16_t* dst, const uint16_t* src, int32_t count) {
 void SpanBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
 #ifdef QX_SPAN_HUE_WIDE
     if (count > 0 && HueLanesAvailable()) return QuarterBlendRunWide<true>(dst, src, count);
+    if (count >= 16 && HueLanes256Available()) return QuarterBlendRun256<true>(dst, src, count);
 #endif
     BlendRun<&Blend75, &Blend75Of<U16x8>>(dst, src, count);
 }
@@ -228,6 +282,7 @@ void SpanBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
 void SpanBlend25(uint16_t* dst, const uint16_t* src, int32_t count) {
 #ifdef QX_SPAN_HUE_WIDE
     if (count > 0 && HueLanesAvailable()) return QuarterBlendRunWide<false>(dst, src, count);
+    if (count >= 16 && HueLanes256Available()) return QuarterBlendRun256<false>(dst, src, count);
 #endif
     BlendRun<&Blend25, &Blend25Of<U16x8>>(dst, src, count);
 }

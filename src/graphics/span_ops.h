@@ -21,6 +21,12 @@ extern uint32_t DitherPhase;
 // CensoredBloodColor, default pure green). Read at every pixel.
 extern uint16_t CensoredBloodColor;
 
+// The ramp SpanHue uses now (SpanHueIndex checked), and whether SpanHue takes the 256-bit
+// look-up of graphics/hue_lanes.h on this processor (the blitter then does the same per
+// sprite, with the tables built once).
+const uint16_t* SpanHueRamp();
+bool SpanHueTakes256BitLanes();
+
 void SpanCopy(uint16_t* dst, const uint16_t* src, int32_t count);
 void SpanCopyTransparent(uint16_t* dst, const uint16_t* src, int32_t count);
 void SpanCopyDither(uint16_t* dst, const uint16_t* src, int32_t count);

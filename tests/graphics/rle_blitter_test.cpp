@@ -12,6 +12,7 @@ namespace {
 
 using mkdata::Picture;
 using qxtest::Surface;
+using qxtest::TestHues;
 
 // Width 8, height 3: row 0 one run at x 2..5, row 1 two runs (0..1 and 5..7), row 2 empty.
 Picture SmallPicture() {
@@ -222,10 +223,22 @@ TEST(GetArtImage, FetchesItemArtAndReportsABadRecordOnce) {
 
 }  // namespace
 
-// Runs of every length class the run copy treats apart (short, a whole group of lanes and one
-// more, several groups, and ragged ends), several to a row, each cut at both ends by clips: the
-// pixels inside the clip are exactly the picture's, and nothing outside it is touched.
+// Runs of every length class the run copy and the hue treat apart (short, a whole group of
+// lanes and one more, several groups, and ragged ends), several to a row, each cut at both ends
+// by clips: the pixels inside the clip are exactly the picture's (or its hued colours), and
+// nothing outside it is touched.
 TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
+    TestHues hues;
+    SpanHueIndex = 123;
+    struct Operation {
+        const char* name;
+        SpanOp op;
+        uint16_t (*pixel)(uint16_t);
+    };
+    const Operation operations[] = {
+        {"copy", &SpanCopy, [](uint16_t p) { return p; }},
+        {"hue", &SpanHue, [](uint16_t p) { return TestHues::Colour(123, (p >> 10) & 31); }},
+    };
     const int lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 96, 97, 130};
     Picture pic(140, static_cast<int>(std::size(lengths)) + 1);
     for (size_t row = 0; row < std::size(lengths); ++row) {
@@ -246,26 +259,28 @@ TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
         {11, 0, 12, 300},   // one column
     };
     const ScreenRect roomy = clips[0];
-    for (size_t c = 0; c <= std::size(clips); ++c) {
-        // The last round draws through the unclipped blitter, which must equal the roomy clip.
-        const bool unclipped = c == std::size(clips);
-        const ScreenRect clip = unclipped ? roomy : clips[c];
-        Surface s(200, 40, 0x5555);
-        SetBlitTarget(s.px.data(), s.width, s.height);
-        if (unclipped)
-            BlitRle(&SpanCopy, &img.image, 10, 5);
-        else
-            BlitRleClipped(&SpanCopy, &img.image, clip, 10, 5);
-        Surface e(200, 40, 0x5555);
-        for (int y = 0; y < pic.height; ++y)
-            for (int x = 0; x < pic.width; ++x) {
-                const int sx = 10 + x, sy = 5 + y;
-                if (pic.get(x, y) && sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
-                    e.at(sx, sy) = pic.get(x, y);
-            }
-        EXPECT_EQ(s.px, e.px) << (unclipped ? "unclipped " : "clip ") << clip.left << "," << clip.top << ","
-                              << clip.right << "," << clip.bottom;
-    }
+    for (const Operation& o : operations)
+        for (size_t c = 0; c <= std::size(clips); ++c) {
+            // The last round draws through the unclipped blitter, which must equal the roomy clip.
+            const bool unclipped = c == std::size(clips);
+            const ScreenRect clip = unclipped ? roomy : clips[c];
+            Surface s(200, 40, 0x5555);
+            SetBlitTarget(s.px.data(), s.width, s.height);
+            if (unclipped)
+                BlitRle(o.op, &img.image, 10, 5);
+            else
+                BlitRleClipped(o.op, &img.image, clip, 10, 5);
+            Surface e(200, 40, 0x5555);
+            for (int y = 0; y < pic.height; ++y)
+                for (int x = 0; x < pic.width; ++x) {
+                    const int sx = 10 + x, sy = 5 + y;
+                    if (pic.get(x, y) && sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
+                        e.at(sx, sy) = o.pixel(pic.get(x, y));
+                }
+            EXPECT_EQ(s.px, e.px) << o.name << (unclipped ? " unclipped " : " clip ") << clip.left << "," << clip.top
+                                  << "," << clip.right << "," << clip.bottom;
+        }
+    SpanHueIndex = 0;
 }
 
 // The flat run list agrees with the run headers: every run once, in row order, at its column.

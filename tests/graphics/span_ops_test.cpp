@@ -145,6 +145,12 @@ TEST(SpanOps, RunsOfEveryLengthMatchTheOnePixelFormulas) {
             for (int32_t i = 0; i < count; ++i) want[at + i] = c.one(dst[at + i], src[at + i]);
             c.op(dst.data() + at, src.data() + at, count);
             EXPECT_EQ(dst, want) << c.name << " count " << count;
+            // In place (a run drawn over its own pixels): every pixel is the formula of its
+            // own former value, however the run is cut into groups.
+            std::vector<uint16_t> same = src, wantSame = src;
+            for (int32_t i = 0; i < count; ++i) wantSame[at + i] = c.one(src[at + i], src[at + i]);
+            c.op(same.data() + at, same.data() + at, count);
+            EXPECT_EQ(same, wantSame) << c.name << " in place, count " << count;
         }
     SpanHueIndex = 0;
 }
