@@ -16,6 +16,9 @@
 
 namespace {
 
+// The item the options' colour picker shows in the hue being chosen (a tub of dye).
+constexpr uint16_t kPreviewItem = 4011;
+
 // The colour row waiting for the picker and the picker it opened (at most one at a time).
 OptionItemColor* g_pendingItem = nullptr;
 GumpRef<CHueGump> g_openPicker;
@@ -193,6 +196,9 @@ bool OptionItemColor::HandleClick(int32_t cx, int32_t cy, int32_t top) {
     if (cx < kControlX || cx >= kControlX + ArtWidth(kSwatchArt) || cy < top || cy >= top + ArtHeight(kSwatchArt))
         return false;
     auto* picker = new CHueGump(100, 100, CHueGump::kArt, false, std::string(), 3);
+    // The options' picker shows the dye tub in the hue being chosen, and tells the options.
+    picker->itemPreview = true;
+    picker->itemGraphic = kPreviewItem;
     picker->options = true;
     CGumpManager::AddGump(picker, nullptr, 1);
     picker->DrawSwatches();

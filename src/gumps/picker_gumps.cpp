@@ -20,6 +20,7 @@
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "world/art_table.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ CObjPickerGump::CObjPickerGump(int32_t px, int32_t py, const std::string& t, uin
     nameTag = "objpicker gump";
     hues.resize(graphics.size(), 0);
     names.resize(graphics.size());
+    // An entry sent without a name is called by its graphic's tile data name, with its article.
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].empty()) names[i] = FormatTileName(graphics[i], false);
     x = normalX = px;
     y = normalY = py;
     int32_t w = 0, hh = 0;

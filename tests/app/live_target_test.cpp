@@ -24,6 +24,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/hue_gump.h"
+#include "gumps/gump_input.h"
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
 #include "app/handlers/target_handlers.h"
@@ -106,6 +107,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     int32_t shortRows = -1, fullRows = -1;
     bool moreShown = false;
     uint16_t pickedHue = 0;
+    std::string unnamedLabel;
 
     auto click = [&](Point p) { s.ClickOverPasses(qxtest::Point{p.x, p.y}); };
     // The shard's answer, noted in its log; then its next question.
@@ -157,9 +159,23 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
                click(ScreenOf(picker, 160 + 20, picker->height - 44 + 10));
            });
     s.Step("the string picker answered", answered("picker 0x7C01"), ask(Choice::ObjectPicker));
-    s.Step("the object picker: a double press on its third picture",
+    s.Step("the object picker: the pointer on its second picture, sent without a name",
            up("the object picker", [] { return Find<CObjPickerGump>("objpicker gump") != nullptr; }), [&] {
                auto* picker = Find<CObjPickerGump>("objpicker gump");
+               const RleImage* first = GetArtImage(0x4000 + picker->graphics[0]);
+               const Point p = ScreenOf(picker, CObjPickerGump::kStripLeft + (first ? first->Width() : 0) + 3,
+                                        CObjPickerGump::kStripBottom - 3);
+               s.Later([p] { qxp::TranslateMouseMove(p.x, p.y); });
+           });
+    s.Step("the object picker: a double press on its third picture",
+           up("the second picture named",
+              [] {
+                  auto* picker = Find<CObjPickerGump>("objpicker gump");
+                  return picker != nullptr && picker->hovered == 1;
+              }),
+           [&] {
+               auto* picker = Find<CObjPickerGump>("objpicker gump");
+               unnamedLabel = picker->label != nullptr ? picker->label->GetText() : "";
                int32_t at = CObjPickerGump::kStripLeft;
                for (int i = 0; i < 2; ++i) {
                    const RleImage* image = GetArtImage(0x4000 + picker->graphics[size_t(i)]);
@@ -238,6 +254,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     EXPECT_EQ(ShardNote("uprompt"), "uprompt 0x40000101 id 0xBEF0 type 1 text 'Rex'");
     EXPECT_EQ(ShardNote("picker 0x7C01"), "picker 0x7C01 menu 7 index 2 graphic 0x31 hue 0");
     EXPECT_EQ(ShardNote("picker 0x7C02"), "picker 0x7C02 menu 8 index 3 graphic 0x30 hue 33");
+    EXPECT_EQ(unnamedLabel, "a wooden chest") << "an entry sent without a name takes its tile data name";
     EXPECT_EQ(ShardNote("query"), "query 0xAB01 id 42 button 1 length 3 text '42'");
     EXPECT_EQ(pickedHue, (1 * 20 + 2) * 5 + 1 + 2);
     EXPECT_EQ(ShardNote("hue"), "hue 0x9501 word 0xE77 hue " + std::to_string(pickedHue));

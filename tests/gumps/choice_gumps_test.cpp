@@ -23,6 +23,7 @@
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "support/window_art.h"
+#include "world/tile_data.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
@@ -189,6 +190,22 @@ TEST_F(ChoiceLayer, HoveringAPictureNamesIt) {
     p->HandleMouseMove(10, 10);
     EXPECT_EQ(p->hovered, -1);
     EXPECT_STREQ(p->label->GetText(), "");
+}
+
+TEST_F(ChoiceLayer, AnEntrySentWithoutANameIsCalledByItsTileName) {
+    PutItemPicture(44, 44);
+    PutItemPicture(45, 44);
+    TileDataItem barrel;
+    barrel.flags = 0x4000;  // "a"
+    std::strcpy(barrel.name, "barrel");
+    TileData::SetItemRecord(45, barrel);
+    auto* p = new CObjPickerGump(0, 0, "Pick", 0x7C01, 9, {44, 45}, {0, 0}, {"a named thing", ""});
+    CGumpManager::AddGump(p, nullptr, 1);
+    p->HandleMouseMove(CObjPickerGump::kStripLeft + 50, CObjPickerGump::kStripTop + 5);
+    ASSERT_EQ(p->hovered, 1);
+    EXPECT_STREQ(p->label->GetText(), "a barrel");
+    p->HandleMouseMove(CObjPickerGump::kStripLeft + 5, CObjPickerGump::kStripTop + 5);
+    EXPECT_STREQ(p->label->GetText(), "a named thing") << "a sent name stays";
 }
 
 // ---- string picker -------------------------------------------------------------------------

@@ -25,6 +25,10 @@ public:
     void PutArt(int32_t id, int32_t w, int32_t h, uint16_t colour = 0x4210);
     void PutArt(int32_t id, const mkdata::Picture& pic) { art_.PutGump(id, pic); }
     void RemoveArt(int32_t id);
+    // Adds or replaces the art of an item graphic: w x h of one colour.
+    void PutItem(int32_t graphic, int32_t w, int32_t h, uint16_t colour = 0x4210) {
+        art_.PutItem(graphic, w, h, colour);
+    }
 
 private:
     GumpLayer layer_;

@@ -377,6 +377,34 @@ TEST_F(OptionsWindow, ColourRowsAskTheHuePicker) {
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
 }
 
+TEST_F(OptionsWindow, TheColourPickerShowsTheDyeTubInTheHueBeingChosen) {
+    layer.PutItem(4011, 20, 20);  // grey: every pixel takes the hue
+    OptionsGump* w = OpenTab0({u"Colour", u"#COLOR%ChatColorText"});
+    auto* colour = static_cast<OptionItemColor*>(w->items[0].get());
+    colour->HandleClick(75, 205, 200);
+    auto* picker = static_cast<CHueGump*>(CGumpManager::GetFrontGump());
+    ASSERT_TRUE(picker->IsHuePicker());
+    auto pixels = [](const CHueGump* g) {
+        const uint16_t* p = PixelBlockPixels(g->frames[0]);
+        return std::vector<uint16_t>(p, p + size_t(g->width) * size_t(g->height));
+    };
+    // The server's picker for the tub starts at the same hue and step (3 and 1), so the two
+    // must look alike to the pixel; a picker without the preview must not.
+    auto* server = new CHueGump(0x40000001u, 7, 4011);
+    auto* bare = new CHueGump(100, 100, CHueGump::kArt, false, std::string(), 3);
+    bare->DrawSwatches();
+    EXPECT_EQ(pixels(picker), pixels(server));
+    EXPECT_NE(pixels(picker), pixels(bare)) << "the tub shows beside the grid";
+    // A new pick repaints the tub in that hue.
+    const auto before = pixels(picker);
+    picker->OnLButtonDown(34 + 8 * 10, 34 + 8 * 4);
+    picker->OnLButtonUp(0, 0);
+    EXPECT_NE(pixels(picker), before);
+    delete bare;
+    server->reply = false;  // no answer to a request nobody sent
+    delete server;
+}
+
 TEST_F(OptionsWindow, TheIgnoreListGrowsToTwentyAndApplyKeepsEveryRealName) {
     for (int i = 0; i < 19; ++i) AddIgnoreEntry(("Name" + std::to_string(i)).c_str(), 100 + uint32_t(i));
     OptionsGump* w = OpenTab0({});

@@ -13,6 +13,10 @@ namespace mkdata {
 // The map item: a rolled parchment whose tile data marks it as a map (item id 0x0060).
 inline constexpr uint16_t kItemCourseMap = 0x0060;
 
+// The tub of dye the options' colour picker shows in the hue being chosen (item id 4011): a
+// wooden tub whose grey contents take the hue (its tile data has the partial-hue flag).
+inline constexpr uint16_t kItemDyeTub = 4011;
+
 // The radar frames' window pixels: RGB 1/1/1.
 inline constexpr uint16_t kRadarWindowPixel = 0x0421;
 

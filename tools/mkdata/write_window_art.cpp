@@ -150,11 +150,38 @@ void AddWindowItemArt(std::map<int32_t, std::vector<uint8_t>>& art) {
             p.at(x, y) = (x < 3 || x > 26) ? Rgb(12, 8, 3) : Rgb(28 - (dy < 0 ? 0 : 3), 25 - (dy < 0 ? 0 : 3), 17);
         }
     art[gfx::kItemArtBase + kItemCourseMap] = EncodeRleArt(p);
+
+    // The dye tub: staves with two iron hoops, the dye a grey surface inside the rim (grey, so
+    // a partial hue colours it and leaves the wood).
+    Picture tub(34, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 34; ++x) {
+            const int dx = x - 17;
+            if (y < 8) {
+                // The rim seen from above: an ellipse, its inner part the dye.
+                const int dy = y - 5;
+                const int outer = dx * dx * 9 + dy * dy * 100, inner = dx * dx * 9 + dy * dy * 130;
+                if (outer > 2700) continue;
+                const int grey = 20 - (dx + dy) / 4;
+                tub.at(x, y) = inner < 1900 ? Rgb(grey, grey, grey) : Rgb(14, 8, 3);
+                continue;
+            }
+            const int half = 16 - (y - 8) / 6;  // the staves narrow toward the foot
+            if (dx < -half || dx > half) continue;
+            if (y == 12 || y == 13 || y == 24 || y == 25) {
+                tub.at(x, y) = Rgb(8, 8, 9);
+                continue;
+            }
+            const int light = dx < -8 ? 3 : dx > 8 ? -3 : 0;
+            tub.at(x, y) = (dx + 16) % 6 == 0 ? Rgb(10, 6, 2) : Rgb(17 + light, 10 + light / 2, 4);
+        }
+    art[gfx::kItemArtBase + kItemDyeTub] = EncodeRleArt(tub);
 }
 
 std::vector<ContainerItemTile> WindowItemTiles() {
     // Flag 0x100000: objects of this graphic are maps; 0x4000: "a map".
-    return {{kItemCourseMap, 0x100000 | 0x4000, 1, 0, 1, "map"}};
+    // 0x40000: partial hue (only grey pixels take a hue); 0x4000: "a dye tub".
+    return {{kItemCourseMap, 0x100000 | 0x4000, 1, 0, 1, "map"}, {kItemDyeTub, 0x40000 | 0x4000, 10, 0, 2, "dye tub"}};
 }
 
 bool WriteWindowFiles(const std::string& folder) {
