@@ -55,6 +55,10 @@ const std::vector<std::pair<int32_t, std::u16string>>& MoreTooltips() {
         {100081, u"Double-click to see this character's profile"},
         {100082, u"Double-click to open the party window"},
         {100083, u"Make the status window small"},
+        // The item properties display in its small form.
+        {100084,
+         u"Item properties: rest the pointer on an object to read its properties here. "
+         u"Double-click to change where they show; drag to move."},
         // The messenger's command buttons by kind (100100 + kind), and its send button.
         {100103, u"Accept"},
         {100104, u"Cancel"},
