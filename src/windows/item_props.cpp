@@ -337,6 +337,8 @@ void CNewItemPropGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 CItemPropertiesIconGump::CItemPropertiesIconGump(int32_t px, int32_t py) : CIconGump(px, py) {
     nameTag = "ItemPropertiesIcon gump";
+    // The same small picture as the display's small form, keeping its place: the same words.
+    tooltipTextNumber = CNewItemPropGump::kIconTooltip;
     const int32_t art =
         ModeNow() == ItemProps::kFollowMouse ? CNewItemPropGump::kIconFollowArt : CNewItemPropGump::kIconClickArt;
     int32_t w = 0, h = 0;
