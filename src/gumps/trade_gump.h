@@ -25,8 +25,8 @@ public:
     static constexpr int32_t kCheckedHoverArt = 2154;
     static constexpr uint16_t kTextHue = 902;
     // The two boxes are bare squares: their tooltips say which decides and which only shows.
-    static constexpr int32_t kAcceptTooltip = 100084;
-    static constexpr int32_t kPartnerTooltip = 100085;
+    static constexpr int32_t kAcceptTooltip = 100086;
+    static constexpr int32_t kPartnerTooltip = 100087;
 
     // The partner may be null (an unknown mobile); a serial that names no container gives no pane.
     CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partnerContainer, const char* partnerName);

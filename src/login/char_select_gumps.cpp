@@ -177,7 +177,7 @@ void CLoginGump::RemoveCharacter(int32_t serverIndex) {
     if (!slots_.RemoveCharacter(serverIndex)) return;
     for (int32_t i = 0; i < before; ++i) {
         ShowSlot(i);
-        if (slotControls_[i] && i < slots_.Count()) slotControls_[i]->tooltipTextNumber = 100023;
+        if (slotControls_[i]) slotControls_[i]->tooltipTextNumber = i < slots_.Count() ? 100022 : 100023;
     }
     if (CFramedInputControlGump* last = slotControls_[before - 1]) last->readOnly = true;
     if (slots_.NewAllowed() && newButton) newButton->visible = true;

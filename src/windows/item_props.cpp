@@ -14,6 +14,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
@@ -154,8 +155,27 @@ void CloseButtonPressed(CGump* parent) {
 // ---------------------------------------------------------------------------------------------
 // The display
 
+namespace {
+
+// The menu bar stays in front of every window, so the small form parked under it (the saved
+// place starts at the screen's corner) could be neither seen whole nor clicked: it moves down to
+// just below the bar, and the display opens there too.
+void KeepIconClearOfMenuBar(CNewItemPropGump* d) {
+    const CMenuBarGump* bar = CMenuBarGump::Current();
+    if (d == nullptr || !d->minimized || bar == nullptr || !bar->visible) return;
+    const bool across = d->x < bar->x + bar->width && bar->x < d->x + d->width;
+    const bool under = d->y < bar->y + bar->height && bar->y < d->y + d->height;
+    if (!across || !under) return;
+    d->y = bar->y + bar->height;
+    g.savedX = d->x;
+    g.savedY = d->y;
+}
+
+}  // namespace
+
 CNewItemPropGump::CNewItemPropGump(int32_t px, int32_t py) {
     nameTag = "itemprop gump";
+    tooltipTextNumber = kIconTooltip;
     if (px == -1 && py == -1) {
         px = g.savedX;
         py = g.savedY;
@@ -194,8 +214,17 @@ void CNewItemPropGump::ShrinkToIcon() {
     height = minimizedHeight;
     x = g.savedX;
     y = g.savedY;
+    KeepIconClearOfMenuBar(this);
     visible = ItemProps::Enabled() && (IconOption() || !TopMode());
     Redraw();
+}
+
+void CNewItemPropGump::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
+    if (!minimized) {
+        result = CWideString();
+        return;
+    }
+    CGump::GetTooltipText(result, px, py);
 }
 
 void CNewItemPropGump::Minimize() {
@@ -308,6 +337,8 @@ void CNewItemPropGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 CItemPropertiesIconGump::CItemPropertiesIconGump(int32_t px, int32_t py) : CIconGump(px, py) {
     nameTag = "ItemPropertiesIcon gump";
+    // The same small picture as the display's small form, keeping its place: the same words.
+    tooltipTextNumber = CNewItemPropGump::kIconTooltip;
     const int32_t art =
         ModeNow() == ItemProps::kFollowMouse ? CNewItemPropGump::kIconFollowArt : CNewItemPropGump::kIconClickArt;
     int32_t w = 0, h = 0;
@@ -517,6 +548,8 @@ void Update() {
     CNewItemPropGump* d = g.display;
     const int32_t mode = ModeNow();
     if (d != nullptr && d->minimized && TopMode()) d->visible = Enabled() && IconOption();
+    // The bar may come after the display (desktop start) or unfold over it.
+    KeepIconClearOfMenuBar(d);
     if (!Enabled()) return;
     const uint32_t now = qxp::TickCount();
     if (mode == kSingleClick) {

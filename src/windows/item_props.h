@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kBoxFlags = 0x86;      // no frame, no scroll bar, read-only
     static constexpr int32_t kFirstWidth = 270;
     static constexpr int32_t kFirstHeight = 120;
+    // The small form's tooltip: what the icon is and how it is used.
+    static constexpr int32_t kIconTooltip = 100084;
 
     // (-1, -1): at the saved position. Starts minimised; adds itself as a top-level gump.
     CNewItemPropGump(int32_t x, int32_t y);
@@ -44,6 +46,8 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
+    // Only the small form explains itself; the open display shows the properties.
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     bool IsItemPropGump() override { return true; }
     bool IsClosable() override { return false; }
 

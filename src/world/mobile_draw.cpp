@@ -188,6 +188,16 @@ Frame SelectFrame(int32_t animBody, const MobileFigure& f, const MobileAnimFacts
     out.mirror = AnimMirrorOf(f.direction);
     out.frameIndex = s.frame;
     out.haveRecord = LoadAnimRecord(s.fileSet, s.record, &out.record);
+    if (!out.haveRecord && f.actionFrame != -1) {
+        // An action the install holds no frames for (an idle fidget chosen on its own, or one
+        // the server asked for) would leave the figure undrawn until it ends: it shows its
+        // resting picture instead.
+        MobileFigure resting = f;
+        resting.actionFrame = -1;
+        resting.action = 0;
+        resting.actionOffset = 0;
+        return SelectFrame(animBody, resting, facts);
+    }
     if (!out.haveRecord) return out;
     if (s.frame >= 0 && s.frame < out.record.FrameCount()) out.record.GetFrame(s.frame, &out.frame);
     return out;

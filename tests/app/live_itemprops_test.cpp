@@ -19,6 +19,7 @@
 #include "platform/events_translate.h"
 #include "support/hive_event_recorder.h"
 #include "gumps/gump_manager.h"
+#include "mkdata/write_language.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
@@ -340,6 +341,66 @@ TEST_F(LiveItemPropsInTheGameArea, ASingleClickInSingleClickModeShowsCachedPrope
     ASSERT_TRUE(seen.bookFound);
     EXPECT_EQ(seen.shownSerial, book);
     EXPECT_FALSE(seen.bookLooked) << "a click that showed the properties asks the server for nothing";
+}
+
+// At log-in the display waits as its small picture at its saved place, the screen's corner: a
+// user sees all of it below the menu bar, and resting the pointer on it brings words that say
+// what it is and how it is used.
+TEST_F(LiveItemProps, TheSmallDisplayStandsBelowTheMenuBarAndSaysWhatItIs) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    qxtest::Scenario s;
+    bool timedOut = false;
+    ScreenRect iconRect{}, barRect{};
+    bool iconVisible = false;
+    bool iconUnderPointer = false;
+    std::u16string tooltip;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the menu bar and the properties display",
+                              [] { return CMenuBarGump::Current() != nullptr && ItemProps::Display() != nullptr; }),
+           [] { qxp::TranslateMouseMove(600, 440); });
+    s.Step("rest on the small display", qxtest::Passes(5), [&] {
+        const CNewItemPropGump* d = ItemProps::Display();
+        const CMenuBarGump* bar = CMenuBarGump::Current();
+        iconVisible = d->visible && d->minimized;
+        iconRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
+        barRect = ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
+        // A point the small picture paints, where the user would rest the pointer.
+        for (int32_t y = d->height / 2; y < d->height && !iconUnderPointer; ++y)
+            for (int32_t x = d->width / 4; x < d->width && !iconUnderPointer; ++x) {
+                if (CGumpManager::GetGumpAt(d->x + x, d->y + y, nullptr, false) != d) continue;
+                iconUnderPointer = true;
+                qxp::TranslateMouseMove(d->x + x, d->y + y);
+            }
+        if (!iconUnderPointer) s.Fail("no point of the small display is under the pointer's reach");
+    });
+    s.Step("its tooltip",
+           qxtest::Wait{"a tooltip, or two hundred frames",
+                        [&](const qxtest::StepClock& clock) {
+                            return !gumpdraw::ShownTooltipText().isEmpty() || clock.frames > 200;
+                        }},
+           [&] {
+               const CWideString& text = gumpdraw::ShownTooltipText();
+               if (text.GetText()) tooltip = text.GetText();
+           });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_TRUE(iconVisible);
+    EXPECT_TRUE(iconRect.Intersect(barRect).IsEmpty())
+        << "the small display at " << iconRect.left << "," << iconRect.top << " lies under the bar, whose bottom is "
+        << barRect.bottom;
+    EXPECT_TRUE(iconUnderPointer);
+    // The words the install's tooltip table holds for it.
+    const std::vector<mkdata::LanguageSectionData>& sections = mkdata::LanguageSectionTable();
+    std::u16string words;
+    for (const mkdata::LanguageSectionData& section : sections)
+        if (section.name == "tooltips") words = section.strings.at(size_t(CNewItemPropGump::kIconTooltip - 100000));
+    EXPECT_FALSE(words.empty());
+    EXPECT_EQ(tooltip, words);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/hue_manager.h"
 #include "world/mobile_draw.h"
+#include "world/mobile_motion.h"
 #include "world/picking.h"
 #include "world/seated.h"
 #include "world/static_draw.h"
@@ -797,6 +798,60 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
     EXPECT_EQ(box.left, ax - 80);
     EXPECT_EQ(mobile->SeatedPixelAt(ax, ay - 40), 0);  // not seated
 
+    mobile->Release();
+}
+
+// A standing mobile may start an idle fidget on its own, and the server may ask for any action;
+// an install without that action's frames must not make the figure vanish while it plays (the
+// demo's vendor disappeared for half a second at a time). It keeps its resting picture, and
+// stays pickable.
+TEST_F(MobileDrawTest, AnActionTheInstallLacksLeavesTheMobileDrawnAtRest) {
+    Ground();
+    auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
+    mobile->drawHue = 725;
+    mobile->direction = 3;
+    auto* shirt = new CDynamicObj(0x40000001, 0x2042, 0);
+    shirt->drawHue = 341;
+    shirt->container = mobile;
+    shirt->layer = 5;
+    mobile->layers[5] = shirt;
+    mobile->PlaceInWorld(100, 100, 0);
+    ASSERT_TRUE(mobile->inList);
+    int32_t ax, ay;
+    mobile->GetScreenAnchor(&ax, &ay);
+    const int32_t sx = ax - GraphicManager::GetViewScrollX(), sy = ay - GraphicManager::GetViewScrollY();
+    const uint16_t shirtColour = qxtest::TestHues::Colour(340, 29);
+    ComposeFrame();
+    ASSERT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), shirtColour);
+    const ScreenRect resting = mobile->rect;
+
+    struct Case {
+        const char* what;
+        MobileMotion::ActionRequest request;
+    };
+    const Case cases[] = {
+        {"idle fidget, first choice", MobileMotion::IdleAction(kBodyHuman, ids::kBodyHumanMale, 0)},
+        {"idle fidget, second choice", MobileMotion::IdleAction(kBodyHuman, ids::kBodyHumanMale, 1)},
+        {"an action the server asked for", MobileMotion::ActionRequest{10, 7, 0, 1, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimRecord rec;
+        ASSERT_FALSE(LoadAnimRecord(0, ids::AnimRecordNumber(ids::kBodyHumanMale, c.request.action, 1), &rec))
+            << "the install holds this action after all";
+        MobileMotion::PlayAction(*mobile, c.request);
+        ASSERT_EQ(mobile->actionActive, 1);
+        InvalidateDrawItem(mobile);
+        ComposeFrame();
+        EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), shirtColour);
+        EXPECT_EQ(mobile->rect.left, resting.left);
+        EXPECT_EQ(mobile->rect.top, resting.top);
+        EXPECT_EQ(mobile->rect.right, resting.right);
+        EXPECT_EQ(mobile->rect.bottom, resting.bottom);
+        EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), mobile);
+        EXPECT_FALSE(MobileMotion::StopAction(*mobile)) << "the mobile is still there";
+        EXPECT_EQ(mobile->actionActive, 0);
+    }
     mobile->Release();
 }
 

@@ -470,6 +470,39 @@ TEST_F(CharSelectTest, DeleteAsksAndSendsTheRequestWithTheServerIndex) {
     EXPECT_STREQ(g->SlotControl(1)->GetText(), "");
 }
 
+// After a delete, whichever way the server answers, the pointer resting on a character that is
+// left offers to choose it, and the place the delete emptied offers a new character.
+TEST_F(CharSelectTest, AfterADeleteTheRemainingCharactersStillOfferToBeChosen) {
+    enum class Answer { OneRemoved, WholeList };
+    for (Answer answer : {Answer::OneRemoved, Answer::WholeList}) {
+        SCOPED_TRACE(answer == Answer::OneRemoved ? "one removed" : "whole list");
+        CLoginGump* g = Open();
+        int32_t x = 0, y = 0;
+        SlotPoint(g, 1, x, y);
+        Click(x, y);
+        g->OpenDeleteCharacterDialog();
+        auto* dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+        ASSERT_NE(dialog, nullptr);
+        dialog->HandleEnter();
+        if (answer == Answer::OneRemoved)
+            g->RemoveCharacter(2);
+        else
+            g->SetCharacters({{"Ann", 0}, {"Cid", 4}});
+        ASSERT_TRUE(g->visible);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            SlotPoint(g, slot, x, y);
+            MouseManager::SetPosition(x, y);
+            CGump* under = CGumpManager::GetGumpAt(x, y, nullptr, false);
+            ASSERT_EQ(under, g->SlotControl(slot)) << "slot " << slot;
+            EXPECT_EQ(under->tooltipTextNumber, 100022)
+                << "slot " << slot << " (" << g->SlotControl(slot)->GetText() << ") should offer to choose it";
+        }
+        EXPECT_FALSE(g->SlotControl(2)->visible);
+        EXPECT_EQ(g->SlotControl(2)->tooltipTextNumber, 100023);
+        delete g;
+    }
+}
+
 TEST_F(CharSelectTest, EmptySelectionGivesTheMessages) {
     auto* g = new CLoginGump(false, 3);
     g->AddCharacter("Ann", 0);

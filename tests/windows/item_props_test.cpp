@@ -3,13 +3,16 @@
 // texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../gumps/control_fixture.h"
+#include "core/app.h"
 #include "core/option_tables.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/html_box.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/feature_flags.h"
@@ -21,6 +24,7 @@
 #include "world/item_property_cache.h"
 #include "world/object_manager.h"
 #include "graphics/display.h"
+#include "mkdata/write_language.h"
 
 namespace {
 
@@ -267,6 +271,62 @@ TEST_F(ItemPropsTest, DoubleClickingTheIconInClickModeSwitchesToAtIcon) {
     d->OnLButtonUp(2, 2);
     EXPECT_EQ(ItemProps::GetMode(), ItemProps::kAtIcon);
     EXPECT_STREQ(Options().itemPropsMode, "At Icon");
+}
+
+// The small form starts at the screen's corner, where the menu bar (always in front) would
+// cover it: it stands just below the bar whether the bar came first or after, keeps that place
+// when it opens and when it shrinks again, and explains itself in a tooltip a user can read.
+TEST_F(ItemPropsTest, TheIconStandsClearOfTheMenuBarAndSaysWhatItIs) {
+    enum class First { Bar, Display };
+    CAppCore::state().inWorld = true;
+    Options().disableMenubar = 0;
+    for (First first : {First::Bar, First::Display}) {
+        SCOPED_TRACE(first == First::Bar ? "bar first" : "display first");
+        ItemProps::Reset();
+        ItemProps::SetSavedPosition(0, 0);
+        Mode(ItemProps::kAtIcon);
+        if (first == First::Bar) gumpdraw::KeepMenuBar();
+        ItemProps::OpenDisplay();
+        if (first == First::Display) gumpdraw::KeepMenuBar();
+        ItemProps::Update();
+        CMenuBarGump* bar = CMenuBarGump::Current();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->visible);
+        CNewItemPropGump* d = ItemProps::Display();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->minimized);
+        EXPECT_EQ(d->x, 0);
+        EXPECT_EQ(d->y, bar->y + bar->height) << "just below the bar";
+        int32_t sx = -1, sy = -1;
+        ItemProps::GetSavedPosition(sx, sy);
+        EXPECT_EQ(sy, d->y) << "the display opens there too";
+
+        EXPECT_EQ(d->tooltipTextNumber, CNewItemPropGump::kIconTooltip);
+        // Open on an object, the display shows the properties and no tooltip over them.
+        ItemProps::ShowForObject(kSword, false, false);
+        clock.advance(ItemProps::kHoverDelayMs + 1);
+        ItemProps::Update();
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(d->y, sy);
+        CWideString openTip;
+        d->GetTooltipText(openTip, 2, 2);
+        EXPECT_TRUE(openTip.isEmpty());
+        d->Minimize();
+        EXPECT_EQ(d->y, sy);
+        delete bar;
+    }
+    CAppCore::state().inWorld = false;
+
+    // The install's tooltip table holds the words the small form asks for.
+    const std::vector<mkdata::LanguageSectionData>& sections = mkdata::LanguageSectionTable();
+    const auto tooltips = std::find_if(sections.begin(), sections.end(),
+                                       [](const mkdata::LanguageSectionData& d) { return d.name == "tooltips"; });
+    ASSERT_NE(tooltips, sections.end());
+    const size_t entry = size_t(CNewItemPropGump::kIconTooltip - 100000);
+    ASSERT_LT(entry, tooltips->strings.size());
+    const std::u16string& words = tooltips->strings[entry];
+    EXPECT_NE(words.find(u"Item properties"), std::u16string::npos);
+    EXPECT_NE(words.find(u"Double-click"), std::u16string::npos);
 }
 
 TEST_F(ItemPropsTest, TheCloseButtonInAlwaysUpSwitchesToFollowMouse) {

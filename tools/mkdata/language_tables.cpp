@@ -55,9 +55,13 @@ const std::vector<std::pair<int32_t, std::u16string>>& MoreTooltips() {
         {100081, u"Double-click to see this character's profile"},
         {100082, u"Double-click to open the party window"},
         {100083, u"Make the status window small"},
+        // The item properties display in its small form.
+        {100084,
+         u"Item properties: rest the pointer on an object to read its properties here. "
+         u"Double-click to change where they show; drag to move."},
         // The trade window's two boxes.
-        {100084, u"Accept this trade: it is made when both sides have accepted"},
-        {100085, u"Ticked when the other side has accepted"},
+        {100086, u"Accept this trade: it is made when both sides have accepted"},
+        {100087, u"Ticked when the other side has accepted"},
         // The messenger's command buttons by kind (100100 + kind), and its send button.
         {100103, u"Accept"},
         {100104, u"Cancel"},
