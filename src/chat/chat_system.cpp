@@ -236,6 +236,9 @@ void ChatApplyEvent(const ChatEventRecord& e) {
             opened->Layout(opened->width, opened->height);
             if (g.minimized) opened->MinimizeToIcon();
         }
+        // The user just chose a chat name to talk here: the next line typed goes to the
+        // conference, not out aloud in the world.
+        if (!opened->minimized) opened->FocusInput();
         return;
     }
     case 1006: {

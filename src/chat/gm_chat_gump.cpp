@@ -222,9 +222,13 @@ void CGMChatGump::ItemActivated(const std::u16string& value, CGump*) {
     if (!CGump::IsAlive(inputLine)) return;
     inputLine->AppendToNewest(value);
     if (!CGump::IsAlive(this) || !CGump::IsAlive(inputLine)) return;
+    TakeKeyboard();
+}
+
+void CGMChatGump::TakeKeyboard() {
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);
-    inputLine->ShowCaret();
+    if (CGump::IsAlive(inputLine)) inputLine->ShowCaret();
 }
 
 bool CGMChatGump::TextSubmitted(const std::u16string& text, CGump*) {

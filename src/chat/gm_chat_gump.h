@@ -80,6 +80,8 @@ public:
     void ItemActivated(const std::u16string& value, CGump* child) override;
     bool TextSubmitted(const std::u16string& text, CGump* child) override;
     void FocusLost() override;
+    // The keyboard goes to the input line, as a click into the window gives it.
+    void TakeKeyboard();
 
     // CGump
     CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude) override;

@@ -398,7 +398,11 @@ void CMessengerConfirmGump::HandleButtonPress(int32_t command) {
         }
         const int32_t answered = code;
         OnCloseWindow(this);
-        if (answered == kOpenGMChat) CGumpManager::OpenGMChatGump();
+        // The user accepted the GM's chat to talk in it: what is typed next goes to the GM, never
+        // out aloud to everyone around the player.
+        if (answered == kOpenGMChat)
+            if (CGump* opened = CGumpManager::OpenGMChatGump(); opened != nullptr && !opened->minimized)
+                if (CGMChatGump* chat = CGMChatGump::Instance(); chat == opened) chat->TakeKeyboard();
     } else if (command == kMessengerCancel) {
         OnCloseWindow(this);
     }

@@ -277,10 +277,12 @@ void ChainEnded(bool byKey, bool playedThrough) {
         k.runFrom = qxp::TickCount();
         k.runMs = kSkipRunMs;
     } else if (playedThrough) {
+        // The user may have meant to skip it as it ended: the key comes a reaction's time later,
+        // longer than the moment a key stays meant for a video between two of them.
         k.run = true;
         k.anyKey = true;
         k.runFrom = qxp::TickCount();
-        k.runMs = kLateKeyMs;
+        k.runMs = kSkipRunMs;
     } else {
         k.run = false;  // no video showed (a file missing) or a click ended it: nobody is skipping
     }

@@ -87,7 +87,7 @@ bool Consume(uint32_t message, uint64_t wParam, int64_t lParam);
 // How long after a video ended by itself a key still counts as meant for it.
 inline constexpr uint32_t kLateKeyMs = 300;
 // How long after the last video ended (the main menu made) or the last skip key after it, the
-// same key still counts as skipping.
+// same key (any key, when the video played to its end) still counts as skipping.
 inline constexpr uint32_t kSkipRunMs = 1000;
 // The last video of the chain went; `byKey` when a key ended it, `playedThrough` when it ran
 // to its end.

@@ -61,6 +61,7 @@ struct Seen {
     bool dialogShown = false;
     std::u16string dialogOkTip, dialogCancelTip;
     std::u16string chatName;
+    bool inputHadTheKeyboard = false;  // the window took the keys as it opened, before any click
     size_t users = 0;
     std::u16string conference;
     std::u16string echoed;
@@ -188,9 +189,10 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
                                             std::min(sy + chat->height, TheBackBuffer().Height())};
            });
     s.Step("the picture", qxtest::Passes(3), [&] { seen.windowShot = qxtest::LastPresented().Rgb(seen.windowRect); });
-    then("the chat's input", [] {
+    then("the chat's input", [&] {
         if (ChatGump::Instance() == nullptr) return false;
-        qxtest::Click(Middle(ChatGump::Instance()->inputBox));
+        seen.inputHadTheKeyboard = CGumpManager::GetFocusGump() == ChatGump::Instance();
+        if (!seen.inputHadTheKeyboard) qxtest::Click(Middle(ChatGump::Instance()->inputBox));
         return true;
     });
     then("a line typed", [] {
@@ -318,6 +320,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0], "chat open 'Tessa'");
     EXPECT_EQ(seen.chatName, u"Tessa");
+    EXPECT_TRUE(seen.inputHadTheKeyboard) << "a line typed at once goes to the chat, not out aloud";
     EXPECT_EQ(seen.users, 2u);
     EXPECT_EQ(seen.conference, u"Lobby");
     EXPECT_EQ(seen.echoed, u"Tessa: hello");

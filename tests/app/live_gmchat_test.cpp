@@ -148,12 +148,8 @@ protected:
                    seen.windowOpened = true;
                    return ServiceGot("/i 17 Ann");
                }));
-        s.Step("focus the input", qxtest::Passes(3), [&] {
-            CGMChatGump* chat = CGMChatGump::Instance();
-            if (chat == nullptr) return s.Fail("the chat window went");
-            qxtest::Click(qxtest::ScreenPointOfGump(chat, chat->inputLine->x + 20, chat->inputLine->y + 10));
-        });
-        s.Step("type a line", qxtest::Now(), [] {
+        // Accepting gives the window the keyboard: the user types at once, with no click into it.
+        s.Step("type a line", qxtest::Passes(3), [] {
             qxtest::Type("hello there");
             qxtest::PostKey(qxp::VK_RETURN, u'\r');
         });
@@ -243,6 +239,8 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     const std::vector<std::string> lines = shard->messenger()->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "/i 17 Ann"), 1) << "one join line";
     EXPECT_TRUE(ServiceGot("/m 17 Ann hello there"));
+    for (const auto& m : shard->Log())
+        EXPECT_EQ(m.note.find("says 'hello there'"), std::string::npos) << "words for the GM said aloud: " << m.note;
     // The two buttons side by side at the top right say which one minimises.
     EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
     EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);

@@ -163,6 +163,27 @@ TEST_F(CreditsTest, TheKeyThatEndsTheRollIsUsedUpWhole) {
     EXPECT_FALSE(VideoKeys::Consume(qxp::WM_KEYUP, 'A', int64_t{3} << 30 | 1));
 }
 
+// The last video played to its end: a key within a second is the user still skipping it (and
+// types nothing), a key after that is the user's own. A key between two videos is meant for the
+// first only for a shorter moment, so the next video can still be skipped at once.
+TEST_F(CreditsTest, AKeySoonAfterTheLastVideoPlayedThroughTypesNothing) {
+    ASSERT_LT(VideoKeys::kLateKeyMs, VideoKeys::kSkipRunMs);
+    struct Case {
+        uint32_t after;
+        bool usedUp;
+    };
+    for (const Case c : {Case{VideoKeys::kLateKeyMs + 100, true}, Case{VideoKeys::kSkipRunMs - 50, true},
+                         Case{VideoKeys::kSkipRunMs + 50, false}}) {
+        SCOPED_TRACE(c.after);
+        VideoKeys::Reset();
+        VideoKeys::ChainEnded(false, true);
+        clock.advance(c.after);
+        EXPECT_EQ(VideoKeys::Consume(qxp::WM_KEYDOWN, qxp::VK_SPACE, 1), c.usedUp);
+        EXPECT_EQ(VideoKeys::Consume(qxp::WM_CHAR, u' ', 1), c.usedUp);
+        EXPECT_EQ(VideoKeys::Consume(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1), c.usedUp);
+    }
+}
+
 TEST_F(CreditsTest, ALateFrameAdvancesByTheFramesMissedAndSpareTimeIsSleptInSlices) {
     ASSERT_TRUE(TheBackBuffer().Create(640, 480));
     CreditsRoll roll;
