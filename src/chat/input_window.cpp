@@ -196,6 +196,9 @@ void CInputGump::RedrawUnicode(const char16_t* text, uint16_t hue, uint16_t) {
     w += 2;
     h += 2;
     x = 0;
+    // On the game screen's bottom edge, with no lift for a task bar when the game screen is as
+    // tall as the desktop: the window is laid out in the desktop's work area, which leaves the
+    // panels out already, so a lift would only float the line above the game's own bottom.
     y = GraphicManager::GetScreenHeight() - h;
     uint16_t* px = Frame(w, h);
     if (!px || !UnicodeFontsLoaded()) return;
