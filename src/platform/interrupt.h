@@ -6,8 +6,9 @@
 
 namespace qxp {
 
-// Catches SIGINT, SIGTERM and SIGHUP from now on, keeping what was there before. False when a
-// handler could not be set (the signal then keeps its old meaning).
+// Catches SIGINT, SIGTERM and SIGHUP from now on, keeping what was there before; a SIGHUP
+// ignored at the start (nohup) stays ignored. False when a handler could not be set (the
+// signal then keeps its old meaning).
 bool InstallInterruptHandlers();
 
 // Gives the three signals back what they had before InstallInterruptHandlers, and forgets an

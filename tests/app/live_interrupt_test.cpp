@@ -20,6 +20,7 @@
 #include "app/win_main.h"
 #include "core/running_managers.h"
 #include "login/login_gumps.h"
+#include "platform/interrupt.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "support/virtual_display.h"
@@ -80,6 +81,11 @@ TEST_F(LiveInterrupt, SigintAndSighupAtTheMainMenuEndTheProgramWithZero) {
     qxtest::DummySdlVideo video;
     for (const int sig : {SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGHUP");
+        // As a program started from a terminal has them (a test runner started with nohup
+        // ignores hangups, and so would the program).
+        struct sigaction started = {}, plain = {};
+        plain.sa_handler = SIG_DFL;
+        sigaction(sig, &plain, &started);
         const auto before = Disposition(sig);
         int pass = 0;
         bool menuShown = false, signalled = false, timedOut = false;
@@ -96,8 +102,30 @@ TEST_F(LiveInterrupt, SigintAndSighupAtTheMainMenuEndTheProgramWithZero) {
         EXPECT_EQ(exitCode, 0);
         EXPECT_TRUE(RunningManagers::List().empty());
         EXPECT_EQ(Disposition(sig), before);
+        sigaction(sig, &started, nullptr);
         qxtest::ResetProgramState();
     }
+}
+
+// Started with nohup, the program outlives its terminal: the hangup stays ignored.
+TEST(InterruptHandlers, AHangupIgnoredAtTheStartStaysIgnored) {
+    struct sigaction started = {}, ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignored, &started);
+    const auto interruptBefore = Disposition(SIGINT);
+    EXPECT_TRUE(qxp::InstallInterruptHandlers());
+    EXPECT_EQ(Disposition(SIGHUP), SIG_IGN);
+    // raise: the signal is handled before it returns.
+    raise(SIGHUP);
+    EXPECT_FALSE(qxp::TakeInterrupt());
+    // The others are caught all the same.
+    raise(SIGINT);
+    EXPECT_TRUE(qxp::TakeInterrupt());
+    EXPECT_FALSE(qxp::TakeInterrupt()) << "one interrupt is taken once";
+    qxp::RemoveInterruptHandlers();
+    EXPECT_EQ(Disposition(SIGHUP), SIG_IGN);
+    EXPECT_EQ(Disposition(SIGINT), interruptBefore);
+    sigaction(SIGHUP, &started, nullptr);
 }
 
 using InterruptedProgram = qxtest::ProgramOnInstall;

@@ -13,6 +13,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<bool> gInterrupted{false};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A hangup that was ignored when the program started (nohup) stays ignored: the user asked for
+// the program to outlive its terminal.
+constexpr bool kKeepIgnored[] = {false, false, true};
 constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 struct Saved {
@@ -29,6 +32,8 @@ bool InstallInterruptHandlers() {
     bool all = true;
     for (size_t i = 0; i < kSignalCount; ++i) {
         if (gSaved.installed[i]) continue;
+        struct sigaction now = {};
+        if (kKeepIgnored[i] && sigaction(kSignals[i], nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
         struct sigaction action = {};
         action.sa_handler = &NoteInterrupt;
         sigemptyset(&action.sa_mask);
