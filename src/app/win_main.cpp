@@ -62,6 +62,7 @@
 #include "net/packet_manager.h"
 #include "net/session_builders.h"
 #include "platform/instance_lock.h"
+#include "platform/interrupt.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
@@ -125,6 +126,14 @@ StepOutcome FirstInstanceCheck() {
         QXReport::warning("WinMain: the single-instance lock could not be made.\n");
         break;
     }
+    return StepOutcome::Continue();
+}
+
+// Ctrl+C, a logout's SIGTERM or a closed terminal end the program as the window's close does
+// (the message pump makes the close), so the player's files are saved and every shutdown runs.
+StepOutcome CatchInterrupts() {
+    if (!qxp::InstallInterruptHandlers())
+        QXReport::warning("WinMain: an interrupt from outside may end the program without saving.\n");
     return StepOutcome::Continue();
 }
 
@@ -598,6 +607,7 @@ void ShutdownOnQuit() {
 const std::vector<StartupStep> kStartupTable = {
     {"QXReport", &StartReport, "QXReport::stop", &QXReport::stop},
     {"single-instance check", &FirstInstanceCheck, nullptr, nullptr},
+    {"interrupt handlers", &CatchInterrupts, "RemoveInterruptHandlers", &qxp::RemoveInterruptHandlers},
     {"MemoryManager", &StartMemoryManager, "MemoryManager::shutdown", &MemoryManager::shutdown},
     {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
     {"install folder", &FindInstallFolder, "forget install folder", &ForgetInstallFolder},

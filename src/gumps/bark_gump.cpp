@@ -76,6 +76,15 @@ CObj* ContainerOfItem(const CObj* o) {
     return o->ContainerOf();
 }
 
+// The game area's picture in window coordinates. Texts over the world stay on it: a mobile at
+// the edge of the update range may stand beyond the picture, and its text must not land on
+// the desk around the game area or on the windows there.
+ScreenRect GameAreaOnWindow() {
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    return ScreenRect{gx, gy, int32_t(int64_t(gx) + std::max(0, GraphicManager::GetScreenWidth())),
+                      int32_t(int64_t(gy) + std::max(0, GraphicManager::GetScreenHeight()))};
+}
+
 // The unicode font of speech gumps, set for the time of one measure or draw.
 class BarkFont {
 public:
@@ -729,9 +738,12 @@ void CDamageNumbersGump::UpdatePosition() {
     risen += static_cast<float>(qxp::TickElapsed(now, lastUpdate)) * speed / 24.0f;
     lastUpdate = now;
     y -= static_cast<int32_t>(risen);
-    x = std::clamp(x, 0, std::max(0, WindowWidth() - 1 - width));
     y -= height;
-    y = std::clamp(y, 0, std::max(0, WindowHeight() - 1 - height));
+    // Kept on the game area as speech is: the number of a mobile beyond the picture's edge
+    // stands at that edge.
+    const ScreenRect area = GameAreaOnWindow();
+    x = std::clamp(x, area.left, std::max(area.left, area.right - 1 - width));
+    y = std::clamp(y, area.top, std::max(area.top, area.bottom - 1 - height));
 }
 
 namespace {
@@ -791,18 +803,25 @@ bool CBarkGump::IsCovered() {
 
 void CBarkGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    // A text over the world never reaches past the game area, however long it is; a text over
+    // a container's window belongs to that window.
+    const ScreenRect c = IsInGameArea() ? clip.Intersect(GameAreaOnWindow()) : clip;
+    if (c.IsEmpty()) return;
     if (IsCovered())
-        DrawBlended(*this, clip);
+        DrawBlended(*this, c);
     else
-        CGump::Draw(clip);
+        CGump::Draw(c);
 }
 
 void CDamageNumbersGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    // The game area may be smaller than a number (a tiny window) or dragged partly off it.
+    const ScreenRect c = clip.Intersect(GameAreaOnWindow());
+    if (c.IsEmpty()) return;
     if (qxp::TickElapsed(qxp::TickCount(), shownAt) > fadeAt - shownAt)
-        DrawBlended(*this, clip);
+        DrawBlended(*this, c);
     else
-        CGump::Draw(clip);
+        CGump::Draw(c);
 }
 
 bool CDamageNumbersGump::Expired(uint32_t now) const { return qxp::TickElapsed(now, shownAt) > 1500; }

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/events_translate.h"
+#include "platform/interrupt.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "platform/window_backend.h"
@@ -47,6 +48,8 @@ void Enqueue(uint32_t message, uint64_t wParam, int64_t lParam) {
 }
 
 bool TakeQueued(Message& out) {
+    // An interrupt from outside is the window's close: the program ends by its own road.
+    if (TakeInterrupt()) Enqueue(WM_CLOSE, 0, 0);
     {
         std::lock_guard<std::mutex> lock(gQueueMutex);
         if (gQueue.empty()) return false;

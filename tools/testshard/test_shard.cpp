@@ -799,6 +799,7 @@ void TestShard::RequestHelpTopic(uint8_t topic, bool forced) {
     Queue({Request::Kind::HelpTopic, uint8_t((topic & ~kForcedHelpBit) | (forced ? kForcedHelpBit : 0))});
 }
 void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
+void TestShard::RequestDamageNumber(uint32_t serial, uint8_t amount) { Queue({Request::Kind::Damage, amount, serial}); }
 void TestShard::RequestHousePlacement() { Queue({Request::Kind::Placement, 0}); }
 
 void TestShard::Queue(Request request) {
@@ -844,6 +845,10 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         std::printf("testshard: spellbook and its properties\n");
         break;
     case Request::Kind::Placement: Send(peer, HousePlacementRequest()); break;
+    case Request::Kind::Damage:
+        Send(peer, ShardMessage(0xBF).u16(0x22).u8(1).u32(request.serial).u8(request.value).done());
+        std::printf("testshard: damage %u on 0x%08X\n", request.value, static_cast<unsigned>(request.serial));
+        break;
     case Request::Kind::Effect: {
         // A show goes out in one write, so the client takes it in one pass.
         std::vector<uint8_t> bytes;

@@ -174,6 +174,9 @@ public:
     // The context help (0xBF 0x17 command 1): show help topic `topic` (below 128), opening the
     // help window when `forced`; the word "help" asks for topic 1, forced.
     void RequestHelpTopic(uint8_t topic, bool forced);
+    // A damage number over a mobile (0xBF 0x22), sent like any message about that mobile: only
+    // while it is in the player's view.
+    void RequestDamageNumber(uint32_t serial, uint8_t amount);
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -209,8 +212,9 @@ private:
     struct Peer;
     static constexpr uint8_t kForcedHelpBit = 0x80;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props, Placement, HelpTopic } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props, Placement, HelpTopic, Damage } kind;
         uint8_t value;
+        uint32_t serial = 0;
     };
     void Queue(Request request);
     void ApplyRequests();
