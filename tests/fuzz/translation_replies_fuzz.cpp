@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/base_ports_client.h"
 #include "gumps/text_manager.h"
 #include "core/translation_server.h"
+#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "platform/named_mutex.h"
 #include "fuzz_small_font.h"
+#include "mkdata/graphics_encode.h"
 
 namespace {
 
@@ -30,6 +33,11 @@ bool Setup() {
     // and the stack of system lines, trimmed to the screen's height, would hold hundreds of
     // them where the client holds a few dozen: each new line would walk all of them.
     for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, qxfuzz::SmallFont().data(), qxfuzz::SmallFont().size());
+    // The install's hues, as the client loads them at start-up: with no table every hue is
+    // near black, too dark over the world, so each line would be drawn a second time in the
+    // readable hue, a step the client takes only for the few dark hues.
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
     MouseManager::startup();
     CGumpManager::startup();
     static qxp::NamedMutex program;
