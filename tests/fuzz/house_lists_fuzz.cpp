@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/file_manager.h"
+#include "fuzz_scratch_install.h"
 #include "world/house_catalogue.h"
 #include "world/house_design_grid.h"
 
@@ -14,6 +16,15 @@ namespace {
 volatile int64_t g_sink;
 
 }  // namespace
+
+// The grid looks for the install's support table each time one is made: an empty install
+// folder of its own, so each look lists an empty folder rather than whatever folder the
+// harness was started in (thousands of corpus files, say).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qxfuzz::ScratchInstall::Make("qx-house-fuzz");
+    FileManager::startup();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

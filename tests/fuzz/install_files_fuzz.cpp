@@ -1,9 +1,11 @@
 // Arbitrary bytes as files of the install that the data cache reads, and as sound samples.
 // A whole synthetic install is written once per process (in memory-backed storage when there
-// is some, so rewriting its files never waits for a disk) and the data cache started on it.
-// For each input one of its files is replaced and mapped afresh by the running cache, the
-// reader runs, and the install's own file is put back (and mapped again), so nothing of one
-// input is seen by the next. The first byte picks the file; the rest is its bytes:
+// is some, so rewriting its files never waits for a disk). Between inputs the data cache is
+// stopped and the install holds its own files. For each input one of its files is replaced,
+// the cache starts on the install as it now is, the reader runs, the cache stops and the
+// install's own file is put back, so nothing of one input is seen by the next. Starting the
+// cache maps every file of the install, most of an input's time: each input starts it once.
+// The first byte picks the file; the rest is its bytes:
 //   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
 //   1 "skills.idx" (over the install's own "skills.mul")
 //   2 the difference lookups "stadifl0.mul" and "mapdifl0.mul" (the same bytes for both),
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,8 +41,12 @@ namespace {
 volatile uint32_t g_sink;
 
 std::filesystem::path g_root;
+std::string g_cacheFile;
 std::vector<uint8_t> g_skillsMul;
 std::vector<uint8_t> g_skillsIdx;
+// The difference files the differences case replaces, with the install's own bytes.
+const char* const kDiffFiles[] = {"stadifl0.mul", "mapdifl0.mul", "stadifi0.mul"};
+std::vector<uint8_t> g_diffs[3];
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,12 +75,6 @@ void StartCache() {
 
 void StopCache() { CDHDCache::shutdown(); }
 
-// The cache maps its files when it starts: a restart reads the files as they are now.
-void Reload() {
-    StopCache();
-    StartCache();
-}
-
 bool Setup() {
     std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
@@ -87,19 +88,22 @@ bool Setup() {
     if (!mkdata::WriteInstall(g_root.string())) std::abort();
     g_skillsMul = ReadAll(g_root / "skills.mul");
     g_skillsIdx = ReadAll(g_root / "skills.idx");
+    for (size_t i = 0; i < std::size(kDiffFiles); ++i) g_diffs[i] = ReadAll(g_root / kDiffFiles[i]);
     CDHDCache::Config config;
     // A small cache: the cache-file case makes it afresh.
     config.cacheBytesOverride = 64 * 1024;
     config.blockHeadersOverride = 200;
     CDHDCache::setConfig(config);
     FileManager::startup();
+    // The cache's own file is named when the cache starts.
     StartCache();
-    // Exit handlers run last first: the cache stops before its folder goes.
+    g_cacheFile = CDHDCache::cacheFileName();
+    StopCache();
+    if (g_cacheFile.empty()) std::abort();
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_root, ec);
     });
-    std::atexit([] { StopCache(); });
     return true;
 }
 
@@ -116,12 +120,6 @@ uint32_t SkillNames() {
     return sum;
 }
 
-void RestoreSkills() {
-    Write(g_root / "skills.idx", g_skillsIdx);
-    Write(g_root / "skills.mul", g_skillsMul);
-    Reload();
-}
-
 uint32_t SkillsMul(const uint8_t* data, size_t size) {
     constexpr size_t kHeader = SkillTable::kSkills;
     if (size < kHeader) return 0;
@@ -134,28 +132,26 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
-    Reload();
+    StartCache();
     const uint32_t sum = SkillNames();
-    RestoreSkills();
+    StopCache();
+    Write(g_root / "skills.idx", g_skillsIdx);
+    Write(g_root / "skills.mul", g_skillsMul);
     return sum;
 }
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
     Write(g_root / "skills.idx", data, size);
-    Reload();
+    StartCache();
     const uint32_t sum = SkillNames();
-    RestoreSkills();
+    StopCache();
+    Write(g_root / "skills.idx", g_skillsIdx);
     return sum;
 }
 
 uint32_t Differences(const uint8_t* data, size_t size) {
-    const std::vector<std::string> files = {"stadifl0.mul", "mapdifl0.mul", "stadifi0.mul"};
-    std::vector<std::vector<uint8_t>> kept;
-    for (const std::string& f : files) {
-        kept.push_back(ReadAll(g_root / f));
-        Write(g_root / f, data, size);
-    }
-    Reload();
+    for (const char* f : kDiffFiles) Write(g_root / f, data, size);
+    StartCache();
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
     uint32_t sum = 0;
@@ -169,24 +165,21 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         std::vector<StaticRecord> records;
         sum += static_cast<uint32_t>(DecodeStatics(item, static_cast<size_t>(length), records));
     }
-    for (size_t i = 0; i < files.size(); ++i) Write(g_root / files[i], kept[i]);
-    // The lookups built from the input stay until the next input of this kind builds its own;
-    // nothing else reads them.
-    Reload();
+    // Stopping the cache drops the lookups built from the input with it.
+    StopCache();
+    for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
     return sum;
 }
 
 uint32_t CacheFile(const uint8_t* data, size_t size) {
-    const std::string name = CDHDCache::cacheFileName();
-    if (name.empty()) std::abort();
-    StopCache();
-    Write(name, data, size);
+    Write(g_cacheFile, data, size);
     StartCache();
     int32_t length = 0, extra = 0;
     uint32_t sum = 0;
     for (int32_t i = 0; i < 4; ++i)
         if (const uint8_t* item = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, i, &length, &extra))
             sum += length > 0 ? item[0] : 0;
+    StopCache();
     return sum;
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/base_ports_client.h"
 #include "gumps/text_manager.h"
 #include "core/translation_server.h"
+#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -30,6 +32,21 @@ bool Setup() {
     // and the stack of system lines, trimmed to the screen's height, would hold hundreds of
     // them where the client holds a few dozen: each new line would walk all of them.
     for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, qxfuzz::SmallFont().data(), qxfuzz::SmallFont().size());
+    // A hue table, as the client loads one at start-up: with none every hue is near black,
+    // too dark over the world, so each line would be drawn a second time in the readable hue,
+    // a step the client takes only for the few dark hues. Every hue here is a grey ramp up to
+    // white, as the system lines' hue is in an install.
+    std::vector<uint8_t> hues(size_t(HueManager::kBlockCount) * HueManager::kBlockBytes, 0);
+    for (int32_t entry = 0; entry < HueManager::kHueCount; ++entry) {
+        const size_t at = size_t(entry / HueManager::kEntriesPerBlock) * HueManager::kBlockBytes + 4 +
+                          size_t(entry % HueManager::kEntriesPerBlock) * HueManager::kEntryBytes;
+        for (uint16_t i = 0; i < 32; ++i) {
+            const uint16_t grey = uint16_t(i << 10 | i << 5 | i);
+            hues[at + 2 * i] = uint8_t(grey);
+            hues[at + 2 * i + 1] = uint8_t(grey >> 8);
+        }
+    }
+    HueManager::LoadFromBytes(hues.data(), hues.size());
     MouseManager::startup();
     CGumpManager::startup();
     static qxp::NamedMutex program;
