@@ -36,6 +36,9 @@ using qxtest::Point;
 using testshard::ShardWorld;
 
 constexpr auto kLimit = std::chrono::seconds(60);
+// What the install's tooltips say of the two boxes.
+const std::u16string kOwnBoxTip = u"Accept this trade: it is made when both sides have accepted";
+const std::u16string kPartnerBoxTip = u"Ticked when the other side has accepted";
 
 CContainerObj* Chest() {
     CDynamicObj* o = CObjectManager::FindObject(ShardWorld::kLootChest);
@@ -183,8 +186,10 @@ protected:
                    });
         } else {
             // The boxes are bare squares; resting on each tells which one decides.
+            // The tooltip is read once it says what is expected, or after two hundred frames (the
+            // tooltip's wait is twenty): the one of the box before may still be up at first.
             const auto hover = [&](const std::string& name, std::function<CGump*(CTradeGump*)> box,
-                                   std::u16string& tip) {
+                                   const std::u16string& expected, std::u16string& tip) {
                 s.Step("rest on " + name, qxtest::Now(), [&s, box, name] {
                     CTradeGump* window = TradeWindow();
                     if (window == nullptr || box(window) == nullptr) return s.Fail("no " + name);
@@ -193,8 +198,11 @@ protected:
                 });
                 s.Step("the tooltip of " + name,
                        qxtest::Wait{"the tooltip of " + name + ", or two hundred frames",
-                                    [](const qxtest::StepClock& clock) {
-                                        return gumpdraw::KeptTooltip() != nullptr || clock.frames > 200;
+                                    [expected](const qxtest::StepClock& clock) {
+                                        const CWideString& shown = gumpdraw::ShownTooltipText();
+                                        return (gumpdraw::KeptTooltip() != nullptr && shown.GetText() != nullptr &&
+                                                std::u16string(shown.GetText()) == expected) ||
+                                               clock.frames > 200;
                                     }},
                        [&tip] {
                            const CWideString& text = gumpdraw::ShownTooltipText();
@@ -268,8 +276,8 @@ TEST_F(LiveTrade, ARightClickOnEitherPaneCancelsAndTheOfferComesBack) {
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.shirtInBackpack);
     EXPECT_FALSE(seen.coinsInBackpack);
-    EXPECT_EQ(seen.ownBoxTip, u"Accept this trade: it is made when both sides have accepted");
-    EXPECT_EQ(seen.partnerBoxTip, u"Ticked when the other side has accepted");
+    EXPECT_EQ(seen.ownBoxTip, kOwnBoxTip);
+    EXPECT_EQ(seen.partnerBoxTip, kPartnerBoxTip);
     const std::vector<std::string> trades = ShardNotes(0x6F);
     ASSERT_EQ(trades.size(), 1u);
     EXPECT_EQ(trades[0], "trade action 1 container " + std::to_string(ShardWorld::kTradeOwn) + " value 0: cancelled");
