@@ -205,8 +205,7 @@ int32_t DrawChar(const DrawTarget& t, char16_t c, int32_t px, int32_t y, uint16_
     return next;
 }
 
-uint16_t CodeColour(char code) {
-    bool wide = PixelFormat::Is565();
+uint16_t CodeColour(char code, bool wide) {
     switch (code) {
     case 'F': return wide ? 0x633b : 0x319b;
     case 'L': return wide ? 0xffe0 : 0x7fe0;
@@ -218,23 +217,14 @@ uint16_t CodeColour(char code) {
 
 int32_t DrawLine(const DrawTarget& t, const char16_t* text, size_t len, int32_t x, int32_t y, uint16_t colour,
                  bool codes) {
-    const uint16_t start = colour;
+    const bool wide = PixelFormat::Is565();
     uint16_t current = colour;
     int32_t px = x;
     for (size_t i = 0; i < len; ++i) {
-        char16_t c = text[i];
-        if (codes && c == u'^' && i + 1 < len) {
-            char next = static_cast<char>(text[i + 1] & 0xff);
-            if (current != HueManager::GetEntry(53).colors[30]) {
-                if (next == 'n') {
-                    current = start;
-                    ++i;
-                    continue;
-                }
-                if (uint16_t v = CodeColour(next)) current = v;
-            }
-            if (current != start) {
-                ++i;
+        const char16_t c = text[i];
+        if (codes && c == u'^') {
+            if (const int32_t hidden = UnicodeColourCode(text, len, i, colour, current, wide)) {
+                i += size_t(hidden - 1);
                 continue;
             }
         }
@@ -342,6 +332,20 @@ void UnicodeSetSpaceWidth(int32_t width) {
 void UnicodeSetAntiAlias(bool on) { g.softEdge = on; }
 bool UnicodeGetShadow() { return g.softEdge; }
 void UnicodeSetColorCodes(bool on) { g.colourCodes = on; }
+
+int32_t UnicodeColourCode(const char16_t* text, size_t length, size_t i, uint16_t start, uint16_t& current, bool wide) {
+    if (text == nullptr || i + 1 >= length || text[i] != u'^') return 0;
+    const char next = static_cast<char>(text[i + 1] & 0xff);
+    // Text already in the highlight colour reads its codes as ordinary characters.
+    if (current != HueManager::GetEntry(53).colors[30]) {
+        if (next == 'n') {
+            current = start;
+            return 2;
+        }
+        if (const uint16_t v = CodeColour(next, wide)) current = v;
+    }
+    return current != start ? 2 : 0;
+}
 bool UnicodeColorCodes() { return g.colourCodes; }
 
 // ---------------------------------------------------------------------------------------

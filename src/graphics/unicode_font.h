@@ -42,6 +42,23 @@ void UnicodeSetAntiAlias(bool on);
 bool UnicodeGetShadow();
 void UnicodeSetColorCodes(bool on);
 bool UnicodeColorCodes();
+// Turns the colour codes on for its lifetime (the previous setting comes back after).
+class UnicodeColorCodesScope {
+public:
+    UnicodeColorCodesScope() : was_(UnicodeColorCodes()) { UnicodeSetColorCodes(true); }
+    ~UnicodeColorCodesScope() { UnicodeSetColorCodes(was_); }
+    UnicodeColorCodesScope(const UnicodeColorCodesScope&) = delete;
+    UnicodeColorCodesScope& operator=(const UnicodeColorCodesScope&) = delete;
+
+private:
+    bool was_;
+};
+// The "^" colour code at text[i], as UnicodeDrawText reads it while the codes are on, for text
+// laid out elsewhere (the HTML box): `current` becomes the colour after the code (`start` is
+// the colour the text began with); the result is the number of characters the code hides: 2
+// (the "^" and the letter after it) or 0 (the "^" is an ordinary character). `wide`: the code
+// colours in the 565 pixel format.
+int32_t UnicodeColourCode(const char16_t* text, size_t length, size_t i, uint16_t start, uint16_t& current, bool wide);
 
 // Glyphs and measuring.
 const uint8_t* UnicodeGetGlyph(char16_t c, int32_t* xOffset, int32_t* yOffset, int32_t* width, int32_t* height);

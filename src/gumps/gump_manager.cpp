@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "world/object_manager.h"
 #include "gumps/skill_table.h"
 
 #include "gumps/book_gump.h"
@@ -651,11 +652,18 @@ void CGumpManager::CloseGumpsOnDeath() {
     });
 }
 
+// The windows of things in the world go (containers, books, shops, bills, trades, the server's
+// dialogs, other people's paperdolls). The player's own windows stay, on purpose: its paperdoll,
+// status bars, skills and spellbooks are what a user keeps open through a house design (the one
+// caller) and wants back after it.
 void CGumpManager::CloseItemGumps() {
-    CloseWhere([](CGump* g) {
-        return g->IsClosable() &&
-               (g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() || g->IsPaperdollGump() ||
-                g->IsSkillGump() || g->IsStatusGump() || g->IsTradeGump() || g->IsGenericGump());
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    const uint32_t own = player ? player->serial : 0;
+    CloseWhere([own](CGump* g) {
+        if (!g->IsClosable() || g->IsSpellbookGump()) return false;
+        const bool othersPaperdoll = g->IsPaperdollGump() && (own == 0 || g->ownerSerial != own);
+        return g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() || othersPaperdoll ||
+               g->IsTradeGump() || g->IsGenericGump();
     });
 }
 

@@ -329,13 +329,45 @@ void HTMLDocument::AddRun(const std::u16string& text, size_t start, size_t end, 
         style |= HTMLStyle::kBold;
     else if (flags & HTMLDocFlags::kAllItalic)
         style |= HTMLStyle::kItalic;
-    auto run = std::make_unique<HTMLRun>();
-    run->text = text.substr(start, end - start);
-    run->style = style;
-    run->colour = colour;
-    run->link = link;
-    run->indent = indent;
-    runs.push_back(std::move(run));
+    auto push = [&](std::u16string piece, int32_t pieceColour) {
+        if (RunCount() >= kMaxRuns) return;
+        auto run = std::make_unique<HTMLRun>();
+        run->text = std::move(piece);
+        run->style = style;
+        run->colour = pieceColour;
+        run->link = link;
+        run->indent = indent;
+        runs.push_back(std::move(run));
+    };
+    std::u16string piece = text.substr(start, end - start);
+    if (!UnicodeColorCodes() || piece.find(u'^') == std::u16string::npos) {
+        push(std::move(piece), colour);
+        return;
+    }
+    // While the text service reads "^" colour codes, a code becomes a change of colour: the
+    // run is cut there and the code's characters leave the text, so that they take no room in
+    // the measures and the centring either. The document's colours are 15-bit, whatever the
+    // screen's format.
+    const uint16_t startColour = uint16_t((colour < 0 ? textColour : colour) & 0x7FFF);
+    uint16_t current = startColour;
+    int32_t pieceColour = colour;
+    std::u16string kept;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == u'^') {
+            const uint16_t before = current;
+            if (const int32_t hidden = UnicodeColourCode(piece.c_str(), piece.size(), i, startColour, current, false)) {
+                i += size_t(hidden - 1);
+                if (current != before) {
+                    if (!kept.empty()) push(std::move(kept), pieceColour);
+                    kept.clear();
+                    pieceColour = current == startColour ? colour : int32_t(current);
+                }
+                continue;
+            }
+        }
+        kept.push_back(piece[i]);
+    }
+    if (!kept.empty()) push(std::move(kept), pieceColour);
 }
 
 void HTMLDocument::ParseBody(std::u16string& text) {

@@ -469,14 +469,15 @@ void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
         MouseManager::SetCursor(19);
     else
         ::ResetGameCursor(0);
-    // The worn item under the point shows its properties; no item hides them.
-    const int32_t layer = LayerAt(px, py, true);
+    // The worn item under the point shows its properties (once: a display already showing it is
+    // left alone); no item hides them. The worn backpack shows none.
+    const int32_t layer = LayerAt(px, py, false);
     CMobile* m = layer >= 0 ? Mobile() : nullptr;
     CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
-    if (item != nullptr)
-        GetUpperWindows().ShowItemProperties(item->serial, false, false);
-    else
+    if (item == nullptr)
         GetGumpHost().ItemPropsHide();
+    else if (GetUpperWindows().ItemPropertiesShownSerial() != item->serial)
+        GetUpperWindows().ShowItemProperties(item->serial, false, false);
 }
 
 void CPaperdollGump::TakeOff() {

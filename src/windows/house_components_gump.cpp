@@ -80,27 +80,6 @@ int32_t CHouseComponentsGump::CounterY() {
     return std::min(kCounterY, kHeight - 1 - below);
 }
 
-namespace {
-
-// The bar clears the screen of the windows of things in the world (containers, books, shops,
-// bills, trades, the server's dialogs, other people's paperdolls), which the design leaves
-// behind. The player's own windows stay: its paperdoll, its status bars, its skills and its
-// spellbooks are what a user keeps open through a design and wants back after it.
-void CloseItemWindowsForDesign() {
-    const CPlayerMobile* player = CObjectManager::GetPlayer();
-    const uint32_t own = player ? player->serial : 0;
-    GumpWalk walk(CGumpManager::GetFrontGump());
-    while (CGump* g = walk.Next()) {
-        if (!g->IsClosable() || g->IsSpellbookGump()) continue;
-        const bool othersPaperdoll = g->IsPaperdollGump() && (own == 0 || g->ownerSerial != own);
-        if (g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() || othersPaperdoll ||
-            g->IsTradeGump() || g->IsGenericGump())
-            delete g;
-    }
-}
-
-}  // namespace
-
 CHouseComponentsGump* CHouseComponentsGump::Open(int32_t px, int32_t py) { return new CHouseComponentsGump(px, py); }
 
 void CHouseComponentsGump::CloseQuietly() {
@@ -123,7 +102,8 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     HouseDesign::SetTool(kHouseToolIdle);
     HouseDesign::SetSelected(-1);
     HouseDesign::ResetFloorViews();
-    CloseItemWindowsForDesign();
+    // The windows of things in the world go; the player's own stay.
+    CGumpManager::CloseItemGumps();
     if (g_open) CloseQuietly();
     g_open = this;
     if (HouseDesign::HouseSerial() == 0)

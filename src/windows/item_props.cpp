@@ -71,6 +71,8 @@ void ArtSize(int32_t art, int32_t& w, int32_t& h) {
 void MeasureHtml(const std::u16string& text, int32_t& w, int32_t& h) {
     w = h = 0;
     if (!UnicodeFontsLoaded()) return;
+    // Measured as drawn: without the "^" colour codes' characters.
+    const UnicodeColorCodesScope codes;
     HTMLDocument doc(text.c_str(), CNewItemPropGump::kBoxFlags, 0x7FFF);
     doc.Measure(ItemProps::kLayoutWidth, &w, &h, 0, 0, false);
 }
@@ -275,6 +277,8 @@ void CNewItemPropGump::Redraw() {
         DrawTiledRect(w - 4, kTitleStrip, 4, h - kTitleStrip, kSideArt, block, TileMode::Plain);
     }
     if (!UnicodeFontsLoaded()) return;
+    // Property texts may carry "^" colour codes, which the boxes read while they take the text.
+    const UnicodeColorCodesScope codes;
     if (titleBox) titleBox->SetHTML(title.c_str(), titleColour);
     if (bodyBox) bodyBox->SetHTML(body.c_str(), 0x7FFF);
 }

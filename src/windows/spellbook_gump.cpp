@@ -35,7 +35,6 @@ constexpr int32_t kTabX[8] = {58, 93, 130, 164, 227, 260, 297, 332};
 constexpr int32_t kTabY = 175;
 constexpr int32_t kIconSizeArt = 2240;
 constexpr int32_t kRule = 2101;
-constexpr int32_t kSpellDescriptionText = 1061289;
 constexpr int32_t kTextHue = 648;
 constexpr int32_t kLeftX = 56, kRightX = 223;
 constexpr ScreenRect kLeftText{56, 10, 195, 194};
@@ -160,7 +159,7 @@ void ForEachTopLevel(Fn fn) {
 
 namespace SpellbookPages {
 
-int32_t IndexPageCount(int32_t type) { return type == 1 ? 8 : 2; }
+int32_t IndexPageCount(int32_t type) { return GetSpellbookPageSize(type); }
 
 int32_t FirstSpellPage(int32_t type) {
     const int32_t n = IndexPageCount(type);
@@ -528,14 +527,17 @@ bool CSpellbookGump::DragOut(int32_t px, int32_t py) {
     return true;
 }
 
-void CSpellbookGump::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
+void CSpellbookGump::GetTooltipText(CWideString& result, int32_t sx, int32_t sy) {
+    // The pointer comes in screen coordinates; the spell icons' places are the book's own.
+    int32_t px = sx, py = sy;
+    ScreenToGumpCoords(px, py);
     const int32_t id = minimized ? -1 : SpellAt(px, py, false);
     if (id <= 0) {
-        CGump::GetTooltipText(result, px, py);
+        CGump::GetTooltipText(result, sx, sy);
         return;
     }
     result = CWideString();
-    if (const CWideString* text = GetGumpText(kSpellDescriptionText + id)) result = *text;
+    if (const CWideString* text = GetGumpText(GetSpellbookTooltipCliloc(id))) result = *text;
 }
 
 void CSpellbookGump::HandleClick(int32_t px, int32_t py) {

@@ -27,6 +27,7 @@
 #include "testshard/shard_props.h"
 #include "testshard/test_shard.h"
 #include "windows/icon_gump.h"
+#include "gumps/gump_menubar.h"
 #include "windows/spellbook_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -63,6 +64,7 @@ struct Seen {
     bool iconMade = false;
     bool minimisedAfterCast = false;
     int32_t lastSpell = -1;
+    std::u16string tooltip;
 };
 
 class LiveSpellbook : public qxtest::ClientOnShard {
@@ -173,9 +175,19 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
            [&] {
                seen.pageAfterRow = book()->currentPage;
                press = qxtest::ScreenPointOfGump(book(), 56 + 22, 40 + 22);  // the middle of spell 1's icon
-               qxtest::Press(press);
+               qxp::TranslateMouseMove(press.x, press.y);
            })
         .Within(100);
+    // Resting on the icon brings the spell's description up as the tooltip.
+    s.Step("the spell's tooltip",
+           // A frame drawn with the pointer there first: what showed before the move is gone.
+           qxtest::Frames(2) &&
+               qxtest::Until("a tooltip over the icon", [] { return !gumpdraw::ShownTooltipText().isEmpty(); }),
+           [&] {
+               const CWideString& tip = gumpdraw::ShownTooltipText();
+               seen.tooltip = tip.GetText() ? std::u16string(tip.GetText()) : std::u16string();
+               qxtest::Press(press);
+           });
     // Past the drag threshold first, then away from the book, pass by pass until the pointer's
     // new place has been seen.
     s.Step("drag past the threshold", qxtest::Now(), [&] { qxp::TranslateMouseMove(press.x + 8, press.y); });
@@ -217,6 +229,8 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     EXPECT_EQ(seen.afterPageDrag, std::make_pair(seen.beforeNameDrag.first + 45, seen.beforeNameDrag.second + 36))
         << "a drag from the page moves the book";
     EXPECT_EQ(seen.pageAfterRow, 9);
+    // The generated install's description of spell 1, the book's first.
+    EXPECT_EQ(std::string(seen.tooltip.begin(), seen.tooltip.end()), "Small Light: Lights the ground around you");
     EXPECT_TRUE(seen.iconMade);
     EXPECT_TRUE(seen.minimisedAfterCast);
     EXPECT_EQ(seen.lastSpell, 3);

@@ -31,6 +31,7 @@
 #include "gumps/movement_world.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/popup_menu.h"
+#include "gumps/upper_windows.h"
 #include "gumps/feature_flags.h"
 #include "mkdata/audio_writers.h"
 #include "mkdata/container_art_ids.h"
@@ -891,6 +892,60 @@ TEST_F(Paperdoll, ATakenOffItemShowsInItsEmptiedSlotAndGoesBackOnWhenDroppedTher
     EXPECT_EQ(sent[0][5], kShirtLayer);
     EXPECT_EQ(Be32(sent[0], 6), kPlayerSerial);
     EXPECT_EQ(doll->shownLayer, -1);
+}
+
+// Stands in for the item properties display: which serials the windows ask it to show.
+class PropsRecorder final : public UpperWindows {
+public:
+    PropsRecorder() : before_(&GetUpperWindows()) { SetUpperWindows(this); }
+    ~PropsRecorder() override { SetUpperWindows(before_); }
+    PropsRecorder(const PropsRecorder&) = delete;
+    PropsRecorder& operator=(const PropsRecorder&) = delete;
+
+    void ShowItemProperties(uint32_t serial, bool click, bool) override {
+        if (!click) asked.push_back(serial);
+    }
+    uint32_t ItemPropertiesShownSerial() override { return shown; }
+
+    std::vector<uint32_t> asked;
+    uint32_t shown = 0;
+
+private:
+    UpperWindows* before_;
+};
+
+TEST_F(Paperdoll, ThePointerOnAWornItemShowsItsPropertiesButTheBackpackShowsNone) {
+    constexpr uint32_t kPack = 0x40000410;
+    TileDataItem pack;
+    pack.flags = kTileContainer | kTileWearable;
+    pack.quality = 21;
+    pack.animation = 431;
+    pack.height = 1;
+    TileData::SetItemRecord(ca::kItemBackpack, pack);
+    art->PutGump(50000 + 431, 12, 12);
+    ASSERT_TRUE(CObjectManager::HandleEquip(kPack, ca::kItemBackpack, 21, kPlayerSerial, 0));
+    // A point where only the backpack shows, and one on the shirt.
+    int32_t bx = -1, by = -1;
+    for (int32_t py = 0; py < doll->height && bx < 0; ++py)
+        for (int32_t px = 0; px < doll->width; ++px)
+            if (doll->LayerAt(px, py, true) == 21 && doll->LayerAt(px, py, false) == -1) {
+                bx = px;
+                by = py;
+                break;
+            }
+    ASSERT_GE(bx, 0) << "the backpack shows on the figure";
+    int32_t sx = 0, sy = 0;
+    ASSERT_TRUE(PointOnLayer(kShirtLayer, sx, sy));
+
+    PropsRecorder props;
+    doll->HandleMouseMove(bx, by);
+    EXPECT_TRUE(props.asked.empty()) << "the worn backpack shows no properties";
+    doll->HandleMouseMove(sx, sy);
+    EXPECT_EQ(props.asked, std::vector<uint32_t>{kShirt});
+    // Shown already: the display is left alone while the pointer stays on the shirt.
+    props.shown = kShirt;
+    doll->HandleMouseMove(sx, sy);
+    EXPECT_EQ(props.asked, std::vector<uint32_t>{kShirt});
 }
 
 TEST_F(Paperdoll, AFigureBuiltWhereTheHoveredOneWasIsNotTakenForItAtTheDrop) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,47 @@ TEST_F(HtmlFixture, CaretQueriesMapPointsAndIndexes) {
     HTMLDocument readOnly(u"ab", 0x2, 5);
     EXPECT_EQ(readOnly.CharIndexAt(11, 21, &rect, 0), -1);
     EXPECT_FALSE(readOnly.CharPosition(0, &x, &y, &rect, 0));
+}
+
+// While the text service reads "^" colour codes (the item properties turn them on around their
+// text), a code colours what follows it and its characters take no room; otherwise the same
+// characters are ordinary text ('^' has no glyph here, the letters after it do).
+TEST_F(HtmlFixture, ColourCodesColourTheTextOnlyWhileTheServiceReadsThem) {
+    const char16_t* text = u"a^Mb^nc";
+    int32_t w = 0, h = 0;
+    HTMLDocument plain(text, 0, 5);
+    plain.Measure(100, &w, &h, 0, 0, false);
+    EXPECT_EQ(w, 35) << "five letters";
+    std::optional<HTMLDocument> coded;
+    {
+        const UnicodeColorCodesScope codes;
+        EXPECT_TRUE(UnicodeColorCodes());
+        coded.emplace(text, 0, 5);
+        coded->Measure(100, &w, &h, 0, 0, false);
+        EXPECT_EQ(w, 21) << "a, b and c: the codes take no room";
+    }
+    EXPECT_FALSE(UnicodeColorCodes()) << "the scope turns them off again";
+    // Drawn later, the colours stay those the codes gave: a in the text colour, b red, c back.
+    Block b(40, 20);
+    coded->Render(b.px.data(), b.w, b.h, nullptr, 0, -1, -1, false);
+    EXPECT_EQ(b.at(3, 5), 5);
+    EXPECT_EQ(b.at(10, 5), 0x7c00);
+    EXPECT_EQ(b.at(17, 5), 5);
+    EXPECT_EQ(b.RightmostInk(), 19);
+    Block p(40, 20);
+    plain.Render(p.px.data(), p.w, p.h, nullptr, 0, -1, -1, false);
+    for (uint16_t v : p.px) EXPECT_TRUE(v == 0 || v == 5) << "no code read: one colour";
+    // In the centre of a line the codes' characters do not shift the text either.
+    Block centredCoded(60, 20), centredNone(60, 20);
+    {
+        const UnicodeColorCodesScope codes;
+        HTMLDocument centred(u"<CENTER>a^Mb^nc</CENTER>", 0, 5);
+        centred.Render(centredCoded.px.data(), centredCoded.w, centredCoded.h, nullptr, 0, -1, -1, false);
+    }
+    HTMLDocument none(u"<CENTER>abc</CENTER>", 0, 5);
+    none.Render(centredNone.px.data(), centredNone.w, centredNone.h, nullptr, 0, -1, -1, false);
+    for (size_t i = 0; i < centredNone.px.size(); ++i)
+        ASSERT_EQ(centredCoded.px[i] != 0, centredNone.px[i] != 0) << "pixel " << i;
 }
 
 TEST_F(HtmlFixture, MeasureLaysOutWithoutDrawing) {

@@ -442,6 +442,27 @@ TEST_F(StatusWindows, PaperdollButtonsAndASecondOpenMessage) {
     EXPECT_NE(own->warButton, nullptr);
 }
 
+// A house design clears away the windows of things in the world and keeps the player's own:
+// another mobile's paperdoll goes, the player's paperdoll and the status windows stay.
+TEST_F(StatusWindows, ClosingTheItemWindowsKeepsThePlayersOwn) {
+    CMobile* other = NewMobile(0x2001);
+    auto* othersDoll = new CPaperdollGump(0, 0, nullptr, other, 1, 0, 0, "Oren", 0);
+    CGumpManager::AddGump(othersDoll, nullptr, 1);
+    auto* ownDoll = new CPaperdollGump(0, 0, nullptr, player.player, 1, 0, 0, "Tessa", 0);
+    CGumpManager::AddGump(ownDoll, nullptr, 1);
+    CStatusGump* ownSheet = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
+    CStatusGump* othersBar = OpenBar(0x2002);
+    ASSERT_NE(ownSheet, nullptr);
+    ASSERT_NE(othersBar, nullptr);
+    GumpRef<CGump> othersRef(othersDoll), ownRef(ownDoll), sheetRef(ownSheet), barRef(othersBar);
+
+    CGumpManager::CloseItemGumps();
+    EXPECT_EQ(othersRef.Get(), nullptr) << "another mobile's paperdoll";
+    EXPECT_NE(ownRef.Get(), nullptr) << "the player's paperdoll";
+    EXPECT_NE(sheetRef.Get(), nullptr) << "the player's status";
+    EXPECT_NE(barRef.Get(), nullptr) << "another's status bar";
+}
+
 // A sign message opens the sign window once per object (here the player, whom the fixture
 // makes); a second one for it opens nothing more.
 TEST_F(StatusWindows, ASignMessageOpensOneSignWindowPerObject) {

@@ -6,8 +6,13 @@
 
 #include "control_fixture.h"
 #include "core/option_tables.h"
+#include "graphics/back_buffer.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/html_box.h"
+#include "gumps/mouse_manager.h"
 #include "gumps/tooltip_gump.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -81,6 +86,42 @@ TEST(TooltipGump, TheGumpFramesTheTextOnAHalfSeeThroughBackground) {
     // A right click closes it.
     tip->OnRButtonUp(1, 1);
     EXPECT_EQ(CGumpManager::FindGumpByName("tooltip gump"), nullptr);
+}
+
+// A window whose tooltip text the test changes while the pointer rests on it.
+class TipGump : public gumptest::TestGump {
+public:
+    TipGump() : TestGump(100, 100, 60, 60) {}
+    void GetTooltipText(CWideString& result, int32_t, int32_t) override { result = CWideString(tip.c_str()); }
+    std::u16string tip = u"Open the door";
+};
+
+TEST(TooltipDelay, AChangeOfCaseAloneKeepsTheWaitAnotherTextStartsItAgain) {
+    gumptest::ControlLayer layer;
+    qxtest::FakeClock clock{5000};
+    TheBackBuffer().Create(640, 480);
+    Options().useToolTips = 1;
+    const uint32_t wait = uint32_t(std::max(Options().toolTipPreDelay, 2));
+    auto* g = new TipGump;
+    CGumpManager::AddGump(g, nullptr, 1);
+    MouseManager::SetPosition(600, 400);  // on nothing: whatever was followed before is let go
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    MouseManager::SetPosition(120, 120);
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr) << "first seen now";
+    clock.advance(wait / 2);
+    g->tip = u"OPEN THE DOOR";
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    clock.advance(wait - wait / 2 + 1);
+    CGump* shown = gumpdraw::MakeTooltip();
+    EXPECT_NE(shown, nullptr) << "the wait counts from the first sight of the text in any case";
+    delete shown;
+    g->tip = u"Close the door";
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr) << "another text waits again";
+    clock.advance(wait + 1);
+    shown = gumpdraw::MakeTooltip();
+    EXPECT_NE(shown, nullptr);
+    delete shown;
+    delete g;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "world/item_property_cache.h"
 #include "world/object_manager.h"
 #include "graphics/display.h"
+#include "graphics/unicode_font.h"
 #include "mkdata/write_language.h"
 
 namespace {
@@ -367,6 +368,33 @@ TEST_F(ItemPropsTest, NewPropertiesForTheShownObjectRelayoutTheDisplay) {
     CItemPropertyCache::AddProperty(kShield, 1, 1060400, u"");
     CItemPropertyCache::RefreshPropertyViews(kShield);
     EXPECT_TRUE(ItemProps::Display()->hasBody);
+}
+
+// A property text's "^" colour codes colour the display's lines (the codes themselves are not
+// shown); the same text in any other HTML box stays one colour.
+TEST_F(ItemPropsTest, ColourCodesInThePropertyTextColourTheLines) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(kSword, true, false);
+    ASSERT_TRUE(Open());
+    CNewItemPropGump* d = ItemProps::Display();
+    ASSERT_NE(d->bodyBox.Get(), nullptr);
+    auto count = [](HTMLBox* box, uint16_t colour) {
+        uint16_t* block = box->frames[0];
+        const uint16_t* px = PixelBlockPixels(block);
+        return std::count(px, px + size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), colour);
+    };
+    const std::u16string coded = u"<CENTER>Fire ^MRESIST^n 10</CENTER>";
+    d->body = coded;
+    d->Redraw();
+    EXPECT_GT(count(d->bodyBox, 0x7C00), 0) << "the coded word in red";
+    EXPECT_GT(count(d->bodyBox, 0x7FFF), 0) << "the rest in the text colour";
+    EXPECT_FALSE(UnicodeColorCodes()) << "only while the display takes its text";
+
+    auto* other = new HTMLBox(d, 0, CNewItemPropGump::kBoxFlags, 0, true);
+    other->SetRect(0, 0, 200, 24);
+    other->SetHTML(coded.c_str(), 0x7FFF);
+    EXPECT_EQ(count(other, 0x7C00), 0);
+    EXPECT_GT(count(other, 0x7FFF), 0);
 }
 
 TEST_F(ItemPropsTest, TheShownTextsAreCutToTheEventLimitOnACharacterBoundary) {
