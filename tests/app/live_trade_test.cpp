@@ -211,9 +211,10 @@ protected:
                        });
             };
             hover(
-                "the player's box", [](CTradeGump* w) -> CGump* { return w->ownBox; }, seen.ownBoxTip);
+                "the player's box", [](CTradeGump* w) -> CGump* { return w->ownBox; }, kOwnBoxTip, seen.ownBoxTip);
             hover(
-                "the guard's box", [](CTradeGump* w) -> CGump* { return w->partnerBox; }, seen.partnerBoxTip);
+                "the guard's box", [](CTradeGump* w) -> CGump* { return w->partnerBox; }, kPartnerBoxTip,
+                seen.partnerBoxTip);
             s.Step("cancel", qxtest::Frames(2), [&] {
                 CTradeGump* window = TradeWindow();
                 if (window == nullptr) return s.Fail("the trade window went");
