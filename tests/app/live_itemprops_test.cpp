@@ -56,6 +56,26 @@ bool DisplayOpen() {
     return d != nullptr && !d->minimized && d->visible;
 }
 
+// Rests until the display shows `serial`'s properties: the hover's request must come within
+// `passes` passes of the step (else `noRequest`), the display within five seconds of the hover's
+// start, which `requestTick` is given.
+qxtest::Wait ShownAfterTheHover(qxtest::Scenario& s, const std::string& what, uint32_t serial, int passes,
+                                const std::string& noRequest, uint32_t& requestTick) {
+    return qxtest::Until(what, [&s, serial, passes, noRequest, &requestTick] {
+        const uint32_t now = qxp::TickCount();
+        if (requestTick == 0) {
+            if (ItemProps::PendingSerial() != serial || ItemProps::PendingTime() == 0) {
+                if (s.passesInStep() > passes) s.Fail(noRequest);
+                return false;
+            }
+            requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
+        }
+        if (DisplayOpen() && ItemProps::ShownSerial() == serial) return true;
+        if (uint32_t(now - requestTick) > 5000) s.Fail("the properties did not show");
+        return false;
+    });
+}
+
 struct Seen {
     bool timedOut = false;
     bool enabled = false;
@@ -136,21 +156,8 @@ protected:
             qxp::TranslateMouseMove(at.x, at.y);
         });
         s.Step("rest",
-               qxtest::Until("the sword's properties shown",
-                             [&] {
-                                 const uint32_t now = qxp::TickCount();
-                                 if (seen.requestTick == 0) {
-                                     if (ItemProps::PendingSerial() != kSword || ItemProps::PendingTime() == 0) {
-                                         // Forty passes from the backpack's window, three of them before the hover.
-                                         if (s.passesInStep() > 37) s.Fail("no hover request");
-                                         return false;
-                                     }
-                                     seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
-                                 }
-                                 if (DisplayOpen() && ItemProps::ShownSerial() == kSword) return true;
-                                 if (uint32_t(now - seen.requestTick) > 5000) s.Fail("the properties did not show");
-                                 return false;
-                             }),
+               // Forty passes from the backpack's window, three of them before the hover.
+               ShownAfterTheHover(s, "the sword's properties shown", kSword, 37, "no hover request", seen.requestTick),
                [&] {
                    seen.shown = true;
                    seen.shownAfter = qxp::TickCount() - seen.requestTick;
@@ -253,20 +260,8 @@ TEST_F(LiveItemPropsInTheGameArea, RestingOnAGroundItemShowsItsPropertiesAfterTh
                qxp::TranslateMouseMove(over.x, over.y);
            });
     s.Step("rest on the barrel",
-           qxtest::Until("the barrel's properties shown",
-                         [&] {
-                             const uint32_t now = qxp::TickCount();
-                             if (seen.requestTick == 0) {
-                                 if (ItemProps::PendingSerial() != kBarrel || ItemProps::PendingTime() == 0) {
-                                     if (s.passesInStep() > 40) s.Fail("the game area made no hover request");
-                                     return false;
-                                 }
-                                 seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
-                             }
-                             if (DisplayOpen() && ItemProps::ShownSerial() == kBarrel) return true;
-                             if (uint32_t(now - seen.requestTick) > 5000) s.Fail("the properties did not show");
-                             return false;
-                         }),
+           ShownAfterTheHover(s, "the barrel's properties shown", kBarrel, 40, "the game area made no hover request",
+                              seen.requestTick),
            [&] {
                seen.shownAfter = qxp::TickCount() - seen.requestTick;
                seen.shownSerial = ItemProps::ShownSerial();
