@@ -9,6 +9,7 @@
 
 #include "gumps/context_help.h"
 #include "gumps/context_help_manager.h"
+#include "graphics/pixel_format.h"
 #include "gumps/html_document.h"
 #include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
@@ -216,6 +217,29 @@ TEST_F(HtmlFixture, HeaderSetsTitleColoursAndMargins) {
     HTMLDocument bad(u"<BODY TEXT=99999 LINK=RED>x", 0, 5);
     EXPECT_EQ(bad.textColour, 5) << "out of range: ignored";
     EXPECT_EQ(bad.linkColour, 0x7C00);
+}
+
+// The document keeps 15-bit colours; the block it draws into holds the screen's format, so on a
+// 565 screen (full screen) the text and the background come out converted, not with their green
+// and red bits shifted into the wrong fields.
+TEST_F(HtmlFixture, TextAndBackgroundTakeTheScreensPixelFormat) {
+    struct Case {
+        bool is565;
+        uint16_t text, ground;
+    };
+    for (const Case c : {Case{false, 0x7C00, 0x03E0}, Case{true, 0xF800, 0x07C0}}) {
+        SCOPED_TRACE(c.is565 ? "565" : "555");
+        PixelFormat::Set565(c.is565);
+        HTMLDocument doc(u"<BODY BGCOLOR=#00FF00>ab</BODY>", 0, 0x7C00);
+        Block b(40, 20);
+        doc.Render(b.px.data(), b.w, b.h, nullptr, 0, -1, -1, true);
+        size_t text = 0, ground = 0, other = 0;
+        for (uint16_t p : b.px) (p == c.text ? text : p == c.ground ? ground : other)++;
+        EXPECT_GT(text, 0u);
+        EXPECT_GT(ground, 0u);
+        EXPECT_EQ(other, 0u);
+    }
+    PixelFormat::Set565(false);
 }
 
 TEST_F(HtmlFixture, WrapHappensWhenAWordReachesTheRightLimit) {
