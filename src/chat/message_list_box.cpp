@@ -30,10 +30,7 @@ int32_t ArtH(int32_t art) {
 }
 
 // A 15-bit colour in the screen's pixel format.
-uint16_t ScreenColour(int32_t colour) {
-    const uint16_t c = uint16_t(colour & 0x7FFF);
-    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
-}
+uint16_t ScreenColour(int32_t colour) { return PixelFormat::ForScreen(uint16_t(colour & 0x7FFF)); }
 
 class StyleScope {
 public:

@@ -20,6 +20,8 @@ public:
 
     // 555 to 565 as windows writing the back buffer convert it.
     static constexpr uint16_t To565(uint16_t c) { return static_cast<uint16_t>(((c & 0xffe0) << 1) | (c & 0x1f)); }
+    // A 15-bit colour in the screen's pixel format, for windows writing their own blocks.
+    static uint16_t ForScreen(uint16_t c) { return Is565() ? To565(c) : c; }
 
 private:
     static inline bool s_is565 = false;

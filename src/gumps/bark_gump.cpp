@@ -102,7 +102,7 @@ private:
 uint16_t BarkHueColour(uint16_t hue) {
     uint16_t c = hue == 0 ? uint16_t(0x7FFF) : HueManager::GetHue(hue).colors[31];
     if (c == 0) c = 1;
-    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
+    return PixelFormat::ForScreen(c);
 }
 
 uint32_t BarkLifetime(int32_t lines) {

@@ -42,10 +42,7 @@ int32_t ArtH(int32_t art) {
 }
 
 // A 15-bit colour in the screen's pixel format.
-uint16_t ScreenColour(int32_t colour) {
-    const uint16_t c = uint16_t(colour & 0x7FFF);
-    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
-}
+uint16_t ScreenColour(int32_t colour) { return PixelFormat::ForScreen(uint16_t(colour & 0x7FFF)); }
 
 // Tiles `art` over the w x h block along one axis from (0, 0).
 void TileArt(uint16_t* px, int32_t w, int32_t h, int32_t art, bool vertical) {

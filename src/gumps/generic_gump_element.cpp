@@ -66,7 +66,7 @@ BlockView View(GenericGump* gump) {
     return BlockView{PixelBlockPixels(b), PixelBlockWidth(b), PixelBlockHeight(b)};
 }
 
-uint16_t ForDisplay(uint16_t c) { return PixelFormat::Is565() ? PixelFormat::To565(c) : c; }
+uint16_t ForDisplay(uint16_t c) { return PixelFormat::ForScreen(c); }
 
 // Copies the non-zero pixels of a 15-bit scratch of w by h to (x, y) of the block, clipped.
 void CopyScratch(const std::vector<uint16_t>& scratch, int32_t w, int32_t h, int32_t x, int32_t y, const BlockView& b) {

@@ -16,12 +16,6 @@
 
 namespace {
 
-// A 15-bit document colour in the screen's pixel format.
-uint16_t ScreenInk(int32_t colour) {
-    const uint16_t c = uint16_t(colour & 0x7FFF);
-    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
-}
-
 constexpr char16_t kBreak = 10;
 constexpr int32_t kMaxMargin = 1024;
 constexpr int32_t kMaxScroll = 1 << 24;
@@ -769,7 +763,7 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
         }
         if (colour < 0) colour = textColour;
         // The document's colours are 15-bit; the block holds the screen's own format.
-        const uint16_t ink = ScreenInk(colour);
+        const uint16_t ink = PixelFormat::ForScreen(uint16_t(colour & 0x7FFF));
         const uint16_t shade = uint16_t((ink >> 1) & (PixelFormat::Is565() ? 0x7BEF : 0x3DEF));
         int32_t style = run.style;
         if ((flags & HTMLDocFlags::kShrinkToFit) && !RunFitsWidth(r, style, avail)) {
@@ -941,7 +935,7 @@ int32_t HTMLDocument::Render(uint16_t* pixels, int32_t rowLength, int32_t height
     if (fill && area.right > area.left && area.bottom > area.top) {
         const size_t n = size_t(area.right - area.left);
         uint16_t* first = pixels + int64_t(area.top) * rowLength + area.left;
-        std::fill_n(first, n, ScreenInk(backgroundColour));
+        std::fill_n(first, n, PixelFormat::ForScreen(uint16_t(backgroundColour & 0x7FFF)));
         for (int32_t py = area.top + 1; py < area.bottom; ++py)
             std::memcpy(pixels + int64_t(py) * rowLength + area.left, first, n * sizeof *first);
     }

@@ -28,7 +28,7 @@ bool g_cancelled = false;
 
 uint16_t RampColour(uint32_t entry) {
     const uint16_t c = HueManager::GetEntry(static_cast<int32_t>(entry)).colors[16];
-    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
+    return PixelFormat::ForScreen(c);
 }
 
 // Fills a rectangle (right and bottom exclusive) of a block, clipped to it.
