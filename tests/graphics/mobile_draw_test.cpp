@@ -219,6 +219,21 @@ protected:
             for (int16_t x = 94; x <= 106; ++x) world_.AddFlat(mkdata::gfx::kLandGrass, x, y, 0);
     }
 
+    // A man in a shirt (hue 341) facing south-east, placed at (100, 100) on the grass.
+    CMobile* PlaceShirtedMobile() {
+        Ground();
+        auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
+        mobile->drawHue = 725;
+        mobile->direction = 3;
+        auto* shirt = new CDynamicObj(0x40000001, 0x2042, 0);
+        shirt->drawHue = 341;
+        shirt->container = mobile;
+        shirt->layer = 5;
+        mobile->layers[5] = shirt;
+        mobile->PlaceInWorld(100, 100, 0);
+        return mobile;
+    }
+
     static void Wear(MobileFigure& f, uint16_t animation, uint16_t hue) {
         for (const ids::Wearable& w : ids::kWearables)
             if (w.animation == animation) f.layers[w.layer] = FigureItem{true, 0x40000000u + w.graphic, w.graphic, hue};
@@ -752,16 +767,7 @@ TEST_F(MobileDrawTest, WalkingMobilesAreListedInTheCellTheyAreDrawnFrom) {
 
 // The world's own mobile class draws, bounds and is picked through the figure code.
 TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
-    Ground();
-    auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
-    mobile->drawHue = 725;
-    mobile->direction = 3;
-    auto* shirt = new CDynamicObj(0x40000001, 0x2042, 0);
-    shirt->drawHue = 341;
-    shirt->container = mobile;
-    shirt->layer = 5;
-    mobile->layers[5] = shirt;
-    mobile->PlaceInWorld(100, 100, 0);
+    CMobile* mobile = PlaceShirtedMobile();
     ASSERT_TRUE(mobile->inList);
     EXPECT_GT(mobile->rect.Height(), 60);
     EXPECT_EQ(mobile->anchorY, 200 * 22 + 20);
@@ -806,16 +812,7 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
 // demo's vendor disappeared for half a second at a time). It keeps its resting picture, and
 // stays pickable.
 TEST_F(MobileDrawTest, AnActionTheInstallLacksLeavesTheMobileDrawnAtRest) {
-    Ground();
-    auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
-    mobile->drawHue = 725;
-    mobile->direction = 3;
-    auto* shirt = new CDynamicObj(0x40000001, 0x2042, 0);
-    shirt->drawHue = 341;
-    shirt->container = mobile;
-    shirt->layer = 5;
-    mobile->layers[5] = shirt;
-    mobile->PlaceInWorld(100, 100, 0);
+    CMobile* mobile = PlaceShirtedMobile();
     ASSERT_TRUE(mobile->inList);
     int32_t ax, ay;
     mobile->GetScreenAnchor(&ax, &ay);

@@ -106,6 +106,15 @@ protected:
     CMobile* other = nullptr;
 };
 
+// Whether a mobile (not an object of the map) stops a normal walk onto (x, y).
+bool AMobileBlocksTheWalk(int32_t x, int32_t y) {
+    TileSurfaceEntry entries[Movement::kMaxSurfaces];
+    const int32_t n = Movement::CollectTileSurfaces(entries, x, y, WalkMode::Normal);
+    for (int32_t i = 0; i < n; ++i)
+        if (entries[i].object == nullptr && (entries[i].kind & TileSurfaceEntry::kBlocks)) return true;
+    return false;
+}
+
 TEST_F(WorldHandlers, MoveAckAndRejectFeedTheWalkQueue) {
     qxtest::HiveEventRecorder hive;
     Movement::RequestStep(Movement::DirectionCode(0), Movement::RunMode::Walk, Movement::StepKind::MayMove);
@@ -250,13 +259,7 @@ TEST_F(WorldHandlers, TheMobileMessagesFlagsAreTheMobilesStatus) {
 
     // The player's own update: the pass-through bit lets it walk through a tired player's crowd.
     HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(1).data());
-    auto mobileBlocks = [&] {
-        TileSurfaceEntry entries[Movement::kMaxSurfaces];
-        const int32_t n = Movement::CollectTileSurfaces(entries, other->x, other->y, WalkMode::Normal);
-        for (int32_t i = 0; i < n; ++i)
-            if (entries[i].object == nullptr && (entries[i].kind & TileSurfaceEntry::kBlocks)) return true;
-        return false;
-    };
+    auto mobileBlocks = [&] { return AMobileBlocksTheWalk(other->x, other->y); };
     ASSERT_TRUE(mobileBlocks()) << "a tired player is stopped by another mobile";
     HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(400).u8(0).u16(0).u8(0x10).u16(100).u16(100).u16(0).u8(0).u8(0).data());
     EXPECT_EQ(player->statusFlags, 0x10);
@@ -337,13 +340,7 @@ TEST_F(WorldHandlers, TheShortStatusOfAMobileStillGivesItsHits) {
 
 TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
     // On the first facet another mobile stands in the way of a player short of breath.
-    auto mobileBlocks = [&] {
-        TileSurfaceEntry entries[Movement::kMaxSurfaces];
-        const int32_t n = Movement::CollectTileSurfaces(entries, other->x, other->y, WalkMode::Normal);
-        for (int32_t i = 0; i < n; ++i)
-            if (entries[i].object == nullptr && (entries[i].kind & TileSurfaceEntry::kBlocks)) return true;
-        return false;
-    };
+    auto mobileBlocks = [&] { return AMobileBlocksTheWalk(other->x, other->y); };
     HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(50).data());
     EXPECT_EQ(player->stamina, 50u);
     EXPECT_FALSE(mobileBlocks()) << "a rested player pushes past";
