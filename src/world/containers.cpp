@@ -271,7 +271,7 @@ void PlayDeath(CMobile* mobile, uint32_t corpseSerial, bool fallVariant) {
         QXReport::warning("PlayDeath: the server announced the player's death as a mobile's; ignored.\n");
         return;
     }
-    mobile->serial |= CObjectManager::kDeadMarkBit;
+    mobile->SetSerial(mobile->serial | CObjectManager::kDeadMarkBit);
     if (corpseSerial != 0) AddCorpseLink(corpseSerial, mobile->serial, mobile->direction & 7u, fallVariant ? 1u : 0u);
     int32_t action = 0, frames = 5;
     switch (BodyTypeTable::GetBodyType(mobile->graphic)) {

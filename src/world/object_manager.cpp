@@ -143,12 +143,10 @@ uint32_t CurrentOpponent() { return g_player ? g_player->currentOpponent : 0; }
 CDynamicObj* FindObject(uint32_t serial) {
     CPlayerMobile* player = GetPlayer();
     if (player && player->serial == serial) return player;
-    for (CDynamicObj* o = WorldLists::dynamic.head; o; o = o->dynNext) {
-        if (!ValidateWorldObject(o, "CObjectManager::FindObject: a bad object in the dynamic-object list.\n"))
-            return nullptr;
-        if (o->serial == serial) return o;
-    }
-    return nullptr;
+    CDynamicObj* o = WorldLists::FindDynamic(serial);
+    if (o && !ValidateWorldObject(o, "CObjectManager::FindObject: a bad object in the dynamic-object list.\n"))
+        return nullptr;
+    return o;
 }
 
 CObj* FindObjectAt(int32_t x, int32_t y, int32_t z) {

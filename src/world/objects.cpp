@@ -1,6 +1,7 @@
 #include "world/objects.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -44,6 +45,60 @@ ObjList<CObj> foliage;
 ObjList<CObj> multiComponents;
 int32_t personalLightSum = 0;
 
+namespace {
+// The dynamic list's members by serial. It follows the list: an object enters as it is linked,
+// leaves as it is unlinked and moves when its serial changes. Serials are unique in a sane
+// stream; where members share one, the entry is the one nearest the list's front, found by a
+// walk only then.
+struct SerialEntry {
+    CDynamicObj* front = nullptr;
+    uint32_t members = 0;
+};
+std::unordered_map<uint32_t, SerialEntry>& BySerial() {
+    static std::unordered_map<uint32_t, SerialEntry> index;
+    return index;
+}
+
+CDynamicObj* FirstWithSerial(uint32_t serial) {
+    for (CDynamicObj* o = dynamic.head; o; o = o->dynNext)
+        if (o->serial == serial) return o;
+    return nullptr;
+}
+
+void Enter(CDynamicObj* object, bool atFront) {
+    object->indexedSerial = object->serial;
+    SerialEntry& e = BySerial()[object->serial];
+    if (++e.members == 1 || atFront)
+        e.front = object;
+    else
+        e.front = FirstWithSerial(object->serial);
+}
+
+void Leave(CDynamicObj* object, uint32_t serial) {
+    auto& index = BySerial();
+    const auto at = index.find(serial);
+    if (at == index.end()) return;
+    if (--at->second.members == 0)
+        index.erase(at);
+    else if (at->second.front == object)
+        at->second.front = FirstWithSerial(serial);
+}
+}  // namespace
+
+CDynamicObj* FindDynamic(uint32_t serial) {
+    const auto& index = BySerial();
+    const auto at = index.find(serial);
+    return at == index.end() ? nullptr : at->second.front;
+}
+
+// Called as an object joins the list at its front, leaves it, or takes another serial in it.
+void Linked(CDynamicObj* object) { Enter(object, true); }
+void Unlinked(CDynamicObj* object) { Leave(object, object->indexedSerial); }
+void SerialChanged(CDynamicObj* object) {
+    Leave(object, object->indexedSerial);
+    Enter(object, false);
+}
+
 void Reset() {
     placed = {};
     dynamic = {};
@@ -53,6 +108,7 @@ void Reset() {
     foliage = {};
     multiComponents = {};
     personalLightSum = 0;
+    BySerial().clear();
 }
 }  // namespace WorldLists
 
@@ -311,6 +367,7 @@ int32_t CObj::PlaceMultiComponents(int16_t atX, int16_t atY, int16_t atZ) {
 
 CDynamicObj::CDynamicObj() {
     Dynamic::PushFront(WorldLists::dynamic, this);
+    WorldLists::Linked(this);
     CheckValid(this);
 }
 
@@ -333,11 +390,16 @@ CDynamicObj::~CDynamicObj() {
     GetWorldWindows().BoardObjectLeaving(this, true);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
-    Dynamic::Remove(WorldLists::dynamic, this);
+    if (Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);
+}
+
+void CDynamicObj::SetSerial(uint32_t newSerial) {
+    serial = newSerial;
+    if (indexedSerial != newSerial && Dynamic::Contains(WorldLists::dynamic, this)) WorldLists::SerialChanged(this);
 }
 
 void CDynamicObj::SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t increment) {
-    serial = newSerial;
+    SetSerial(newSerial);
     graphic = newGraphic & 0x3fff;
     graphicIncrement = increment;
     drawGraphic = RemappedDrawGraphic(graphic);
@@ -349,7 +411,7 @@ bool CDynamicObj::EnsureMultiData(uint16_t multiGraphic) {
 }
 
 void CDynamicObj::ResetDynamicFields() {
-    serial = 0;
+    SetSerial(0);
     container = nullptr;
     attachedGump = messageGump = amountGump = nullptr;
     multiData = nullptr;
@@ -447,7 +509,7 @@ void CDynamicObj::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
 
 CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
     : CDynamicObj(newSerial, newGraphic, increment) {
-    if (!keep) Dynamic::Remove(WorldLists::dynamic, this);
+    if (!keep && Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);
 }
 
 CMapObj::~CMapObj() {
@@ -514,7 +576,7 @@ CContainerObj::CContainerObj() = default;
 
 CContainerObj::CContainerObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
     : CDynamicObj(newSerial, newGraphic, increment) {
-    if (!keep) Dynamic::Remove(WorldLists::dynamic, this);
+    if (!keep && Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);
 }
 
 CContainerObj::~CContainerObj() {

@@ -50,6 +50,14 @@ extern ObjList<CObj> multiComponents;  // components of multis
 extern int32_t personalLightSum;
 // Forgets every list (the objects are not touched); start-up and tests.
 void Reset();
+// The member of `dynamic` with this serial nearest the list's front, or null: what a walk of
+// the list from its head finds, without the walk (a crowd holds thousands of objects and every
+// message names one).
+CDynamicObj* FindDynamic(uint32_t serial);
+// Keep FindDynamic's index with the list (the dynamic objects' own links call these).
+void Linked(CDynamicObj* object);
+void Unlinked(CDynamicObj* object);
+void SerialChanged(CDynamicObj* object);
 }  // namespace WorldLists
 
 // The art drawn in place of a flesh graphic while the CensorFlesh option is on (an art id,
@@ -214,8 +222,12 @@ public:
     void SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t increment);
     // Puts the dynamic fields back to their creation value (not the list links).
     void ResetDynamicFields();
+    void SetSerial(uint32_t newSerial);
 
+    // Change it through SetSerial or SetIdentity, so lookups by serial find the object.
     uint32_t serial = 0;
+    // The serial the lookup index files the object under.
+    uint32_t indexedSerial = 0;
     CObj* container = nullptr;
     CDynamicObj* dynNext = nullptr;
     CDynamicObj* dynPrev = nullptr;

@@ -191,6 +191,42 @@ TEST_F(ObjMgrTest, DeleteReleasesAnItemButNeverThePlayer) {
     EXPECT_TRUE(reports.contains("delete the player"));
 }
 
+// Lookups by serial go through an index that must always answer what a walk of the object
+// list from its front answers, whatever comes, goes, is reused from the pool or changes serial,
+// including two objects that share a serial.
+TEST_F(ObjMgrTest, FindingBySerialAnswersAsAWalkOfTheListWould) {
+    auto walk = [](uint32_t serial) -> CDynamicObj* {
+        for (CDynamicObj* o = WorldLists::dynamic.head; o; o = o->dynNext)
+            if (o->serial == serial) return o;
+        return nullptr;
+    };
+    const uint32_t serials[] = {0x40000001, 0x40000002, 0x40000003, 0x40000004, 0x40000005};
+    std::vector<CDynamicObj*> alive;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const uint32_t what = next(10);
+        if (what < 4 || alive.empty()) {
+            // New objects come from the item pool, so freed slots are reused.
+            alive.push_back(NewDynamicObj(serials[next(5)], kPlain, 0));
+        } else if (what < 7) {
+            const size_t i = next(static_cast<uint32_t>(alive.size()));
+            alive[i]->Release();
+            alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            CDynamicObj* o = alive[next(static_cast<uint32_t>(alive.size()))];
+            o->SetIdentity(serials[next(5)], o->graphic, 0);
+        }
+        for (uint32_t s : serials)
+            ASSERT_EQ(CObjectManager::FindObject(s), walk(s)) << "step " << step << ", serial " << std::hex << s;
+    }
+    for (CDynamicObj* o : alive) o->Release();
+    for (uint32_t s : serials) EXPECT_EQ(CObjectManager::FindObject(s), nullptr);
+}
+
 TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
     CMobile* m = Mobile(0x00000300, 400, kCentre + 2, kCentre, 0, 3);
     ASSERT_NE(m, nullptr);
