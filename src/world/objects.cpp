@@ -48,10 +48,10 @@ int32_t personalLightSum = 0;
 namespace {
 // The dynamic list's members by serial. It follows the list: an object enters as it is linked,
 // leaves as it is unlinked and moves when its serial changes. Serials are unique in a sane
-// stream; where members share one, the entry is the one nearest the list's front, found by a
-// walk only then.
+// stream; where members share one (every object is linked before its serial is set), which of
+// them is nearest the list's front is found by a walk, and only when that serial is looked up.
 struct SerialEntry {
-    CDynamicObj* front = nullptr;
+    CDynamicObj* front = nullptr;  // null: not known, walk when asked
     uint32_t members = 0;
 };
 std::unordered_map<uint32_t, SerialEntry>& BySerial() {
@@ -59,19 +59,11 @@ std::unordered_map<uint32_t, SerialEntry>& BySerial() {
     return index;
 }
 
-CDynamicObj* FirstWithSerial(uint32_t serial) {
-    for (CDynamicObj* o = dynamic.head; o; o = o->dynNext)
-        if (o->serial == serial) return o;
-    return nullptr;
-}
-
 void Enter(CDynamicObj* object, bool atFront) {
     object->indexedSerial = object->serial;
     SerialEntry& e = BySerial()[object->serial];
-    if (++e.members == 1 || atFront)
-        e.front = object;
-    else
-        e.front = FirstWithSerial(object->serial);
+    // Linked at the front, or the only one: it is the front-most; else it may or may not be.
+    e.front = ++e.members == 1 || atFront ? object : nullptr;
 }
 
 void Leave(CDynamicObj* object, uint32_t serial) {
@@ -81,14 +73,21 @@ void Leave(CDynamicObj* object, uint32_t serial) {
     if (--at->second.members == 0)
         index.erase(at);
     else if (at->second.front == object)
-        at->second.front = FirstWithSerial(serial);
+        at->second.front = nullptr;
 }
 }  // namespace
 
 CDynamicObj* FindDynamic(uint32_t serial) {
-    const auto& index = BySerial();
+    auto& index = BySerial();
     const auto at = index.find(serial);
-    return at == index.end() ? nullptr : at->second.front;
+    if (at == index.end()) return nullptr;
+    if (!at->second.front)
+        for (CDynamicObj* o = dynamic.head; o; o = o->dynNext)
+            if (o->indexedSerial == serial) {
+                at->second.front = o;
+                break;
+            }
+    return at->second.front;
 }
 
 // Called as an object joins the list at its front, leaves it, or takes another serial in it.
