@@ -15,6 +15,7 @@
 #include "platform/display_loss.h"
 #include "platform/events_translate.h"
 #include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_pixels.h"
 #include "platform/window_backend.h"
 
 namespace qxp {
@@ -294,15 +295,20 @@ public:
             uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * scale * surface->pitch +
                            static_cast<size_t>(left) * scale * bpp;
             if (scale == 1) {
-                SDL_ConvertPixels(right - left, bottom - top, sdlFormat, src,
-                                  width * static_cast<int>(sizeof(uint16_t)), surface->format->format, dst,
-                                  surface->pitch);
+                if (!sdl::ConvertFramePixels(right - left, bottom - top, sdlFormat, src,
+                                             width * static_cast<int>(sizeof(uint16_t)), surface->format->format, dst,
+                                             surface->pitch))
+                    SDL_ConvertPixels(right - left, bottom - top, sdlFormat, src,
+                                      width * static_cast<int>(sizeof(uint16_t)), surface->format->format, dst,
+                                      surface->pitch);
             } else {
                 const int n = right - left;
                 converted_.resize(static_cast<size_t>(n) * bpp);
                 for (int y = top; y < bottom; ++y, src += width) {
-                    SDL_ConvertPixels(n, 1, sdlFormat, src, n * static_cast<int>(sizeof(uint16_t)),
-                                      surface->format->format, converted_.data(), n * bpp);
+                    if (!sdl::ConvertFramePixels(n, 1, sdlFormat, src, n * static_cast<int>(sizeof(uint16_t)),
+                                                 surface->format->format, converted_.data(), n * bpp))
+                        SDL_ConvertPixels(n, 1, sdlFormat, src, n * static_cast<int>(sizeof(uint16_t)),
+                                          surface->format->format, converted_.data(), n * bpp);
                     WidenRow(converted_.data(), n, bpp, scale, dst);
                     const size_t rowBytes = static_cast<size_t>(n) * scale * bpp;
                     for (int k = 1; k < scale; ++k)
