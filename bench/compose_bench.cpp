@@ -36,6 +36,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "gumps/missile_gump.h"
+#include "graphics/skip_draw_handler.h"
 #include "graphics/triangles.h"
 #include "gumps/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
@@ -401,6 +402,21 @@ double ComposeSeconds(int rounds) {
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
 }
 
+// The world's drawing alone over the whole screen (no light pass, no presentation): on the bare
+// ground, the land itself.
+double DrawSeconds(const ScreenRect& rect, int rounds) {
+    BackBuffer& bb = TheBackBuffer();
+    DrawWorldRect(rect);
+    auto start = ThreadCpuClock::now();
+    for (int i = 0; i < rounds; ++i) {
+        DrawWorldRect(rect);
+        benchmark::DoNotOptimize(bb.Pixels());
+    }
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
+    SetBlitTarget(bb.Pixels(), bb.Pitch(), bb.Height());
+    return seconds;
+}
+
 // The presentation alone, of a frame the window already shows.
 double PresentSeconds(int rounds) {
     PresentBackBuffer();
@@ -439,6 +455,8 @@ void BM_ComposeWorld(benchmark::State& state) {
     scene.AddLights(lights);
     const double groundFrame = ComposeSeconds(20);
     const uint64_t groundSum = FrameChecksum();
+    const ScreenRect screen{0, 0, 800, 600};
+    const double land = DrawSeconds(screen, 20);
     scene.AddItems(items);
     const double itemsFrame = ComposeSeconds(20);
     const uint64_t itemsSum = FrameChecksum();
@@ -472,6 +490,9 @@ void BM_ComposeWorld(benchmark::State& state) {
         if (!known) state.SkipWithError("no picture is recorded for this scene");
     }
 
+    // The walk of every view cell's list for one rectangle that hardly anything reaches: what
+    // each dirty rectangle costs before anything is drawn.
+    const double walk = DrawSeconds(ScreenRect{0, 0, 1, 1}, 200);
     const double present = PresentSeconds(200);
     const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
@@ -479,6 +500,8 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["lights"] = lights;
     state.counters["frame_us"] = wholeFrame * 1e6;
     state.counters["ground_us"] = groundFrame * 1e6;  // lit ground alone, the lamps' light included
+    state.counters["land_us"] = land * 1e6;           // the ground drawn, unlit and not presented
+    state.counters["walk_us"] = walk * 1e6;           // the whole scene's lists walked for one pixel
     state.counters["copy_us"] = copy * 1e6;
     state.counters["present_us"] = present * 1e6;
     state.counters["copies_per_frame"] = wholeFrame / copy;
