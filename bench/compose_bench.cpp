@@ -425,6 +425,26 @@ double PresentSeconds(int rounds) {
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
 }
 
+// The presentation of frames that differ from the shown one in a block in the middle (a
+// figure moving there), the block's pixels changed back and forth; the frame ends as it was.
+double PresentChangedSeconds(int rounds) {
+    BackBuffer& bb = TheBackBuffer();
+    auto flip = [&] {
+        for (int32_t y = 250; y < 350; ++y)
+            for (int32_t x = 350; x < 450; ++x) *bb.PixelAt(x, y) ^= 1;
+    };
+    PresentBackBuffer();
+    double seconds = 0;
+    for (int i = 0; i < rounds * 2; ++i) {
+        flip();
+        auto start = ThreadCpuClock::now();
+        PresentBackBuffer();
+        seconds += std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    }
+    PresentBackBuffer();
+    return seconds / (rounds * 2);
+}
+
 // A window of the null video backend for the presentation to compare with and send to.
 class BenchWindow {
 public:
@@ -494,6 +514,7 @@ void BM_ComposeWorld(benchmark::State& state) {
     // each dirty rectangle costs before anything is drawn.
     const double walk = DrawSeconds(ScreenRect{0, 0, 1, 1}, 200);
     const double present = PresentSeconds(200);
+    const double presentChanged = PresentChangedSeconds(100);
     const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
     state.counters["mobiles"] = mobiles;
@@ -504,6 +525,7 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["walk_us"] = walk * 1e6;           // the whole scene's lists walked for one pixel
     state.counters["copy_us"] = copy * 1e6;
     state.counters["present_us"] = present * 1e6;
+    state.counters["present_changed_us"] = presentChanged * 1e6;  // a 100 x 100 block in the middle changed
     state.counters["copies_per_frame"] = wholeFrame / copy;
     state.counters["item_us"] = items ? (itemsFrame - groundFrame) / items * 1e6 : 0;
     state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;
