@@ -36,6 +36,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "gumps/missile_gump.h"
+#include "graphics/skip_draw_handler.h"
 #include "graphics/triangles.h"
 #include "gumps/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
@@ -401,12 +402,47 @@ double ComposeSeconds(int rounds) {
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
 }
 
+// The world's drawing alone over the whole screen (no light pass, no presentation): on the bare
+// ground, the land itself.
+double DrawSeconds(const ScreenRect& rect, int rounds) {
+    BackBuffer& bb = TheBackBuffer();
+    DrawWorldRect(rect);
+    auto start = ThreadCpuClock::now();
+    for (int i = 0; i < rounds; ++i) {
+        DrawWorldRect(rect);
+        benchmark::DoNotOptimize(bb.Pixels());
+    }
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
+    SetBlitTarget(bb.Pixels(), bb.Pitch(), bb.Height());
+    return seconds;
+}
+
 // The presentation alone, of a frame the window already shows.
 double PresentSeconds(int rounds) {
     PresentBackBuffer();
     auto start = ThreadCpuClock::now();
     for (int i = 0; i < rounds; ++i) PresentBackBuffer();
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count() / rounds;
+}
+
+// The presentation of frames that differ from the shown one in a block in the middle (a
+// figure moving there), the block's pixels changed back and forth; the frame ends as it was.
+double PresentChangedSeconds(int rounds) {
+    BackBuffer& bb = TheBackBuffer();
+    auto flip = [&] {
+        for (int32_t y = 250; y < 350; ++y)
+            for (int32_t x = 350; x < 450; ++x) *bb.PixelAt(x, y) ^= 1;
+    };
+    PresentBackBuffer();
+    double seconds = 0;
+    for (int i = 0; i < rounds * 2; ++i) {
+        flip();
+        auto start = ThreadCpuClock::now();
+        PresentBackBuffer();
+        seconds += std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    }
+    PresentBackBuffer();
+    return seconds / (rounds * 2);
 }
 
 // A window of the null video backend for the presentation to compare with and send to.
@@ -439,6 +475,8 @@ void BM_ComposeWorld(benchmark::State& state) {
     scene.AddLights(lights);
     const double groundFrame = ComposeSeconds(20);
     const uint64_t groundSum = FrameChecksum();
+    const ScreenRect screen{0, 0, 800, 600};
+    const double land = DrawSeconds(screen, 20);
     scene.AddItems(items);
     const double itemsFrame = ComposeSeconds(20);
     const uint64_t itemsSum = FrameChecksum();
@@ -472,15 +510,22 @@ void BM_ComposeWorld(benchmark::State& state) {
         if (!known) state.SkipWithError("no picture is recorded for this scene");
     }
 
+    // The walk of every view cell's list for one rectangle that hardly anything reaches: what
+    // each dirty rectangle costs before anything is drawn.
+    const double walk = DrawSeconds(ScreenRect{0, 0, 1, 1}, 200);
     const double present = PresentSeconds(200);
+    const double presentChanged = PresentChangedSeconds(100);
     const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
     state.counters["mobiles"] = mobiles;
     state.counters["lights"] = lights;
     state.counters["frame_us"] = wholeFrame * 1e6;
     state.counters["ground_us"] = groundFrame * 1e6;  // lit ground alone, the lamps' light included
+    state.counters["land_us"] = land * 1e6;           // the ground drawn, unlit and not presented
+    state.counters["walk_us"] = walk * 1e6;           // the whole scene's lists walked for one pixel
     state.counters["copy_us"] = copy * 1e6;
     state.counters["present_us"] = present * 1e6;
+    state.counters["present_changed_us"] = presentChanged * 1e6;  // a 100 x 100 block in the middle changed
     state.counters["copies_per_frame"] = wholeFrame / copy;
     state.counters["item_us"] = items ? (itemsFrame - groundFrame) / items * 1e6 : 0;
     state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;

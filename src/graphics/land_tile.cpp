@@ -14,6 +14,7 @@
 #include "graphics/paged_table.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/short_copy.h"
+#include "graphics/wide_run_copy.h"
 
 namespace {
 
@@ -82,9 +83,38 @@ template <int R>
 __attribute__((target("avx2"))) void CopyWholeDiamondWide(uint16_t* dst, int64_t pitch, const uint16_t* tile) {
     CopyWholeDiamondRowsWide<0>(dst, pitch, tile);
 }
-bool WideDiamondAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+#endif
+
+LandCopyPath g_copyPath = LandCopyPath::Best;
+
+// The visible part of a diamond, rows top..bottom - 1 and columns left..right - 1 of its box,
+// when those rows do not pass the storage's end: `first` is the buffer index of the part's
+// top-left pixel (row top, column left). Rows that the clip leaves empty are skipped.
+struct ClippedDiamond {
+    uint16_t* first;
+    int64_t pitch;
+    int32_t left, right, top, bottom;
+};
+
+void CopyClippedDiamond(const ClippedDiamond& c, const uint16_t* tile) {
+    uint16_t* row = c.first;
+    for (int32_t r = c.top; r < c.bottom; ++r, row += c.pitch) {
+        const DiamondRow& d = kDiamond[r];
+        const int32_t a = d.firstColumn > c.left ? d.firstColumn : c.left;
+        const int32_t b = d.firstColumn + d.width < c.right ? d.firstColumn + d.width : c.right;
+        if (a < b) CopyShortRun(row + (a - c.left), tile + d.firstPixel + (a - d.firstColumn), b - a);
+    }
+}
+
+#ifdef QX_WIDE_RUN_COPY
+__attribute__((target("avx2"))) void CopyClippedDiamondWide(const ClippedDiamond& c, const uint16_t* tile) {
+    uint16_t* row = c.first;
+    for (int32_t r = c.top; r < c.bottom; ++r, row += c.pitch) {
+        const DiamondRow& d = kDiamond[r];
+        const int32_t a = d.firstColumn > c.left ? d.firstColumn : c.left;
+        const int32_t b = d.firstColumn + d.width < c.right ? d.firstColumn + d.width : c.right;
+        if (a < b) CopyRunWide(row + (a - c.left), tile + d.firstPixel + (a - d.firstColumn), b - a);
+    }
 }
 #endif
 
@@ -160,17 +190,31 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
     const int64_t total = target.PixelCount();
     const int64_t ring = target.RingOffset();
     const bool grey = colour == LandTileColour::Grey;
-    if (!grey && left == 0 && right == 44 && top == 0 && bottom == 43) {
-        // The whole diamond is visible (most tiles of a frame): when it does not pass the
-        // storage's end either, every row is a copy of a known length.
-        int64_t start = int64_t(y) * width + x + ring;
-        if (start >= total) start -= total;
-        if (start + 42 * width + 44 <= total) {
+    if (!grey) {
+        const bool wide = WideLandCopy();
+        if (left == 0 && right == 44 && top == 0 && bottom == 43) {
+            // The whole diamond is visible (most tiles of a frame): when it does not pass the
+            // storage's end either, every row is a copy of a known length.
+            int64_t start = int64_t(y) * width + x + ring;
+            if (start >= total) start -= total;
+            if (start + 42 * width + 44 <= total) {
 #if defined(__x86_64__) && defined(__GNUC__)
-            if (WideDiamondAvailable()) return CopyWholeDiamondWide(pixels + start, width, tile);
+                if (wide) return CopyWholeDiamondWide(pixels + start, width, tile);
 #endif
-            CopyWholeDiamond<0>(pixels + start, width, tile);
-            return;
+                CopyWholeDiamond<0>(pixels + start, width, tile);
+                return;
+            }
+        }
+        // A tile on the clip's edge: when its visible rows do not pass the storage's end
+        // either, each row is one copy, a pitch below the one before.
+        int64_t first = (int64_t(y) + top) * width + x + left + ring;
+        if (first >= total) first -= total;
+        if (first + (bottom - 1 - top) * width + (right - left) <= total) {
+            const ClippedDiamond c{pixels + first, width, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom)};
+#ifdef QX_WIDE_RUN_COPY
+            if (wide) return CopyClippedDiamondWide(c, tile);
+#endif
+            return CopyClippedDiamond(c, tile);
         }
     }
     for (int32_t r = int32_t(top); r < int32_t(bottom); ++r) {
@@ -201,4 +245,15 @@ void DrawLandTile(int32_t landArtId, int32_t x, int32_t y, const ScreenRect& cli
 
 void DrawLandTileGrey(int32_t landArtId, int32_t x, int32_t y, const ScreenRect& clip) {
     DrawLandTileImage(GetLandArt(landArtId), x, y, clip, TheBackBuffer(), LandTileColour::Grey);
+}
+
+void SetLandCopyPath(LandCopyPath path) { g_copyPath = path; }
+
+bool WideLandCopy() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && g_copyPath == LandCopyPath::Best;
+#else
+    return false;
+#endif
 }

@@ -24,3 +24,11 @@ enum class LandTileColour { Own, Grey };
 // The drawing itself, on a given tile image and buffer.
 void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenRect& clip, BackBuffer& target,
                        LandTileColour colour);
+
+// Which moves copy the ground's rows (flat diamonds and the kept pictures of sloped tiles): the
+// 256-bit ones when the processor has them (the default), or the portable ones every
+// processor runs. Both write the same pixels; tests compare them.
+enum class LandCopyPath { Best, Portable };
+void SetLandCopyPath(LandCopyPath path);
+// True when the rows are copied with 256-bit moves.
+bool WideLandCopy();

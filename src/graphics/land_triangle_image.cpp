@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "graphics/back_buffer.h"
+#include "graphics/land_tile.h"
 #include "graphics/short_copy.h"
+#include "graphics/wide_run_copy.h"
 
 namespace {
 
@@ -27,6 +29,18 @@ BackBuffer& Scratch() {
 }
 
 }  // namespace
+
+void LandTriangleImage::CopyRuns(uint16_t* base, int64_t pitch) const {
+    for (const Run& run : runs_)
+        CopyShortRun(base + run.row * pitch + run.column, pixels_.data() + run.offset, run.count);
+}
+
+#ifdef QX_WIDE_RUN_COPY
+__attribute__((target("avx2"))) void LandTriangleImage::CopyRunsWide(uint16_t* base, int64_t pitch) const {
+    for (const Run& run : runs_)
+        CopyRunWide(base + run.row * pitch + run.column, pixels_.data() + run.offset, run.count);
+}
+#endif
 
 bool operator==(const LandTriangles& a, const LandTriangles& b) {
     if (a.texture != b.texture || a.sizeFlag != b.sizeFlag || a.grey != b.grey ||
@@ -116,10 +130,10 @@ void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackB
         int64_t start = originY * width + originX + ring;
         if (start >= total) start -= total;
         if (start + (height_ - 1) * width + width_ <= total) {
-            uint16_t* const base = pixels + start;
-            for (const Run& run : runs_)
-                CopyShortRun(base + run.row * width + run.column, pixels_.data() + run.offset, run.count);
-            return;
+#ifdef QX_WIDE_RUN_COPY
+            if (WideLandCopy()) return CopyRunsWide(pixels + start, width);
+#endif
+            return CopyRuns(pixels + start, width);
         }
     }
     for (const Run& run : runs_) {

@@ -36,6 +36,9 @@ public:
 
 private:
     void Build(const LandTriangles& t);
+    // Copies every run with the picture's origin at `base` (nothing cut, no ring wrap).
+    void CopyRuns(uint16_t* base, int64_t pitch) const;
+    void CopyRunsWide(uint16_t* base, int64_t pitch) const;
 
     struct Run {
         int32_t row, column, count, offset;  // relative to the picture's origin; offset into pixels_

@@ -152,13 +152,32 @@ public:
 private:
     static void Span(const uint16_t* src, int n, uint16_t* dst, int base, int& first, int& last) {
         if (n <= 0 || std::memcmp(src, dst, static_cast<size_t>(n) * sizeof(uint16_t)) == 0) return;
-        int lo = 0;
-        while (src[lo] == dst[lo]) ++lo;
-        int hi = n - 1;
-        while (src[hi] == dst[hi]) --hi;
+        const int lo = FirstDifference(src, dst, n);
+        const int hi = LastDifference(src, dst, n);
         std::memcpy(dst + lo, src + lo, static_cast<size_t>(hi - lo + 1) * sizeof(uint16_t));
         if (first < 0) first = base + lo;
         last = base + hi;
+    }
+
+    // The first and the last place where two runs known to differ do, found four pixels at a
+    // time: a figure in the middle of a row is a long way from both ends.
+    static uint64_t Word(const uint16_t* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static int FirstDifference(const uint16_t* a, const uint16_t* b, int n) {
+        int i = 0;
+        while (i + 4 <= n && Word(a + i) == Word(b + i)) i += 4;
+        while (a[i] == b[i]) ++i;
+        return i;
+    }
+    static int LastDifference(const uint16_t* a, const uint16_t* b, int n) {
+        int i = n;
+        while (i >= 4 && Word(a + i - 4) == Word(b + i - 4)) i -= 4;
+        --i;
+        while (a[i] == b[i]) --i;
+        return i;
     }
 
     std::vector<WindowRect>& out_;

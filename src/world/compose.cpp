@@ -146,9 +146,13 @@ void DrawWorldRect(const ScreenRect& rect) {
             });
     }
 
-    const uint16_t* order = DrawMapThingie::ViewCellOrder();
+    // The cells' places in the table are made once per window start, not computed per cell
+    // and rectangle.
+    const uint16_t* slots = DrawMapThingie::ViewCellSlots();
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item); item = item->next) {
+        const uint16_t slot = slots[i];
+        for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
+             item = item->next) {
             const ScreenRect& r = item->rect;
             if (r.top > view.bottom || r.bottom < view.top || r.left > view.right || r.right < view.left) continue;
             if (!item->IsHidden()) {

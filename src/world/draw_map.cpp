@@ -94,6 +94,22 @@ CDrawItem*& DrawMapThingie::ViewCell(uint16_t offset) {
     return table[(g_window.startY + (offset >> 6)) & 63][(g_window.startX + (offset & 63)) & 63];
 }
 
+const uint16_t* DrawMapThingie::ViewCellSlots() {
+    // Only the window start modulo 64 places the cells.
+    static std::array<uint16_t, kViewCellCount> slots{};
+    static int32_t madeX = -1, madeY = -1;
+    const int32_t mx = g_window.startX & 63, my = g_window.startY & 63;
+    if (mx != madeX || my != madeY) {
+        for (int32_t i = 0; i < kViewCellCount; ++i) {
+            const uint16_t offset = kViewCellOrder[size_t(i)];
+            slots[size_t(i)] = static_cast<uint16_t>(((my + (offset >> 6)) & 63) * 64 + ((mx + (offset & 63)) & 63));
+        }
+        madeX = mx;
+        madeY = my;
+    }
+    return slots.data();
+}
+
 CDrawItem* DrawMapThingie::GetTopItem(int32_t x, int32_t y) {
     CDrawItem* item = table[y & 63][x & 63];
     if (!item) return nullptr;

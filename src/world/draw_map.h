@@ -42,6 +42,10 @@ public:
     static const uint16_t* ViewCellOrder();
     // Table cell of view offset v for the present window start.
     static CDrawItem*& ViewCell(uint16_t offset);
+    // The view cells in the view-cell order as places in the table for the present window
+    // start (row * 64 + column): the walk's cells without a
+    // computation each. Made again when the window start has moved since the last call.
+    static const uint16_t* ViewCellSlots();
 };
 
 // Flushes one cell: dynamic items and land are unlinked (released when IsReleasedOnFlush);

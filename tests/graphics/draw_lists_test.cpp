@@ -246,6 +246,22 @@ TEST(ViewCellOrder, ComposeDrawsCellsBackToFront) {
     EXPECT_EQ(log, (Names{"back", "left", "right", "front"}));
 }
 
+// The walk's table places follow the window wherever it moves, across the map's seam too.
+TEST(ViewCellOrder, SlotsAreTheViewCellsOfThePresentWindow) {
+    WorldFixture world;
+    const int32_t centres[][2] = {{100, 100}, {101, 100}, {100, 163}, {5, 7}, {0, 0}, {1000, 2000}, {100, 100}};
+    for (const auto& c : centres) {
+        world.CenterOn(c[0], c[1]);
+        const uint16_t* order = DrawMapThingie::ViewCellOrder();
+        const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+        for (int i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+            CDrawItem** cell = &DrawMapThingie::ViewCell(order[i]);
+            ASSERT_EQ(cell, &DrawMapThingie::table[slots[i] >> 6][slots[i] & 63])
+                << "centre " << c[0] << "," << c[1] << " cell " << i;
+        }
+    }
+}
+
 // Counts the cells the last scroll flushed: every cell holds one dynamic item.
 struct FlushProbe {
     std::vector<std::unique_ptr<TestItem>> items;

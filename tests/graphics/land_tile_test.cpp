@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/land_tile.h"
@@ -114,6 +116,50 @@ TEST(LandArt, IdsAreMaskedAndMissingArtFallsBackToTileZero) {
     DrawLandTileGrey(77, 0, 0, bb.Bounds());
     EXPECT_EQ(*bb.PixelAt(21, 0), GreyTable[0x0100]);
     bb.Release();
+}
+
+// Every copy path draws exactly the diamond's pixels from the right places of the image, at any
+// place, clip and ring offset: whole tiles, tiles on the clip's edge, and rows passing the
+// storage's end.
+TEST(LandTileCopy, EveryPathDrawsTheDiamondAtAnyPlaceClipAndRing) {
+    std::mt19937 rng(4401);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    Picture sq(44, 44);
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 44; ++x) sq.at(x, y) = static_cast<uint16_t>(1 + y * 44 + x);
+    const std::vector<uint8_t> encoded = mkdata::EncodeLandTile(sq);
+    const auto* tile = reinterpret_cast<const uint16_t*>(encoded.data());
+    auto inside = [](int32_t col, int32_t row) {
+        if (row < 0 || row >= 43 || col < 0) return false;
+        return row < 22 ? col >= 21 - row && col < 23 + row : col >= row - 21 && col < 65 - row;
+    };
+    BackBuffer bb;
+    ASSERT_TRUE(bb.Create(157, 101));
+    for (LandCopyPath path : {LandCopyPath::Best, LandCopyPath::Portable}) {
+        SetLandCopyPath(path);
+        for (int round = 0; round < 600; ++round) {
+            bb.SetRingOffset(pick(0, 2) ? 0 : pick(0, bb.PixelCount() - 1));
+            std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), uint16_t(0));
+            const int32_t x = pick(-50, 160), y = pick(-50, 105);
+            ScreenRect clip = bb.Bounds();
+            if (pick(0, 1)) {
+                const int32_t l = pick(-10, 150), t = pick(-10, 95);
+                clip = ScreenRect{l, t, l + pick(0, 70), t + pick(0, 70)};
+            }
+            DrawLandTileImage(tile, x, y, clip, bb, LandTileColour::Own);
+            const ScreenRect visible = clip.Intersect(bb.Bounds());
+            for (int32_t py = 0; py < bb.Height(); ++py)
+                for (int32_t px = 0; px < bb.Width(); ++px) {
+                    const bool drawn = inside(px - x, py - y) && px >= visible.left && px < visible.right &&
+                                       py >= visible.top && py < visible.bottom;
+                    const uint16_t want = drawn ? sq.get(px - x, py - y) : 0;
+                    if (*bb.PixelAt(px, py) != want)
+                        FAIL() << "path " << int(path) << " round " << round << " pixel " << px << "," << py
+                               << " tile at " << x << "," << y << " ring " << bb.RingOffset();
+                }
+        }
+    }
+    SetLandCopyPath(LandCopyPath::Best);
 }
 
 }  // namespace

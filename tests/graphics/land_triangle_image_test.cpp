@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/back_buffer.h"
+#include "graphics/land_tile.h"
 #include "graphics/land_triangle_image.h"
 #include "graphics/triangles.h"
 
@@ -76,11 +77,13 @@ struct Pair {
     }
 };
 
+// Through every copy path (the kept picture's runs are copied with the ground's copies).
 TEST(LandTriangleImage, DrawsWhatTheFillerDrawsAtAnyPlaceClipAndRing) {
     std::mt19937 rng(1512);
     std::vector<uint16_t> textures[2] = {Texture(rng, 64), Texture(rng, 128)};
     Pair pair;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
+        SetLandCopyPath(round % 2 ? LandCopyPath::Portable : LandCopyPath::Best);
         const int32_t sizeFlag = Pick(rng, 0, 1);
         const LandTriangles t = RandomTile(rng, textures[sizeFlag].data(), sizeFlag);
         LandTriangleImage image;
@@ -100,6 +103,7 @@ TEST(LandTriangleImage, DrawsWhatTheFillerDrawsAtAnyPlaceClipAndRing) {
         }
         EXPECT_EQ(image.Builds(), 1) << "an unchanged tile is filled once";
     }
+    SetLandCopyPath(LandCopyPath::Best);
 }
 
 TEST(LandTriangleImage, AnyChangedInputMakesThePictureAgain) {

@@ -151,6 +151,9 @@ TEST_P(WindowTest, PresentSendsOnlyWhatChanged) {
         {"one pixel", {{10, 20}}, {{10, 20, 11, 21}}},
         {"a figure over rows one after another", {{30, 2}, {28, 3}, {33, 4}}, {{28, 2, 34, 5}}},
         {"two places apart", {{1, 1}, {60, 40}}, {{1, 1, 2, 2}, {60, 40, 61, 41}}},
+        {"a row's first and last pixels", {{0, 30}, {W - 1, 30}}, {{0, 30, W, 31}}},
+        {"near both ends of a row", {{3, 33}, {W - 2, 33}}, {{3, 33, W - 1, 34}}},
+        {"a few pixels into a row", {{5, 36}, {6, 36}}, {{5, 36, 7, 37}}},
         // Picture row 42 starts in the buffer's last row and runs on at its start.
         {"a row across the ring's wrap", {{W - 8, 42}, {W - 6, 42}}, {{W - 8, 42, W - 5, 43}}},
     };
