@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -130,7 +131,40 @@ void PaintDesk() {
     }
 }
 
-void DrawWorldRect(const ScreenRect& rect) {
+namespace {
+
+// Each view cell's items' bounding box for the frame being composed (left > right: none).
+// A crowd dirties a hundred small rectangles a frame; with the boxes gathered once, each
+// rectangle's walk passes over whole cells that lie elsewhere instead of over every item.
+struct CellBox {
+    int32_t left, top, right, bottom;
+};
+std::vector<CellBox>& CellBoxes() {
+    static std::vector<CellBox> boxes;
+    return boxes;
+}
+
+void GatherCellBoxes() {
+    std::vector<CellBox>& boxes = CellBoxes();
+    boxes.resize(DrawMapThingie::kViewCellCount);
+    const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+    for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+        const uint16_t slot = slots[i];
+        CellBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
+             item = item->next) {
+            const ScreenRect& r = item->rect;
+            box.left = std::min(box.left, r.left);
+            box.top = std::min(box.top, r.top);
+            box.right = std::max(box.right, r.right);
+            box.bottom = std::max(box.bottom, r.bottom);
+        }
+        boxes[static_cast<size_t>(i)] = box;
+    }
+}
+
+// The world drawn into one rectangle; `boxes`, when given, are the cells' boxes of this frame.
+void DrawWorldRectWith(const ScreenRect& rect, const CellBox* boxes) {
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
     SetBlitTarget(RingBaseFor(bb, rect), bb.Pitch(), 0);
@@ -150,6 +184,12 @@ void DrawWorldRect(const ScreenRect& rect) {
     // and rectangle.
     const uint16_t* slots = DrawMapThingie::ViewCellSlots();
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+        if (boxes) {
+            // An item is passed over below when its rectangle misses the view on one side; a
+            // cell whose box misses it on that side holds only such items.
+            const CellBox& b = boxes[i];
+            if (b.top > view.bottom || b.bottom < view.top || b.left > view.right || b.right < view.left) continue;
+        }
         const uint16_t slot = slots[i];
         for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
              item = item->next) {
@@ -164,6 +204,10 @@ void DrawWorldRect(const ScreenRect& rect) {
     }
 }
 
+}  // namespace
+
+void DrawWorldRect(const ScreenRect& rect) { DrawWorldRectWith(rect, nullptr); }
+
 void ComposeFrame() {
     CMultiPreview* preview = CMultiPreview::Instance();
     if (preview != nullptr && preview->HasSet()) {
@@ -176,10 +220,13 @@ void ComposeFrame() {
     // Clearing the buffer cleared the desk too; nothing else draws outside the game area.
     if (DirtyRectList::WholeScreenInvalid()) PaintDesk();
     if (bb.Pixels()) {
+        // Drawing moves nothing: the cells' boxes hold for every rectangle of the frame.
+        const bool manyRects = DirtyRectList::Count() > 2;
+        if (manyRects) GatherCellBoxes();
         for (int32_t i = 0; i < DirtyRectList::Count(); ++i) {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());
             if (r.IsEmpty()) continue;
-            DrawWorldRect(r);
+            DrawWorldRectWith(r, manyRects ? CellBoxes().data() : nullptr);
             if (Options().coloredLighting)
                 ColoredLightPass(r);
             else

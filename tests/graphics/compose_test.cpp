@@ -3,6 +3,8 @@
 // composed flat and sloped ground.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/journal_lines.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -490,6 +492,41 @@ TEST(GoldenGround, FlatGroundWithItems) {
     barrel.AddToDrawList();
     ComposeFrame();
     ExpectGolden("flat_ground.png", ScreenRect{200, 140, 440, 340});
+}
+
+// A frame with many dirty rectangles skips whole cells that lie elsewhere; the picture must
+// be the one composed whole, wherever the rectangles fall: small ones scattered over trees,
+// ground and the gaps between them, ones touching only a cell's edge, and a long thin strip.
+TEST(GoldenGround, ManySmallDirtyRectanglesGiveTheWholeFramesPicture) {
+    WorldFixture world;
+    world.UseInstallArt();
+    BuildGround(world, true);
+    std::vector<std::unique_ptr<qxgfxtest::ArtSprite>> sprites;
+    const uint16_t art[] = {mkdata::gfx::kItemTreeOak, mkdata::gfx::kItemTreePine, mkdata::gfx::kItemBarrel,
+                            mkdata::gfx::kItemChest};
+    for (int i = 0; i < 40; ++i) {
+        const int16_t x = static_cast<int16_t>(92 + (i * 7) % 17), y = static_cast<int16_t>(92 + (i * 11) % 17);
+        sprites.push_back(std::make_unique<qxgfxtest::ArtSprite>(art[i % 4], x, y, HillHeight(x, y)));
+        sprites.back()->AddToDrawList();
+    }
+    DirtyRect(ScreenRect{0, 0, 640, 480});
+    ComposeFrame();
+    const std::vector<uint16_t> whole(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + 640 * 480);
+
+    // Paint the buffer over, then redraw it in pieces: every pixel must come back.
+    for (int round = 0; round < 3; ++round) {
+        std::fill(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + 640 * 480, uint16_t(0x1234));
+        const int32_t step = round == 0 ? 37 : round == 1 ? 80 : 160;
+        for (int32_t y = 0; y < 480; y += step)
+            for (int32_t x = 0; x < 640; x += step)
+                DirtyRect(ScreenRect{x, y, std::min(x + step, 640), std::min(y + step, 480)});
+        ASSERT_GT(DirtyRectList::Count(), 2);
+        ComposeFrame();
+        int bad = 0;
+        for (size_t i = 0; i < whole.size(); ++i) bad += TheBackBuffer().Pixels()[i] != whole[i];
+        EXPECT_EQ(bad, 0) << "pieces of " << step;
+    }
+    sprites.clear();
 }
 
 TEST(GoldenGround, SlopedGroundLitAndComposedThroughTheRing) {
