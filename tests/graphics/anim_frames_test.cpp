@@ -4,10 +4,14 @@
 
 #include "anim_test_support.h"
 #include "core/data_cache.h"
+#include "core/install_fixture.h"
 #include "graphics/anim_frames.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light_scale_table.h"
 #include "graphics_test_support.h"
+#include "mkdata/anim_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
 #include "support/report_capture.h"
 
 using namespace animtest;
@@ -490,6 +494,35 @@ TEST(AnimFrameImageCache, AnswersAsTheLoadersAndForgetsWhenTheDataChanges) {
     CDHDCache::NoteContentChanged();
     ASSERT_NE(LookUpAnimFrame(0, 7, 0, AnimMirror::No).image, nullptr);
     EXPECT_EQ(source.fetched.size(), before + 1);
+    ReleaseAnimFrameImages();
+}
+
+// Through the data cache itself: a record the server replaces (a versioned item written into
+// the install) is drawn from its new bytes, and nothing is left once the files are closed.
+TEST(AnimFrameImageCache, ARecordWrittenIntoTheInstallIsDrawnFromItsNewBytes) {
+    qxtest::CoreInstall inst;
+    inst.smallCache();
+    ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
+    mkdata::IdxMulWriter anims(8);
+    anims.set(7, RecordBytes({ExampleFrame()}));
+    ASSERT_TRUE(anims.write(inst.hd() + mkdata::anim::kIndexFile, inst.hd() + mkdata::anim::kDataFile));
+    inst.start();
+    SetAnimItemSource(nullptr);
+    ReleaseAnimFrameImages();
+    const AnimFrameLookup before = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_NE(before.image, nullptr);
+    EXPECT_EQ(before.image->colours, (std::vector<uint16_t>{TestColour(5), TestColour(9)}));
+
+    const std::vector<uint8_t> replaced = RecordBytes({ExampleFrame(11, 12), ExampleFrame(13, 14)});
+    ASSERT_TRUE(
+        CDHDCache::AddVersionedItem(DF_ANIMIDX, DF_ANIM, 7, 0, replaced.data(), static_cast<int32_t>(replaced.size())));
+    const AnimFrameLookup after = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_NE(after.image, nullptr);
+    EXPECT_EQ(after.frameCount, 2);
+    EXPECT_EQ(after.image->colours, (std::vector<uint16_t>{TestColour(11), TestColour(12)}));
+
+    inst.stop();
+    EXPECT_FALSE(LookUpAnimFrame(0, 7, 0, AnimMirror::No).haveRecord);
     ReleaseAnimFrameImages();
 }
 
