@@ -70,6 +70,8 @@ struct DataCacheState {
 
 DataCacheState g;
 CDHDCache::Config g_config;
+// Outside the state, which a reset rebuilds: the count must only ever move on.
+uint32_t g_contentGeneration = 1;
 
 // Drops everything the cache holds but keeps the lookup table (640 KiB), emptied: every head
 // kEnd. The heads are set as bytes (kEnd has every bit set): element by element, a start
@@ -336,6 +338,7 @@ CDHDCache::Config CDHDCache::getConfig() { return g_config; }
 void CDHDCache::startup() {
     QXReport::print("CDHDCache::startup(): begin.\n");
     if (g.started) return;
+    NoteContentChanged();
     ResetState();
     const size_t buckets = static_cast<size_t>(NUM_DATA_FILES) * kBuckets;
     if (g.buckets.size() != buckets) g.buckets.assign(buckets, kEnd);
@@ -355,6 +358,7 @@ void CDHDCache::Init() {
         startup();
     }
     g.initialised = true;
+    NoteContentChanged();
     QXReport::print("CDHDCache::Init(): begin.\n");
     const std::string cdPath = FileManager::getCDPath();
 
@@ -403,6 +407,7 @@ void CDHDCache::shutdown() {
     if (VersionPatches::GetUseVerData()) VersionPatches::clear();
     for (DataFileEntry& row : g_DataFileTable) row.found = 0;
     ResetState();
+    NoteContentChanged();
     if (hadCache && !name.empty()) {
         QXReport::print("CDHDCache::shutdown: removing cache file '%s'\n", name.c_str());
         qxp::RemoveFile(name);
@@ -415,6 +420,11 @@ void CDHDCache::ReleaseResidentPages() {
     for (RowState& r : g.rows)
         if (r.mmf) r.mmf->dropResidentPages();
     if (g.cache) g.cache->dropResidentPages();
+}
+
+uint32_t CDHDCache::ContentGeneration() { return g_contentGeneration; }
+void CDHDCache::NoteContentChanged() {
+    if (++g_contentGeneration == 0) g_contentGeneration = 1;
 }
 
 bool CDHDCache::isStarted() { return g.started; }
@@ -888,6 +898,7 @@ bool CDHDCache::AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t it
     }
     ok = (std::fclose(fi) == 0) && ok;
     Remap(indexFile);
+    NoteContentChanged();
     if (!ok) QXReport::error("CDHDCache::AddVersionedItem: writing item %d of '%s' failed.\n", item, datPath.c_str());
     return ok;
 }

@@ -88,6 +88,12 @@ public:
     static int32_t ChunkUsesMapDiff(int32_t block, int32_t facet);
     static int32_t ChunkUsesStaticDiff(int32_t block, int32_t facet);
 
+    // Changes whenever what GetCacheItem gives for some item may have changed (start-up,
+    // Init, shutdown, a versioned item written, the version file's patches loaded or dropped),
+    // so that a cache of decoded records knows to start afresh. Never 0.
+    static uint32_t ContentGeneration();
+    static void NoteContentChanged();
+
     // Set once the program's shutdown has begun: lookups then give no item.
     static void SetShutdownSequenceStarted(bool started);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/data_cache.h"
 #include "core/data_file_table.h"
 #include "core/file_manager.h"
 #include "core/mmf.h"
@@ -121,9 +122,11 @@ void VersionPatches::clear() {
     heads.clear();
     g = VersionState{};
     g.heads = std::move(heads);
+    CDHDCache::NoteContentChanged();
 }
 
 void VersionPatches::loadFrom(const uint8_t* base, int64_t size) {
+    CDHDCache::NoteContentChanged();
     g.loaded = false;
     g.heads.assign(static_cast<size_t>(NUM_DATA_FILES) * kBucketsPerFile, -1);
     g.nodes.clear();

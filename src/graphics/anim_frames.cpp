@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/hue_lanes.h"
 #include "graphics/hue_manager.h"
 #include "graphics/le_bytes.h"
 #include "graphics/light_scale_table.h"
+#include "graphics/short_copy.h"
 #include "graphics/skip_draw_handler.h"
 
 using qxgfx::LoadU16;
@@ -122,6 +129,7 @@ bool AnimRecord::GetFrame(int32_t index, AnimFrame* out) const {
 void SetAnimItemSource(AnimItemSource source) {
     g_source = source ? source : &CacheAnimSource;
     g_reported.clear();
+    ForgetAnimFrameImages();
 }
 
 bool LoadAnimRecord(int32_t fileSet, int32_t record, AnimRecord* out) {
@@ -227,17 +235,47 @@ void DrawFrameRunsOf(bool mirrored, const Target& t, int32_t ax, int32_t ay, con
         DrawFrameRuns<false>(t, ax, ay, frame, pixel);
 }
 
-// Halves every channel of a run of destination pixels, eight at a time.
+// Halves every channel of a run of destination pixels, eight at a time. Every group is read
+// before the one overlapping it is written, so a run of any length takes whole moves: the last
+// group overlaps the one before, and shorter runs are two overlapping words of four or two.
 using U16x8 = uint16_t __attribute__((vector_size(16)));
-inline void HalveRun(uint16_t* dst, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        U16x8 p;
-        std::memcpy(&p, dst + i, sizeof p);
-        p = (p >> 1) & 0x3DEF;
-        std::memcpy(dst + i, &p, sizeof p);
+[[gnu::always_inline]] inline void HalveRun(uint16_t* dst, int32_t n) {
+    if (n >= 8) {
+        U16x8 last;
+        std::memcpy(&last, dst + n - 8, sizeof last);
+        for (int32_t i = 0; i + 8 < n; i += 8) {
+            U16x8 p;
+            std::memcpy(&p, dst + i, sizeof p);
+            p = (p >> 1) & 0x3DEF;
+            std::memcpy(dst + i, &p, sizeof p);
+        }
+        last = (last >> 1) & 0x3DEF;
+        std::memcpy(dst + n - 8, &last, sizeof last);
+        return;
     }
-    for (; i < n; ++i) dst[i] = static_cast<uint16_t>((dst[i] >> 1) & 0x3DEF);
+    // Four or two pixels in one word: a channel's low bit shifted into the top of the one
+    // beside it is masked off with the rest.
+    if (n >= 4) {
+        uint64_t a, b;
+        std::memcpy(&a, dst, sizeof a);
+        std::memcpy(&b, dst + n - 4, sizeof b);
+        a = (a >> 1) & 0x3DEF3DEF3DEF3DEFull;
+        b = (b >> 1) & 0x3DEF3DEF3DEF3DEFull;
+        std::memcpy(dst, &a, sizeof a);
+        std::memcpy(dst + n - 4, &b, sizeof b);
+        return;
+    }
+    if (n >= 2) {
+        uint32_t a, b;
+        std::memcpy(&a, dst, sizeof a);
+        std::memcpy(&b, dst + n - 2, sizeof b);
+        a = (a >> 1) & 0x3DEF3DEFu;
+        b = (b >> 1) & 0x3DEF3DEFu;
+        std::memcpy(dst, &a, sizeof a);
+        std::memcpy(dst + n - 2, &b, sizeof b);
+        return;
+    }
+    if (n == 1) dst[0] = static_cast<uint16_t>((dst[0] >> 1) & 0x3DEF);
 }
 
 }  // namespace
@@ -308,4 +346,395 @@ bool HitTestAnimFrame(int32_t x, int32_t y, AnimMirror mirror, int32_t anchorX, 
         const int32_t left = mirrored ? anchorX - run.colOffset - run.length : anchorX + run.colOffset;
         if (x >= left && x < left + run.length) return true;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Frames made ready to draw
+
+AnimFrameImage::AnimFrameImage(const AnimFrame& frame, const uint16_t* palette, AnimMirror orientation)
+    : centerX(frame.centerX), centerY(frame.centerY), width(frame.width), height(frame.height), mirror(orientation) {
+    const bool mirrored = orientation == AnimMirror::Yes;
+    uint16_t any = 0;
+    auto widen = [](Box& b, bool first, int32_t row, int32_t left, int32_t length) {
+        if (first) b = Box{left, row, left + length, row + 1};
+        b.left = std::min(b.left, left);
+        b.top = std::min(b.top, row);
+        b.right = std::max(b.right, left + length);
+        b.bottom = std::max(b.bottom, row + 1);
+    };
+    for (const uint8_t* p = frame.runs;;) {
+        const uint32_t header = LoadU32(p);
+        if (header == kAnimRunEnd) break;
+        const AnimRun run = DecodeAnimRun(header);
+        const uint8_t* bytes = p + 4;
+        p = bytes + run.length;
+        // The decoder kept every run inside the frame's box, which is at most 1024 wide and
+        // high: the row and the left column fit 16 bits, the shadow's as well.
+        const int32_t left = mirrored ? -run.colOffset - run.length : run.colOffset;
+        widen(box, runs.empty(), run.rowOffset, left, run.length);
+        runs.push_back(Run{static_cast<int16_t>(run.rowOffset), static_cast<int16_t>(left), run.length});
+        if ((run.rowOffset & 1) == 0) {
+            const int32_t half = run.rowOffset >> 1;
+            widen(shadowBox, shadowRuns.empty(), half, left - half, run.length);
+            shadowRuns.push_back(Run{static_cast<int16_t>(half), static_cast<int16_t>(left - half), run.length});
+        }
+        for (int32_t i = 0; i < run.length; ++i) {
+            const uint16_t c = palette[mirrored ? bytes[run.length - 1 - i] : bytes[i]];
+            any |= c;
+            colours.push_back(c);
+        }
+    }
+    highBit = (any & 0x8000) != 0;
+    runs.shrink_to_fit();
+    shadowRuns.shrink_to_fit();
+    colours.shrink_to_fit();
+}
+
+size_t AnimFrameImage::Bytes() const {
+    return sizeof(*this) + (runs.capacity() + shadowRuns.capacity()) * sizeof(Run) +
+           colours.capacity() * sizeof(uint16_t);
+}
+
+namespace {
+
+// The cache: entries in a vector, found through an open-addressed table of their indexes.
+struct ImageEntry {
+    uint64_t recordAndFrame = 0;  // record << 32 | frame index
+    uint32_t setAndMirror = 0;    // file set << 1 | mirrored
+    bool haveRecord = false;
+    int32_t frameCount = 0;
+    uint64_t lastUse = 0;
+    std::unique_ptr<AnimFrameImage> image;
+};
+
+constexpr size_t kDefaultBudget = size_t{8} << 20;
+
+struct ImageCache {
+    std::vector<ImageEntry> entries;
+    std::vector<int32_t> slots;  // -1: empty; size a power of two, at least twice the entries
+    size_t bytes = 0;
+    size_t budget = kDefaultBudget;
+    uint64_t clock = 0;
+    // Images that left the cache since the last release, kept until then for callers that
+    // still hold them.
+    std::vector<std::unique_ptr<AnimFrameImage>> retired;
+    // What the entries were made from.
+    uint32_t sourceGeneration = 1;
+    uint32_t seenSourceGeneration = 1;
+    uint32_t seenContentGeneration = 0;
+};
+
+ImageCache& Cache() {
+    static ImageCache cache;
+    return cache;
+}
+
+size_t EntryBytes(const ImageEntry& e) {
+    return sizeof(ImageEntry) + 2 * sizeof(int32_t) + (e.image ? e.image->Bytes() : 0);
+}
+
+size_t SlotOf(uint64_t recordAndFrame, uint32_t setAndMirror, size_t mask) {
+    const uint64_t h =
+        (recordAndFrame ^ (uint64_t{setAndMirror} << 61) ^ (uint64_t{setAndMirror} >> 3)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & mask;
+}
+
+void RebuildSlots(ImageCache& c) {
+    size_t size = 64;
+    while (size < c.entries.size() * 2) size *= 2;
+    c.slots.assign(size, -1);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+        size_t s = SlotOf(c.entries[i].recordAndFrame, c.entries[i].setAndMirror, mask);
+        while (c.slots[s] >= 0) s = (s + 1) & mask;
+        c.slots[s] = static_cast<int32_t>(i);
+    }
+}
+
+// Moves every image to the retired list and empties the cache.
+void RetireAll(ImageCache& c) {
+    for (ImageEntry& e : c.entries)
+        if (e.image) c.retired.push_back(std::move(e.image));
+    c.entries.clear();
+    c.slots.clear();
+    c.bytes = 0;
+}
+
+// Starts afresh when the records may have changed since the entries were made.
+void CheckGenerations(ImageCache& c) {
+    const uint32_t content = CDHDCache::ContentGeneration();
+    if (content == c.seenContentGeneration && c.sourceGeneration == c.seenSourceGeneration) return;
+    RetireAll(c);
+    c.seenContentGeneration = content;
+    c.seenSourceGeneration = c.sourceGeneration;
+}
+
+}  // namespace
+
+AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIndex, AnimMirror mirror) {
+    if (record < 0) return {};
+    if (fileSet < 0 || fileSet > 2) fileSet = 0;
+    ImageCache& c = Cache();
+    CheckGenerations(c);
+    const uint64_t recordAndFrame = uint64_t{static_cast<uint32_t>(record)} << 32 | static_cast<uint32_t>(frameIndex);
+    const uint32_t setAndMirror = static_cast<uint32_t>(fileSet) << 1 | (mirror == AnimMirror::Yes ? 1u : 0u);
+    if (c.slots.empty()) RebuildSlots(c);
+    const size_t mask = c.slots.size() - 1;
+    size_t s = SlotOf(recordAndFrame, setAndMirror, mask);
+    for (; c.slots[s] >= 0; s = (s + 1) & mask) {
+        ImageEntry& e = c.entries[static_cast<size_t>(c.slots[s])];
+        if (e.recordAndFrame == recordAndFrame && e.setAndMirror == setAndMirror) {
+            e.lastUse = ++c.clock;
+            return AnimFrameLookup{e.haveRecord, e.frameCount, e.image.get()};
+        }
+    }
+
+    ImageEntry e;
+    e.recordAndFrame = recordAndFrame;
+    e.setAndMirror = setAndMirror;
+    e.lastUse = ++c.clock;
+    AnimRecord rec;
+    e.haveRecord = LoadAnimRecord(fileSet, record, &rec);
+    if (e.haveRecord) {
+        e.frameCount = rec.FrameCount();
+        AnimFrame frame;
+        if (frameIndex >= 0 && frameIndex < e.frameCount && rec.GetFrame(frameIndex, &frame))
+            e.image = std::make_unique<AnimFrameImage>(frame, rec.Palette(), mirror);
+    }
+    // Fetching the record leaves the table as it was: the empty slot found above takes the entry.
+    const AnimFrameLookup out{e.haveRecord, e.frameCount, e.image.get()};
+    c.bytes += EntryBytes(e);
+    c.slots[s] = static_cast<int32_t>(c.entries.size());
+    c.entries.push_back(std::move(e));
+    if (c.entries.size() * 2 > c.slots.size()) RebuildSlots(c);
+    return out;
+}
+
+void ReleaseAnimFrameImages() {
+    ImageCache& c = Cache();
+    c.retired.clear();
+    if (c.bytes <= c.budget) return;
+    // Down to half the budget, the most recently used kept, so that a cache at its limit is
+    // not trimmed again at the next release.
+    std::vector<size_t> order(c.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return c.entries[a].lastUse > c.entries[b].lastUse; });
+    std::vector<ImageEntry> kept;
+    size_t bytes = 0;
+    for (size_t i : order) {
+        const size_t b = EntryBytes(c.entries[i]);
+        if (bytes + b > c.budget / 2) continue;
+        bytes += b;
+        kept.push_back(std::move(c.entries[i]));
+    }
+    c.entries = std::move(kept);
+    c.bytes = bytes;
+    RebuildSlots(c);
+}
+
+void ForgetAnimFrameImages() {
+    ImageCache& c = Cache();
+    if (++c.sourceGeneration == 0) c.sourceGeneration = 1;
+}
+
+void SetAnimFrameImageBudget(size_t bytes) { Cache().budget = bytes ? bytes : kDefaultBudget; }
+size_t AnimFrameImageBudget() { return Cache().budget; }
+size_t AnimFrameImageBytes() { return Cache().bytes; }
+size_t AnimFrameImageCount() { return Cache().entries.size(); }
+
+namespace {
+
+AnimBlitPath g_blitPath = AnimBlitPath::Best;
+
+// True when the box (from the anchor) lies wholly inside the clip: its runs then need no
+// clipping, the common case of a figure in the middle of the game area.
+inline bool BoxInside(const AnimFrameImage::Box& b, int32_t ax, int32_t ay, const ScreenRect& clip) {
+    return ax + b.left >= clip.left && ax + b.right <= clip.right && ay + b.top >= clip.top &&
+           ay + b.bottom <= clip.bottom;
+}
+
+// Where the visible piece of a clipped run lands: its offset in the target, its first colour
+// (from the run's own first) and its count.
+struct RunPiece {
+    intptr_t at;
+    int32_t first, count;
+};
+enum class RunCut { Draw, Skip, Stop };
+[[gnu::always_inline]] inline RunCut CutRun(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage::Run& run,
+                                            RunPiece* piece) {
+    const int32_t row = ay + run.row;
+    if (row >= t.clip.bottom) return RunCut::Stop;  // later runs are lower
+    if (row < t.clip.top) return RunCut::Skip;
+    const int32_t start = ax + run.left;
+    const int32_t i0 = std::max(0, t.clip.left - start);
+    const int32_t i1 = std::min(run.length, t.clip.right - start);
+    if (i0 >= i1) return RunCut::Skip;
+    *piece = RunPiece{static_cast<intptr_t>(row) * t.pitch + start + i0, i0, i1 - i0};
+    return RunCut::Draw;
+}
+
+// The visible piece of every run of the image: op(destination, colours, count). The walk of
+// the wide hue below is the same, compiled for its lanes so that its operation is inlined.
+template <typename Op>
+[[gnu::always_inline]] inline void ForEachImageRun(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image,
+                                                   Op op) {
+    const uint16_t* colours = image.colours.data();
+    if (BoxInside(image.box, ax, ay, t.clip)) {
+        // Offsets from the target's start: the anchor itself may lie outside the target.
+        const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
+        for (const AnimFrameImage::Run& run : image.runs) {
+            op(t.pixels + (origin + run.row * pitch + run.left), colours, run.length);
+            colours += run.length;
+        }
+        return;
+    }
+    for (const AnimFrameImage::Run& run : image.runs) {
+        RunPiece piece;
+        const RunCut cut = CutRun(t, ax, ay, run, &piece);
+        if (cut == RunCut::Stop) break;
+        if (cut == RunCut::Draw) op(t.pixels + piece.at, colours + piece.first, piece.count);
+        colours += run.length;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QX_ANIM_WIDE 1
+#define QX_TARGET_ANIM_WIDE __attribute__((target("avx2")))
+
+bool WideAnimAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// One run: sixteen pixels at a time when it is that long; a shorter one as its two
+// overlapping halves of eight or four gathered into one register, hued together and stored
+// apart (sprite runs are mostly shorter than sixteen pixels, and the image never overlaps the
+// target).
+template <bool kPartial>
+[[gnu::always_inline]] QX_TARGET_ANIM_WIDE inline void HueImageRun(uint16_t* d, const uint16_t* s, int32_t n,
+                                                                   const qxhue::HueTables256& t, const uint16_t* ramp) {
+    if (n >= 16) return qxhue::HueRun256Body<10, kPartial>(d, s, n, t, ramp);
+    if (n >= 8) {
+        const __m256i p =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8)), 1);
+        const __m256i r = qxhue::HueLanes256<10, kPartial>(p, t);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), _mm256_extracti128_si256(r, 1));
+        return;
+    }
+    if (n >= 4) {
+        uint64_t a, b;
+        std::memcpy(&a, s, sizeof a);
+        std::memcpy(&b, s + n - 4, sizeof b);
+        const __m256i r = qxhue::HueLanes256<10, kPartial>(
+            _mm256_zextsi128_si256(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a))), t);
+        const __m128i low = _mm256_castsi256_si128(r);
+        a = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+        b = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+        std::memcpy(d, &a, sizeof a);
+        std::memcpy(d + n - 4, &b, sizeof b);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint16_t p = s[i];
+        const uint16_t hued = ramp[(p >> 10) & 31];
+        d[i] = kPartial && (p >> 5) != (p & 0x3ff) ? p : hued;
+    }
+}
+
+// The hue (or the partial hue) of a whole image, the ramp's tables built once for it.
+template <bool kPartial>
+QX_TARGET_ANIM_WIDE void DrawImageHueWide(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image,
+                                          const uint16_t* ramp) {
+    const qxhue::HueTables256 tables = qxhue::MakeHueTables256(ramp);
+    const uint16_t* colours = image.colours.data();
+    if (BoxInside(image.box, ax, ay, t.clip)) {
+        const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
+        for (const AnimFrameImage::Run& run : image.runs) {
+            HueImageRun<kPartial>(t.pixels + (origin + run.row * pitch + run.left), colours, run.length, tables, ramp);
+            colours += run.length;
+        }
+        return;
+    }
+    for (const AnimFrameImage::Run& run : image.runs) {
+        RunPiece piece;
+        const RunCut cut = CutRun(t, ax, ay, run, &piece);
+        if (cut == RunCut::Stop) break;
+        if (cut == RunCut::Draw)
+            HueImageRun<kPartial>(t.pixels + piece.at, colours + piece.first, piece.count, tables, ramp);
+        colours += run.length;
+    }
+}
+#endif
+
+}  // namespace
+
+void SetAnimBlitPath(AnimBlitPath path) { g_blitPath = path; }
+
+void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
+                   const AnimFrameImage& image) {
+    Target t;
+    if (!GetTarget(clip, &t)) return;
+    const int32_t ax = anchorX - GraphicManager::GetViewScrollX();
+    const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
+    const int32_t hueNumber = hueWord & 0x3FFF;
+    if (hueNumber == 0) {
+        ForEachImageRun(t, ax, ay, image, [](uint16_t* d, const uint16_t* s, int32_t n) { CopyShortRun(d, s, n); });
+        return;
+    }
+    const HueEntry* hue = &HueManager::GetEntry(hueNumber - 1);
+    const uint16_t rule = hueWord & (kHueWordPartial | kHueWordShade);
+#ifdef QX_ANIM_WIDE
+    // The lanes' grey test reads bit 15 as part of the colour: an image with such colours
+    // takes the careful path for the partial hue.
+    if (g_blitPath == AnimBlitPath::Best && WideAnimAvailable()) {
+        if (rule == 0) return DrawImageHueWide<false>(t, ax, ay, image, hue->colors);
+        if (rule == kHueWordPartial && !image.highBit) return DrawImageHueWide<true>(t, ax, ay, image, hue->colors);
+    }
+#endif
+    if (rule == 0) {
+        const uint16_t* ramp = hue->colors;
+        ForEachImageRun(t, ax, ay, image, [ramp](uint16_t* d, const uint16_t* s, int32_t n) {
+            for (int32_t i = 0; i < n; ++i) d[i] = ramp[(s[i] >> 10) & 31];
+        });
+        return;
+    }
+    ForEachImageRun(t, ax, ay, image, [hueWord, hue](uint16_t* d, const uint16_t* s, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) d[i] = AnimPixel(s[i], hueWord, hue, d[i]);
+    });
+}
+
+void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image) {
+    Target t;
+    if (!GetTarget(clip, &t)) return;
+    const int32_t ax = anchorX - GraphicManager::GetViewScrollX();
+    const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
+    if (BoxInside(image.shadowBox, ax, ay, t.clip)) {
+        const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
+        for (const AnimFrameImage::Run& run : image.shadowRuns)
+            HalveRun(t.pixels + (origin + run.row * pitch + run.left), run.length);
+        return;
+    }
+    for (const AnimFrameImage::Run& run : image.shadowRuns) {
+        const int32_t row = ay + run.row;
+        if (row >= t.clip.bottom) break;
+        if (row < t.clip.top) continue;
+        const int32_t start = ax + run.left;
+        const int32_t from = std::max(start, t.clip.left);
+        const int32_t to = std::min(start + run.length, t.clip.right);
+        HalveRun(t.pixels + static_cast<intptr_t>(row) * t.pitch + from, to - from);
+    }
+}
+
+bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, const AnimFrameImage& image) {
+    for (const AnimFrameImage::Run& run : image.runs) {
+        const int32_t row = anchorY + run.row;
+        if (row > y) return false;
+        if (row != y) continue;
+        const int32_t left = anchorX + run.left;
+        if (x >= left && x < left + run.length) return true;
+    }
+    return false;
 }

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/art_source.h"
 #include "graphics/screen_rect.h"
@@ -130,3 +131,85 @@ void DrawAnimShadow(AnimMirror mirror, int32_t anchorX, int32_t anchorY, const S
 // True when view point (x, y) lies on a run of the frame.
 bool HitTestAnimFrame(int32_t x, int32_t y, AnimMirror mirror, int32_t anchorX, int32_t anchorY,
                       const AnimFrame& frame);
+
+// ---- frames made ready to draw ----
+// A frame drawn again and again (every mobile on screen, every frame) is decoded once: its
+// colours looked up in its record's palette and its runs laid out for one orientation, so the
+// blitter copies or hues rows of colours and finds nothing to check. The images are kept in a
+// bounded cache (below) keyed by file set, record, frame and orientation.
+class AnimFrameImage {
+public:
+    struct Run {
+        int16_t row;   // from the anchor
+        int16_t left;  // first column from the anchor, the orientation applied
+        int32_t length;
+    };
+    // Rows [top, bottom) and columns [left, right) from the anchor that some run covers.
+    struct Box {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    // Lays out a frame the decoder accepted, with the palette of its record.
+    AnimFrameImage(const AnimFrame& frame, const uint16_t* palette, AnimMirror mirror);
+
+    int16_t centerX = 0;
+    int16_t centerY = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    AnimMirror mirror = AnimMirror::No;
+    // Some colour has bit 15 set (the palette's colours are 15-bit; the grey test of a partial
+    // hue then takes the careful path).
+    bool highBit = false;
+    // The runs in the record's order; their colours follow one another in `colours`.
+    std::vector<Run> runs;
+    std::vector<uint16_t> colours;
+    Box box;
+    // The shadow's runs: those of the even rows, moved to half their row and leaning right by
+    // as much, in the same order; and the box they cover.
+    std::vector<Run> shadowRuns;
+    Box shadowBox;
+
+    // The memory the image holds.
+    size_t Bytes() const;
+};
+
+// What the cache knows of frame `frameIndex` of a record: whether the record exists (and its
+// header is sound), its frame count, and the image (null when the index lies outside the
+// count or the frame is empty or malformed).
+struct AnimFrameLookup {
+    bool haveRecord = false;
+    int32_t frameCount = 0;
+    const AnimFrameImage* image = nullptr;
+};
+
+// The frame through the cache: the record is fetched and the frame decoded only the first time
+// (the same checks and reports as LoadAnimRecord and AnimRecord::GetFrame). The image stays
+// valid until the next ReleaseAnimFrameImages.
+AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIndex, AnimMirror mirror);
+// Frees what the cache no longer keeps: images left over by a change of the data (the data
+// cache's contents, the animation source, ForgetAnimFrameImages), and, while the cache holds
+// more than its budget, the images used least recently. Images handed out before are invalid
+// afterwards: callers release at the start of a drawing pass, before they look frames up.
+void ReleaseAnimFrameImages();
+// The records may have changed where the data cache cannot tell (a source of a test's own):
+// every image is made afresh.
+void ForgetAnimFrameImages();
+// The cache's budget in bytes (images and their entries); tests make it small.
+void SetAnimFrameImageBudget(size_t bytes);
+size_t AnimFrameImageBudget();
+// What the cache holds now (bytes of the kept images and entries, and the entries).
+size_t AnimFrameImageBytes();
+size_t AnimFrameImageCount();
+
+// Draws, shades and hit-tests an image exactly as DrawAnimFrame, DrawAnimShadow and
+// HitTestAnimFrame do the frame it was made from in its orientation.
+void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
+                   const AnimFrameImage& image);
+void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image);
+bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, const AnimFrameImage& image);
+
+// Which inner loops draw the images: the 256-bit ones where the processor has them (the
+// default), or the portable ones every processor runs. Both write the same pixels; tests
+// compare them.
+enum class AnimBlitPath { Best, Portable };
+void SetAnimBlitPath(AnimBlitPath path);

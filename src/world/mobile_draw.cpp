@@ -163,19 +163,20 @@ MobileAnimFacts FactsOf(const MobileFigure& f) {
     return m;
 }
 
-// A frame chosen by the animation selection and loaded.
+// A frame chosen by the animation selection and found in the cache of frames made ready to
+// draw (valid until the cache's next release: each entry point below releases it first).
 struct Frame {
-    AnimRecord record;
-    AnimFrame frame;
+    const AnimFrameImage* image = nullptr;
+    int32_t frameCount = 0;  // of the record
     AnimMirror mirror = AnimMirror::No;
     bool haveRecord = false;
     int32_t action = 0;  // the action the selection stored
     int32_t frameIndex = 0;
 
-    bool Valid() const { return frame.Valid(); }
+    bool Valid() const { return image != nullptr; }
     // Left edge of the frame for an anchor column.
     int32_t Left(int32_t ax) const {
-        return ax - (mirror == AnimMirror::Yes ? frame.width - frame.centerX : frame.centerX);
+        return ax - (mirror == AnimMirror::Yes ? image->width - image->centerX : image->centerX);
     }
 };
 
@@ -187,7 +188,8 @@ Frame SelectFrame(int32_t animBody, const MobileFigure& f, const MobileAnimFacts
     if (animBody == 0) return out;
     out.mirror = AnimMirrorOf(f.direction);
     out.frameIndex = s.frame;
-    out.haveRecord = LoadAnimRecord(s.fileSet, s.record, &out.record);
+    const AnimFrameLookup look = LookUpAnimFrame(s.fileSet, s.record, s.frame, out.mirror);
+    out.haveRecord = look.haveRecord;
     if (!out.haveRecord && f.actionFrame != -1) {
         // An action the install holds no frames for (an idle fidget chosen on its own, or one
         // the server asked for) would leave the figure undrawn until it ends: it shows its
@@ -198,8 +200,8 @@ Frame SelectFrame(int32_t animBody, const MobileFigure& f, const MobileAnimFacts
         resting.actionOffset = 0;
         return SelectFrame(animBody, resting, facts);
     }
-    if (!out.haveRecord) return out;
-    if (s.frame >= 0 && s.frame < out.record.FrameCount()) out.record.GetFrame(s.frame, &out.frame);
+    out.frameCount = look.frameCount;
+    out.image = look.image;
     return out;
 }
 
@@ -292,7 +294,7 @@ void Widen(ScreenRect& r, const ScreenRect& o) {
 // The frame's rectangle at an anchor (no shift, no shadow).
 ScreenRect FrameRect(const Frame& fr, int32_t ax, int32_t ay) {
     const int32_t left = fr.Left(ax);
-    return ScreenRect{left, ay - fr.frame.centerY - fr.frame.height, left + fr.frame.width, ay - fr.frame.centerY};
+    return ScreenRect{left, ay - fr.image->centerY - fr.image->height, left + fr.image->width, ay - fr.image->centerY};
 }
 
 bool IsPlayer(const MobileFigure& f) { return f.kind == MobileFigure::Kind::Player; }
@@ -521,6 +523,7 @@ void GetFigureAnchor(const MobileFigure& f, int32_t* x, int32_t* y) {
 }
 
 ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
+    ReleaseAnimFrameImages();
     int32_t ax, ay;
     GetFigureAnchor(f, &ax, &ay);
     f.storedAnchorY = f.rowKey * 22 - f.drawZ * 4 + 20;
@@ -528,11 +531,11 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
     if (f.body >= 1000) return Point(ax, ay);
     const MobileAnimFacts facts = FactsOf(f);
     Frame body = SelectFrame(FrameBody(f.body), f, facts);
-    f.bodyFrameCount = body.haveRecord ? body.record.FrameCount() : 0;
+    f.bodyFrameCount = body.haveRecord ? body.frameCount : 0;
     if (!body.Valid()) return Point(ax, ay);
 
     const bool player = IsPlayer(f);
-    const int32_t w = body.frame.width, h = body.frame.height, cy = body.frame.centerY;
+    const int32_t w = body.image->width, h = body.image->height, cy = body.image->centerY;
     const int32_t F = body.Left(ax);
     ScreenRect r;
     if (player) {
@@ -570,7 +573,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
                 Frame mf = SelectMountFrame(m, f, rider.action, rider.frame);
                 if (!mf.Valid()) continue;
                 ScreenRect mr = FrameRect(mf, ax, ay);
-                mr.right += mf.frame.width / 2;
+                mr.right += mf.image->width / 2;
                 Widen(r, mr);
                 continue;
             }
@@ -585,6 +588,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
 }
 
 bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
+    ReleaseAnimFrameImages();
     int32_t ax, ay;
     GetFigureAnchor(f, &ax, &ay);
     f.storedAnchorY = f.rowKey * 22 - f.drawZ * 4 + 20;
@@ -615,6 +619,7 @@ bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
 }
 
 void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
+    ReleaseAnimFrameImages();
     const bool player = IsPlayer(f);
     uint16_t base = f.hue;
     if (base == 0 && Remapped(f.body)) base = RemapDefaultHue(f.body);
@@ -662,7 +667,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     if (ghost) bodyHue = kGhostHue;
 
     const bool shadow = HasShadow(f.body) && (!player || (!f.hidden && !f.dead));
-    if (shadow) DrawAnimShadow(body.mirror, ax, ay, c, body.frame);
+    if (shadow) DrawAnimImageShadow(ax, ay, c, *body.image);
 
     int32_t lift = 0;
     if (mount.present) {
@@ -671,12 +676,12 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         if (mf.Valid()) {
             uint16_t mountHue = mount.hue;
             if (player ? f.hidden : ghost) mountHue = kGhostHue;
-            DrawAnimShadow(mf.mirror, ax, ay, c, mf.frame);
-            DrawAnimFrame(mf.mirror, mountHue, ax, ay, c, mf.record.Palette(), mf.frame);
+            DrawAnimImageShadow(ax, ay, c, *mf.image);
+            DrawAnimImage(mountHue, ax, ay, c, *mf.image);
         }
         lift = mount.lift;
     }
-    DrawAnimFrame(body.mirror, bodyHue, ax, ay - lift, c, body.record.Palette(), body.frame);
+    DrawAnimImage(bodyHue, ax, ay - lift, c, *body.image);
 
     if (!BodyTypeTable::IsHuman(f.body)) return;
     ForEachDrawnLayer(f, [&](int32_t, const FigureItem& item, int32_t anim) {
@@ -693,18 +698,19 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
             hue = highlight >= 0 ? static_cast<uint16_t>(highlight) : (item.hue ? item.hue : RemapDefaultHue(anim));
             if (GetItemTileData(item.graphic).flags & kPartialHueFlag) hue |= 0x8000;
         }
-        DrawAnimFrame(ef.mirror, hue, ax, ay - lift, c, ef.record.Palette(), ef.frame);
+        DrawAnimImage(hue, ax, ay - lift, c, *ef.image);
     });
     Effects().drawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
+    ReleaseAnimFrameImages();
     if (f.body >= 1000) return false;
     int32_t ax, ay;
     GetFigureAnchor(f, &ax, &ay);
     const MobileAnimFacts facts = FactsOf(f);
     Frame body = SelectFrame(FrameBody(f.body), f, facts);
-    if (body.Valid() && HitTestAnimFrame(px, py, body.mirror, ax, ay, body.frame)) return true;
+    if (body.Valid() && HitTestAnimImage(px, py, ax, ay, *body.image)) return true;
     if (!BodyTypeTable::IsHuman(f.body)) return false;
     const uint8_t* order = GetLayerOrder(LayerOrder::A, f.direction);
     for (int i = 0; i < 25; ++i) {
@@ -721,7 +727,7 @@ bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
             if (anim < 400 || anim > 999) continue;
             fr = SelectFrame(anim, f, facts);
         }
-        if (fr.Valid() && HitTestAnimFrame(px, py, fr.mirror, ax, ay, fr.frame)) return true;
+        if (fr.Valid() && HitTestAnimImage(px, py, ax, ay, *fr.image)) return true;
     }
     return false;
 }
@@ -753,8 +759,7 @@ bool IsFigureSeated(const MobileFigure& f, const CDrawItem* self) {
         if (item->x != f.tileX || item->y != f.tileY) continue;
         const int32_t dz = item->z - f.z;
         if (dz < -1 || dz > 1) continue;
-        const auto* seat = dynamic_cast<const CObj*>(item);
-        if (!seat) continue;
+        const auto* seat = static_cast<const CObj*>(item);  // IsObject: a CObj
         const int32_t row = FindSeatRow(seat->graphic);
         if (row < 0) continue;
         if ((SeatTable()[row].facingBits & kSeatIdleOnly) && !f.idle) continue;

@@ -15,12 +15,24 @@ void FillLayer(FigureItem& out, const CObj* item) {
     if (item->IsDynamic()) out.serial = static_cast<const CDynamicObj*>(item)->serial;
 }
 
+// A worn item is always dynamic: no need to ask.
+void FillLayer(FigureItem& out, const CDynamicObj* item) {
+    if (!item) return;
+    out.present = true;
+    out.graphic = item->graphic;
+    out.hue = item->drawHue;
+    out.serial = item->serial;
+}
+
 }  // namespace
 
 bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
     if (!item || !item->IsValid()) return false;
     *f = MobileFigure{};
-    if (const auto* corpse = dynamic_cast<const CCorpse*>(item)) {
+    // The kinds are asked of the object rather than found by a cast, which costs more than
+    // the rest of this for every mobile drawn.
+    if (item->IsObject() && static_cast<const CObj*>(item)->IsCorpse()) {
+        const auto* corpse = static_cast<const CCorpse*>(item);
         f->kind = MobileFigure::Kind::Corpse;
         f->serial = corpse->serial;
         f->body = corpse->amount;  // a corpse's amount holds the dead body
@@ -39,8 +51,8 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
         for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], CorpseLayerItem(corpse, l));
         return true;
     }
-    const auto* m = dynamic_cast<const CMobile*>(item);
-    if (!m) return false;
+    if (!item->IsMobile()) return false;
+    const auto* m = static_cast<const CMobile*>(item);
     const bool player = m->IsPlayer();
     f->kind = player ? MobileFigure::Kind::Player : MobileFigure::Kind::Mobile;
     f->serial = m->serial;
@@ -90,9 +102,10 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
         if (linked && linked->IsCorpse()) corpse = static_cast<const CCorpse*>(linked);
     }
     for (int l = 1; l < MobileFigure::kLayers; ++l) {
-        const CObj* worn = m->GetLayerItem(l);
-        if (!worn && corpse && l < CCorpse::kLayers) worn = CorpseLayerItem(corpse, l);
-        FillLayer(f->layers[l], worn);
+        if (const CDynamicObj* worn = m->GetLayerItem(l))
+            FillLayer(f->layers[l], worn);
+        else if (corpse && l < CCorpse::kLayers)
+            FillLayer(f->layers[l], CorpseLayerItem(corpse, l));
     }
     return true;
 }

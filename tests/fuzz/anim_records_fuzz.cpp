@@ -132,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     DrawAnimFrame(m, static_cast<uint16_t>(i * 0x1235), ax, ay, clip, record.Palette(), frame);
                     DrawAnimShadow(m, ax, ay, clip, frame);
                     sum += HitTestAnimFrame(ax + 3, ay - 3, m, ax, ay, frame);
+                    // The same frame made ready to draw, through the blitters that trust it.
+                    const AnimFrameImage image(frame, record.Palette(), m);
+                    DrawAnimImage(static_cast<uint16_t>(i * 0x1235), ax, ay, clip, image);
+                    DrawAnimImageShadow(ax, ay, clip, image);
+                    sum += HitTestAnimImage(ax + 3, ay - 3, ax, ay, image);
                 }
             }
         for (int32_t mirrored : {0, 1}) {

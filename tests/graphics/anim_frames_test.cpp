@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "anim_test_support.h"
+#include "core/data_cache.h"
+#include "core/install_fixture.h"
 #include "graphics/anim_frames.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light_scale_table.h"
 #include "graphics_test_support.h"
+#include "mkdata/anim_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
 #include "support/report_capture.h"
 
 using namespace animtest;
@@ -354,6 +359,204 @@ TEST(AnimRecordLoad, NegativeMissingAndMalformedRecordsGiveNoAnimation) {
     EXPECT_FALSE(LoadAnimFrame(0, 9, 0, &rec, &frame));
     EXPECT_EQ(capture.count("record 8 of animation set 0"), 1u);
     EXPECT_EQ(capture.count("record 9 of animation set 0: malformed frame"), 1u);
+}
+
+// ---- frames made ready to draw ----
+
+TestFrame EmptyFrame() {
+    TestFrame f;
+    f.empty = true;
+    return f;
+}
+
+// Frames whose runs take every path of the image blitters: runs of 1 to 40 pixels (single
+// pixels, the four-, eight- and sixteen-pixel groups and their overlapping tails), grey and
+// coloured indexes, two runs on one row, overlapping runs, odd and even rows (the shadow), and a
+// palette colour with bit 15 set on a grey (the partial hue's careful path).
+std::vector<uint8_t> ImageTestRecord() {
+    TestFrame lengths;
+    lengths.cx = 20;
+    lengths.cy = 2;
+    lengths.w = 44;
+    lengths.h = 42;
+    for (int32_t n = 1; n <= 40; ++n) {
+        std::vector<uint8_t> bytes;
+        for (int32_t i = 0; i < n; ++i)
+            bytes.push_back(static_cast<uint8_t>((i * 7 + n) % 3 == 0 ? 40 + i : 3 + (i + n) % 28));
+        lengths.runs.push_back({-44 + n, -20 + (n % 4), bytes});
+    }
+    TestFrame shared;
+    shared.cx = 6;
+    shared.cy = -4;
+    shared.w = 13;
+    shared.h = 4;
+    shared.runs = {{0, -6, {20, 40, 200, 41, 20, 200, 20, 40, 20, 40, 21, 40, 20}},
+                   {1, -5, {40, 200, 40}},
+                   {1, -4, {20, 20, 40, 40, 200, 7, 9}},  // overlaps the run before
+                   {2, 5, {200}},
+                   {3, -2, {40, 200}}};
+    std::vector<uint8_t> bytes = RecordBytes({lengths, shared, EmptyFrame()});
+    // Palette entry 200: a grey with bit 15 set.
+    const uint16_t marked = 0x8000 | (12 << 10) | (12 << 5) | 12;
+    bytes[400] = static_cast<uint8_t>(marked);
+    bytes[401] = static_cast<uint8_t>(marked >> 8);
+    return bytes;
+}
+
+// Images draw, shade and hit exactly what the frames they come from do, on both paths, for
+// every hue rule, both orientations, and clips that cut runs anywhere or leave them whole.
+TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
+    qxtest::TestHues hues;
+    const std::vector<uint8_t> bytes = ImageTestRecord();
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+    const uint16_t background = 0x4e73;
+    constexpr int32_t kW = 90, kH = 70, kAx = 40, kAy = 55;
+    const uint16_t hueWords[] = {0x0000, 0x0005, 0x8005, 0x4005, 0xC005, 0x0bb8};
+    const ScreenRect clips[] = {{0, 0, kW, kH},  {0, 0, 30, kH}, {33, 0, kW, kH}, {36, 20, 47, 58},
+                                {0, 30, kW, kH}, {0, 0, kW, 30}, {39, 0, 41, kH}, {-50, -50, 500, 500},
+                                {60, 0, kW, kH}, {0, 56, kW, kH}};
+    for (int32_t index = 0; index < 2; ++index) {
+        AnimFrame frame;
+        ASSERT_TRUE(rec.GetFrame(index, &frame));
+        for (const AnimMirror mirror : {AnimMirror::No, AnimMirror::Yes}) {
+            const AnimFrameImage image(frame, rec.Palette(), mirror);
+            EXPECT_EQ(image.highBit, index == 1);
+            for (const ScreenRect& clip : clips) {
+                for (uint16_t hueWord : hueWords)
+                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                        TargetSurface want(kW, kH, background), got(kW, kH, background);
+                        SetBlitTarget(want.px.data(), kW, kH);
+                        DrawAnimFrame(mirror, hueWord, kAx, kAy, clip, rec.Palette(), frame);
+                        SetBlitTarget(got.px.data(), kW, kH);
+                        SetAnimBlitPath(path);
+                        DrawAnimImage(hueWord, kAx, kAy, clip, image);
+                        SetAnimBlitPath(AnimBlitPath::Best);
+                        ASSERT_EQ(got.px, want.px)
+                            << "frame " << index << " mirrored " << (mirror == AnimMirror::Yes) << " hue " << std::hex
+                            << hueWord << std::dec << " portable " << (path == AnimBlitPath::Portable) << " clip "
+                            << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+                    }
+                TargetSurface want(kW, kH, background), got(kW, kH, background);
+                SetBlitTarget(want.px.data(), kW, kH);
+                DrawAnimShadow(mirror, kAx, kAy, clip, frame);
+                SetBlitTarget(got.px.data(), kW, kH);
+                DrawAnimImageShadow(kAx, kAy, clip, image);
+                ASSERT_EQ(got.px, want.px) << "shadow of frame " << index << " clip " << clip.left << "," << clip.top
+                                           << "," << clip.right << "," << clip.bottom;
+            }
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    ASSERT_EQ(HitTestAnimImage(x, y, kAx, kAy, image), HitTestAnimFrame(x, y, mirror, kAx, kAy, frame))
+                        << x << "," << y;
+        }
+    }
+}
+
+// The cache answers as the record and frame loaders do, fetches a record once, and starts
+// afresh when the records may have changed: the source replaced, a record put anew, or the
+// data cache's contents changed.
+TEST(AnimFrameImageCache, AnswersAsTheLoadersAndForgetsWhenTheDataChanges) {
+    MemoryAnimSource source;
+    source.Put(0, 7, RecordBytes({ExampleFrame(), EmptyFrame()}));
+    ReleaseAnimFrameImages();
+
+    const AnimFrameLookup first = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_TRUE(first.haveRecord);
+    EXPECT_EQ(first.frameCount, 2);
+    ASSERT_NE(first.image, nullptr);
+    EXPECT_EQ(first.image->colours, (std::vector<uint16_t>{TestColour(5), TestColour(9)}));
+    const AnimFrameLookup mirrored = LookUpAnimFrame(0, 7, 0, AnimMirror::Yes);
+    ASSERT_NE(mirrored.image, nullptr);
+    EXPECT_EQ(mirrored.image->colours, (std::vector<uint16_t>{TestColour(9), TestColour(5)}));
+    const AnimFrameLookup empty = LookUpAnimFrame(0, 7, 1, AnimMirror::No);
+    EXPECT_TRUE(empty.haveRecord);
+    EXPECT_EQ(empty.image, nullptr);
+    const AnimFrameLookup past = LookUpAnimFrame(0, 7, 2, AnimMirror::No);
+    EXPECT_TRUE(past.haveRecord);
+    EXPECT_EQ(past.image, nullptr);
+    EXPECT_FALSE(LookUpAnimFrame(0, 8, 0, AnimMirror::No).haveRecord);
+    EXPECT_FALSE(LookUpAnimFrame(0, -1, 0, AnimMirror::No).haveRecord);
+    const size_t fetches = source.fetched.size();
+    EXPECT_EQ(LookUpAnimFrame(0, 7, 0, AnimMirror::No).image, first.image);
+    EXPECT_FALSE(LookUpAnimFrame(0, 8, 0, AnimMirror::No).haveRecord);
+    EXPECT_EQ(source.fetched.size(), fetches);  // answered from the cache, the missing record too
+
+    // A record put anew is drawn from its new bytes.
+    source.Put(0, 7, RecordBytes({ExampleFrame(11, 12)}));
+    const AnimFrameLookup replaced = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_NE(replaced.image, nullptr);
+    EXPECT_EQ(replaced.image->colours, (std::vector<uint16_t>{TestColour(11), TestColour(12)}));
+    EXPECT_EQ(replaced.frameCount, 1);
+
+    // The data cache's contents changed (a versioned item written, files mapped afresh).
+    const size_t before = source.fetched.size();
+    CDHDCache::NoteContentChanged();
+    ASSERT_NE(LookUpAnimFrame(0, 7, 0, AnimMirror::No).image, nullptr);
+    EXPECT_EQ(source.fetched.size(), before + 1);
+    ReleaseAnimFrameImages();
+}
+
+// Through the data cache itself: a record the server replaces (a versioned item written into
+// the install) is drawn from its new bytes, and nothing is left once the files are closed.
+TEST(AnimFrameImageCache, ARecordWrittenIntoTheInstallIsDrawnFromItsNewBytes) {
+    qxtest::CoreInstall inst;
+    inst.smallCache();
+    ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
+    mkdata::IdxMulWriter anims(8);
+    anims.set(7, RecordBytes({ExampleFrame()}));
+    ASSERT_TRUE(anims.write(inst.hd() + mkdata::anim::kIndexFile, inst.hd() + mkdata::anim::kDataFile));
+    inst.start();
+    SetAnimItemSource(nullptr);
+    ReleaseAnimFrameImages();
+    const AnimFrameLookup before = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_NE(before.image, nullptr);
+    EXPECT_EQ(before.image->colours, (std::vector<uint16_t>{TestColour(5), TestColour(9)}));
+
+    const std::vector<uint8_t> replaced = RecordBytes({ExampleFrame(11, 12), ExampleFrame(13, 14)});
+    ASSERT_TRUE(
+        CDHDCache::AddVersionedItem(DF_ANIMIDX, DF_ANIM, 7, 0, replaced.data(), static_cast<int32_t>(replaced.size())));
+    const AnimFrameLookup after = LookUpAnimFrame(0, 7, 0, AnimMirror::No);
+    ASSERT_NE(after.image, nullptr);
+    EXPECT_EQ(after.frameCount, 2);
+    EXPECT_EQ(after.image->colours, (std::vector<uint16_t>{TestColour(11), TestColour(12)}));
+
+    inst.stop();
+    EXPECT_FALSE(LookUpAnimFrame(0, 7, 0, AnimMirror::No).haveRecord);
+    ReleaseAnimFrameImages();
+}
+
+// The cache keeps at most its budget after a release, the images used last, and whatever a
+// draw still holds until that release.
+TEST(AnimFrameImageCache, StaysWithinItsBudget) {
+    MemoryAnimSource source;
+    TestFrame big;
+    big.cx = 0;
+    big.cy = 0;
+    big.w = 200;
+    big.h = 20;
+    for (int32_t row = -20; row < 0; ++row) big.runs.push_back({row, 0, std::vector<uint8_t>(200, 9)});
+    for (int32_t r = 0; r < 40; ++r) source.Put(0, r, RecordBytes({big}));
+    const size_t budget = AnimFrameImageBudget();
+    SetAnimFrameImageBudget(64 * 1024);  // about seven of these images
+    ReleaseAnimFrameImages();
+    for (int32_t r = 0; r < 40; ++r) {
+        const AnimFrameLookup look = LookUpAnimFrame(0, r, 0, AnimMirror::No);
+        ASSERT_NE(look.image, nullptr);
+        EXPECT_EQ(look.image->colours.size(), 4000u);  // held until the next release
+        if (r % 10 == 9) {
+            ReleaseAnimFrameImages();
+            EXPECT_LE(AnimFrameImageBytes(), 64u * 1024u);
+            EXPECT_GT(AnimFrameImageCount(), 0u);
+        }
+    }
+    const size_t fetches = source.fetched.size();
+    ASSERT_NE(LookUpAnimFrame(0, 39, 0, AnimMirror::No).image, nullptr);  // the last one was kept
+    EXPECT_EQ(source.fetched.size(), fetches);
+    ASSERT_NE(LookUpAnimFrame(0, 0, 0, AnimMirror::No).image, nullptr);  // the first was not
+    EXPECT_EQ(source.fetched.size(), fetches + 1);
+    SetAnimFrameImageBudget(budget);
+    ReleaseAnimFrameImages();
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ public:
     }
     MemoryAnimSource(const MemoryAnimSource&) = delete;
     MemoryAnimSource& operator=(const MemoryAnimSource&) = delete;
-    void Put(int32_t set, int32_t record, std::vector<uint8_t> bytes) { records_[{set, record}] = std::move(bytes); }
+    // A record put after frames were drawn replaces what the frame cache made of the old one.
+    void Put(int32_t set, int32_t record, std::vector<uint8_t> bytes) {
+        records_[{set, record}] = std::move(bytes);
+        ForgetAnimFrameImages();
+    }
     std::vector<std::pair<int32_t, int32_t>> fetched;
 
 private:
