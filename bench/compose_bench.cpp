@@ -47,6 +47,7 @@
 #include "mkdata/anim_ids.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/idx_mul_writer.h"
+#include "world/body_tables.h"
 #include "world/containers.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
@@ -106,8 +107,8 @@ struct WorldSum {
     uint64_t sum;
 };
 constexpr WorldSum kWorldSums[] = {
-    {100, 10, 4, 16372385532297},   {300, 50, 4, 46286121853543},    {300, 50, 0, 7293574066031},
-    {600, 100, 4, 230709442935949}, {3000, 300, 8, 178125163296275},
+    {100, 10, 4, 183865631894813}, {300, 50, 4, 201898116421395},   {300, 50, 0, 111022965824656},
+    {600, 100, 4, 50685804398626}, {3000, 300, 8, 139030985730052},
 };
 
 // Compares a picture's checksum with the recorded one; false (and the benchmark stopped) when
@@ -312,6 +313,8 @@ public:
             shapes.set(static_cast<uint32_t>(i), mkdata::MakeLightShape(radius), side | (side << 16));
         }
         thelightthingie::LoadFromBytes(shapes.indexBytes(), shapes.data());
+        // Which bodies are human (and so wear what they are dressed in) comes from the body table.
+        BodyTypeTable::Init();
         WorldLists::Reset();
         CObjectManager::startup();
         player_ = new CPlayerMobile(0x1000, mkdata::anim::kBodyHumanMale, 0);
