@@ -1,17 +1,17 @@
 // Arbitrary bytes as files of the install that the data cache reads, and as sound samples.
 // A whole synthetic install is written once per process (in memory-backed storage when there
-// is some, so rewriting its files never waits for a disk). Between inputs the data cache is
-// stopped and the install holds its own files. For each input one of its files is replaced,
-// the cache starts on the install as it now is, the reader runs, the cache stops and the
-// install's own file is put back, so nothing of one input is seen by the next. Starting the
-// cache maps every file of the install, most of an input's time: each input starts it once.
+// is some, so rewriting its files never waits for a disk), and the data cache runs on it from
+// then on. For each input one of its files is replaced and the cache maps that file again
+// (only that one: starting the cache maps every file of the install, which was most of an
+// input's time), the reader runs, and the install's own file is put back and mapped again,
+// so nothing of one input is seen by the next.
 // The first byte picks the file; the rest is its bytes:
 //   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
 //   1 "skills.idx" (over the install's own "skills.mul")
 //   2 the difference lookups "stadifl0.mul" and "mapdifl0.mul" (the same bytes for both),
 //     then the statics difference index "stadifi0.mul" (the same bytes again) and its blocks
 //   3 the data cache's own file, left over from an earlier run (the cache stops and starts
-//     again around it: only its start-up meets that file)
+//     again around it: only its start-up meets that file, and every file is mapped afresh)
 //   4 a sound record, played and mixed through the sound slots (no data cache)
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +75,10 @@ void StartCache() {
 
 void StopCache() { CDHDCache::shutdown(); }
 
+// Maps one file of the running cache again after it was rewritten. Whether it is found
+// depends on the bytes (an empty file cannot be mapped); the install's own files always are.
+void Reopen(int32_t file) { CDHDCache::ReopenFile(file); }
+
 bool Setup() {
     std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
@@ -98,12 +102,13 @@ bool Setup() {
     // The cache's own file is named when the cache starts.
     StartCache();
     g_cacheFile = CDHDCache::cacheFileName();
-    StopCache();
     if (g_cacheFile.empty()) std::abort();
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_root, ec);
     });
+    // Before the install goes, as the client stops its cache before it exits.
+    std::atexit(&StopCache);
     return true;
 }
 
@@ -132,26 +137,28 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
-    StartCache();
+    Reopen(DF_SKILLSIDX);
+    Reopen(DF_SKILLS);
     const uint32_t sum = SkillNames();
-    StopCache();
     Write(g_root / "skills.idx", g_skillsIdx);
     Write(g_root / "skills.mul", g_skillsMul);
+    Reopen(DF_SKILLSIDX);
+    Reopen(DF_SKILLS);
     return sum;
 }
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
     Write(g_root / "skills.idx", data, size);
-    StartCache();
+    Reopen(DF_SKILLSIDX);
     const uint32_t sum = SkillNames();
-    StopCache();
     Write(g_root / "skills.idx", g_skillsIdx);
+    Reopen(DF_SKILLSIDX);
     return sum;
 }
 
 uint32_t Differences(const uint8_t* data, size_t size) {
     for (const char* f : kDiffFiles) Write(g_root / f, data, size);
-    StartCache();
+    Reopen(DF_STADIFI0);
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
     uint32_t sum = 0;
@@ -165,13 +172,16 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         std::vector<StaticRecord> records;
         sum += static_cast<uint32_t>(DecodeStatics(item, static_cast<size_t>(length), records));
     }
-    // Stopping the cache drops the lookups built from the input with it.
-    StopCache();
+    // The lookups built from the input go (as the cache's stop would drop them).
+    const int32_t none[4] = {};
+    CDHDCache::LoadDiffLookups(none, none);
     for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
+    Reopen(DF_STADIFI0);
     return sum;
 }
 
 uint32_t CacheFile(const uint8_t* data, size_t size) {
+    StopCache();
     Write(g_cacheFile, data, size);
     StartCache();
     int32_t length = 0, extra = 0;
@@ -179,7 +189,6 @@ uint32_t CacheFile(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < 4; ++i)
         if (const uint8_t* item = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, i, &length, &extra))
             sum += length > 0 ? item[0] : 0;
-    StopCache();
     return sum;
 }
 
