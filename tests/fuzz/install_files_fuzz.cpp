@@ -3,8 +3,10 @@
 // is some, so rewriting its files never waits for a disk), and the data cache runs on it from
 // then on. For each input one of its files is replaced and the cache maps that file again
 // (only that one: starting the cache maps every file of the install, which was most of an
-// input's time), the reader runs, and the install's own file is put back and mapped again,
-// so nothing of one input is seen by the next.
+// input's time), and the reader runs. Every file an input reads is either its own bytes or
+// the install's: a file an earlier input replaced is put back (and mapped again) before an
+// input that reads it runs, and left as it is for one that replaces it anyway, so nothing of
+// one input is seen by the next, and a run of inputs of one kind writes each file once.
 // The first byte picks the file; the rest is its bytes:
 //   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
 //   1 "skills.idx" (over the install's own "skills.mul")
@@ -47,6 +49,10 @@ std::vector<uint8_t> g_skillsIdx;
 // The difference files the differences case replaces, with the install's own bytes.
 const char* const kDiffFiles[] = {"stadifl0.mul", "mapdifl0.mul", "stadifi0.mul"};
 std::vector<uint8_t> g_diffs[3];
+// Which of the install's files hold an earlier input's bytes.
+bool g_skillsIdxReplaced = false;
+bool g_skillsMulReplaced = false;
+bool g_diffsReplaced = false;
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,6 +84,26 @@ void StopCache() { CDHDCache::shutdown(); }
 // Maps one file of the running cache again after it was rewritten. Whether it is found
 // depends on the bytes (an empty file cannot be mapped); the install's own files always are.
 void Reopen(int32_t file) { CDHDCache::ReopenFile(file); }
+
+// Puts back the install's own skills index, skills data and difference files, those that
+// are asked for and were replaced.
+void PutBack(bool skillsIdx, bool skillsMul, bool diffs) {
+    if (skillsIdx && g_skillsIdxReplaced) {
+        Write(g_root / "skills.idx", g_skillsIdx);
+        Reopen(DF_SKILLSIDX);
+        g_skillsIdxReplaced = false;
+    }
+    if (skillsMul && g_skillsMulReplaced) {
+        Write(g_root / "skills.mul", g_skillsMul);
+        Reopen(DF_SKILLS);
+        g_skillsMulReplaced = false;
+    }
+    if (diffs && g_diffsReplaced) {
+        for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
+        Reopen(DF_STADIFI0);
+        g_diffsReplaced = false;
+    }
+}
 
 bool Setup() {
     std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
@@ -137,27 +163,23 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
+    g_skillsIdxReplaced = g_skillsMulReplaced = true;
     Reopen(DF_SKILLSIDX);
     Reopen(DF_SKILLS);
-    const uint32_t sum = SkillNames();
-    Write(g_root / "skills.idx", g_skillsIdx);
-    Write(g_root / "skills.mul", g_skillsMul);
-    Reopen(DF_SKILLSIDX);
-    Reopen(DF_SKILLS);
-    return sum;
+    return SkillNames();
 }
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
+    PutBack(false, true, false);
     Write(g_root / "skills.idx", data, size);
+    g_skillsIdxReplaced = true;
     Reopen(DF_SKILLSIDX);
-    const uint32_t sum = SkillNames();
-    Write(g_root / "skills.idx", g_skillsIdx);
-    Reopen(DF_SKILLSIDX);
-    return sum;
+    return SkillNames();
 }
 
 uint32_t Differences(const uint8_t* data, size_t size) {
     for (const char* f : kDiffFiles) Write(g_root / f, data, size);
+    g_diffsReplaced = true;
     Reopen(DF_STADIFI0);
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
@@ -175,13 +197,12 @@ uint32_t Differences(const uint8_t* data, size_t size) {
     // The lookups built from the input go (as the cache's stop would drop them).
     const int32_t none[4] = {};
     CDHDCache::LoadDiffLookups(none, none);
-    for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
-    Reopen(DF_STADIFI0);
     return sum;
 }
 
 uint32_t CacheFile(const uint8_t* data, size_t size) {
     StopCache();
+    PutBack(true, true, true);
     Write(g_cacheFile, data, size);
     StartCache();
     int32_t length = 0, extra = 0;
