@@ -663,6 +663,34 @@ int32_t CDHDCache::FreeBlock(int32_t block) {
     return block;
 }
 
+bool CDHDCache::ReopenFile(int32_t file) {
+    if (!g.initialised || !IsDataFileId(file)) return false;
+    if (g.cacheBase) {
+        for (int32_t b = g.header->usedHead; b != kEnd;) {
+            const int32_t next = g.blocks[b].next;
+            if (g.blocks[b].fileId == file) {
+                UsedUnlink(b);
+                NodeRemoveForBlock(b);
+                FreeBlock(b);
+            }
+            b = next;
+        }
+    }
+    RowState& r = g.rows[file];
+    r.mmf.reset();
+    r.base = nullptr;
+    r.size = 0;
+    r.onHD = false;
+    g_DataFileTable[file].found = 0;
+    if (g_config.maxHD) {
+        const std::string path = InstallPathOf(g_DataFileTable[file].name);
+        if (qxp::FileExists(path)) MapRow(file, path, true);
+    } else {
+        OpenRow(file, FileManager::getCDPath());
+    }
+    return Usable(file);
+}
+
 void CDHDCache::TouchBlock(int32_t block) {
     if (!g.cacheBase || block < 0 || block >= g.numBlocks || g.header->usedHead == block) return;
     UsedUnlink(block);

@@ -77,6 +77,12 @@ public:
     static bool AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t item, int32_t extra, const void* data,
                                  int32_t length);
 
+    // Maps data file `file` again from where Init looks for it, after the file was rewritten,
+    // replaced or removed while the cache runs; its units held in the block cache are dropped,
+    // and every other file stays mapped as it was. Pointers into the file's old bytes are
+    // invalid afterwards. True when the file is found (and mappable) now; false too before Init.
+    static bool ReopenFile(int32_t file);
+
     // Per-facet difference lookups. The counts are the server's patch counts per facet
     // (statics and map separately); values below 0 count as 0.
     static void LoadDiffLookups(const int32_t staticsCounts[4], const int32_t mapCounts[4]);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
@@ -245,6 +247,72 @@ TEST_F(DataCacheTest, FilesOnlyOnTheCDAreReadThroughTheBlockCache) {
     EXPECT_EQ(CDHDCache::findCachedBlock(DF_ART, 2), -1);
     const char* why = nullptr;
     EXPECT_TRUE(CDHDCache::checkCacheConsistency(&why)) << why;
+}
+
+// A file rewritten while the cache runs is read afresh once reopened, wherever it lies; the
+// other files keep their mappings, and a file taken away and put back comes and goes with it.
+TEST_F(DataCacheTest, AReopenedFileIsReadAsItNowIs) {
+    inst.useCD();
+    writeArt(inst.cdClient());
+    std::filesystem::remove(inst.install.path() / "artidx.mul");
+    std::filesystem::remove(inst.install.path() / "art.mul");
+    mkdata::IdxMulWriter multi(2);
+    multi.set(0, Bytes("0123456789"));
+    ASSERT_TRUE(multi.write(inst.hd() + "multi.idx", inst.hd() + "multi.mul"));
+    inst.start();
+    int32_t len = 0, extra = 0;
+    ASSERT_EQ(Item(DF_ARTIDX, DF_ART, 2), "two!!");
+    ASSERT_GE(CDHDCache::findCachedBlock(DF_ART, 2), 0);
+    const uint8_t* multiBefore = CDHDCache::GetCacheItem(DF_MULTIIDX, DF_MULTI, 0, &len, &extra);
+    const uint8_t* skill = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, 0, &len, &extra);
+    const std::string skillText = Str(skill, len);
+
+    // The install's files: a longer item, and one more.
+    multi.set(0, Bytes("a longer multi!"));
+    multi.set(1, Bytes("new"));
+    ASSERT_TRUE(multi.write(inst.hd() + "multi.idx", inst.hd() + "multi.mul"));
+    EXPECT_TRUE(CDHDCache::ReopenFile(DF_MULTIIDX));
+    EXPECT_TRUE(CDHDCache::ReopenFile(DF_MULTI));
+    EXPECT_TRUE(CDHDCache::isOnHD(DF_MULTI));
+    EXPECT_EQ(Item(DF_MULTIIDX, DF_MULTI, 0), "a longer multi!");
+    EXPECT_EQ(Item(DF_MULTIIDX, DF_MULTI, 1), "new");
+    EXPECT_NE(multiBefore, nullptr);
+    EXPECT_EQ(CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, 0, &len, &extra), skill);
+    EXPECT_EQ(Str(skill, len), skillText);
+
+    // A file on the CD: its cached units go, and its new bytes are cached instead.
+    mkdata::IdxMulWriter art(3);
+    art.set(2, Bytes("TWO"), 1);
+    ASSERT_TRUE(art.write(inst.cdClient() + "artidx.mul", inst.cdClient() + "art.mul"));
+    EXPECT_TRUE(CDHDCache::ReopenFile(DF_ARTIDX));
+    EXPECT_TRUE(CDHDCache::ReopenFile(DF_ART));
+    EXPECT_FALSE(CDHDCache::isOnHD(DF_ART));
+    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ART, 2), -1);
+    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ARTIDX, 0), -1);
+    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 2), "TWO");
+    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 0), "<null>");
+    const char* why = nullptr;
+    EXPECT_TRUE(CDHDCache::checkCacheConsistency(&why)) << why;
+
+    // Emptied, then taken away: no item, and no report worse than the one an empty file gets
+    // at start-up; back again: found.
+    std::ifstream in(inst.hd() + "multi.idx", std::ios::binary);
+    const std::vector<uint8_t> idx{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    inst.install.write("multi.idx", std::vector<uint8_t>{});
+    {
+        qxtest::ReportCapture reports;
+        EXPECT_FALSE(CDHDCache::ReopenFile(DF_MULTIIDX));
+    }
+    EXPECT_FALSE(CDHDCache::isFound(DF_MULTIIDX));
+    EXPECT_EQ(Item(DF_MULTIIDX, DF_MULTI, 0), "<null>");
+    std::filesystem::remove(inst.install.path() / "multi.idx");
+    EXPECT_FALSE(CDHDCache::ReopenFile(DF_MULTIIDX));
+    inst.install.write("multi.idx", idx);
+    EXPECT_TRUE(CDHDCache::ReopenFile(DF_MULTIIDX));
+    EXPECT_EQ(Item(DF_MULTIIDX, DF_MULTI, 1), "new");
+    EXPECT_FALSE(CDHDCache::ReopenFile(-1));
+    EXPECT_FALSE(CDHDCache::ReopenFile(NUM_DATA_FILES));
 }
 
 TEST_F(DataCacheTest, DifferenceLookupsTakeTheServersCount) {

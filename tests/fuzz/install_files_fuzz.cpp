@@ -1,17 +1,19 @@
 // Arbitrary bytes as files of the install that the data cache reads, and as sound samples.
 // A whole synthetic install is written once per process (in memory-backed storage when there
-// is some, so rewriting its files never waits for a disk). Between inputs the data cache is
-// stopped and the install holds its own files. For each input one of its files is replaced,
-// the cache starts on the install as it now is, the reader runs, the cache stops and the
-// install's own file is put back, so nothing of one input is seen by the next. Starting the
-// cache maps every file of the install, most of an input's time: each input starts it once.
+// is some, so rewriting its files never waits for a disk), and the data cache runs on it from
+// then on. For each input one of its files is replaced and the cache maps that file again
+// (only that one: starting the cache maps every file of the install, which was most of an
+// input's time), and the reader runs. Every file an input reads is either its own bytes or
+// the install's: a file an earlier input replaced is put back (and mapped again) before an
+// input that reads it runs, and left as it is for one that replaces it anyway, so nothing of
+// one input is seen by the next, and a run of inputs of one kind writes each file once.
 // The first byte picks the file; the rest is its bytes:
 //   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
 //   1 "skills.idx" (over the install's own "skills.mul")
 //   2 the difference lookups "stadifl0.mul" and "mapdifl0.mul" (the same bytes for both),
 //     then the statics difference index "stadifi0.mul" (the same bytes again) and its blocks
 //   3 the data cache's own file, left over from an earlier run (the cache stops and starts
-//     again around it: only its start-up meets that file)
+//     again around it: only its start-up meets that file, and every file is mapped afresh)
 //   4 a sound record, played and mixed through the sound slots (no data cache)
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,10 @@ std::vector<uint8_t> g_skillsIdx;
 // The difference files the differences case replaces, with the install's own bytes.
 const char* const kDiffFiles[] = {"stadifl0.mul", "mapdifl0.mul", "stadifi0.mul"};
 std::vector<uint8_t> g_diffs[3];
+// Which of the install's files hold an earlier input's bytes.
+bool g_skillsIdxReplaced = false;
+bool g_skillsMulReplaced = false;
+bool g_diffsReplaced = false;
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,6 +81,30 @@ void StartCache() {
 
 void StopCache() { CDHDCache::shutdown(); }
 
+// Maps one file of the running cache again after it was rewritten. Whether it is found
+// depends on the bytes (an empty file cannot be mapped); the install's own files always are.
+void Reopen(int32_t file) { CDHDCache::ReopenFile(file); }
+
+// Puts back the install's own skills index, skills data and difference files, those that
+// are asked for and were replaced.
+void PutBack(bool skillsIdx, bool skillsMul, bool diffs) {
+    if (skillsIdx && g_skillsIdxReplaced) {
+        Write(g_root / "skills.idx", g_skillsIdx);
+        Reopen(DF_SKILLSIDX);
+        g_skillsIdxReplaced = false;
+    }
+    if (skillsMul && g_skillsMulReplaced) {
+        Write(g_root / "skills.mul", g_skillsMul);
+        Reopen(DF_SKILLS);
+        g_skillsMulReplaced = false;
+    }
+    if (diffs && g_diffsReplaced) {
+        for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
+        Reopen(DF_STADIFI0);
+        g_diffsReplaced = false;
+    }
+}
+
 bool Setup() {
     std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
@@ -98,12 +128,13 @@ bool Setup() {
     // The cache's own file is named when the cache starts.
     StartCache();
     g_cacheFile = CDHDCache::cacheFileName();
-    StopCache();
     if (g_cacheFile.empty()) std::abort();
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_root, ec);
     });
+    // Before the install goes, as the client stops its cache before it exits.
+    std::atexit(&StopCache);
     return true;
 }
 
@@ -132,26 +163,24 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
-    StartCache();
-    const uint32_t sum = SkillNames();
-    StopCache();
-    Write(g_root / "skills.idx", g_skillsIdx);
-    Write(g_root / "skills.mul", g_skillsMul);
-    return sum;
+    g_skillsIdxReplaced = g_skillsMulReplaced = true;
+    Reopen(DF_SKILLSIDX);
+    Reopen(DF_SKILLS);
+    return SkillNames();
 }
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
+    PutBack(false, true, false);
     Write(g_root / "skills.idx", data, size);
-    StartCache();
-    const uint32_t sum = SkillNames();
-    StopCache();
-    Write(g_root / "skills.idx", g_skillsIdx);
-    return sum;
+    g_skillsIdxReplaced = true;
+    Reopen(DF_SKILLSIDX);
+    return SkillNames();
 }
 
 uint32_t Differences(const uint8_t* data, size_t size) {
     for (const char* f : kDiffFiles) Write(g_root / f, data, size);
-    StartCache();
+    g_diffsReplaced = true;
+    Reopen(DF_STADIFI0);
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
     uint32_t sum = 0;
@@ -165,13 +194,15 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         std::vector<StaticRecord> records;
         sum += static_cast<uint32_t>(DecodeStatics(item, static_cast<size_t>(length), records));
     }
-    // Stopping the cache drops the lookups built from the input with it.
-    StopCache();
-    for (size_t i = 0; i < std::size(kDiffFiles); ++i) Write(g_root / kDiffFiles[i], g_diffs[i]);
+    // The lookups built from the input go (as the cache's stop would drop them).
+    const int32_t none[4] = {};
+    CDHDCache::LoadDiffLookups(none, none);
     return sum;
 }
 
 uint32_t CacheFile(const uint8_t* data, size_t size) {
+    StopCache();
+    PutBack(true, true, true);
     Write(g_cacheFile, data, size);
     StartCache();
     int32_t length = 0, extra = 0;
@@ -179,7 +210,6 @@ uint32_t CacheFile(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < 4; ++i)
         if (const uint8_t* item = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, i, &length, &extra))
             sum += length > 0 ? item[0] : 0;
-    StopCache();
     return sum;
 }
 
