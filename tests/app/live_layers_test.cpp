@@ -314,8 +314,9 @@ TEST_F(LiveLayers, WindowsStandOverTheWorldsTextsAndRainAndTheNewestWindowInFron
     EXPECT_GT(seen.dropsUnderTip, 0) << "the rain fell where the tip lies";
     EXPECT_GT(seen.dropsInWorld, 0) << "and was drawn beside it";
     // Where the window is larger than the game area, the desk lies round it.
-    if (seen.frameWidth > GraphicManager::GetScreenWidth() || seen.frameHeight > GraphicManager::GetScreenHeight())
+    if (seen.frameWidth > GraphicManager::GetScreenWidth() || seen.frameHeight > GraphicManager::GetScreenHeight()) {
         EXPECT_GT(seen.deskChecked, 0);
+    }
     EXPECT_EQ(seen.deskWrong, 0);
 }
 

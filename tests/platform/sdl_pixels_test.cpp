@@ -39,8 +39,8 @@ TEST(SdlPixels, RowsOfEveryLengthKeepTheirEndsAndTheirNeighbours) {
             std::vector<uint16_t> in(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) in[static_cast<size_t>(i)] = all[static_cast<size_t>(i) * 977];
             std::vector<uint32_t> out(static_cast<size_t>(n) + 2, 0x12345678u), expected(out);
-            ASSERT_EQ(SDL_ConvertPixels(n, 1, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555, in.data(),
-                                        n * 2, SDL_PIXELFORMAT_ARGB8888, expected.data() + 1, n * 4),
+            ASSERT_EQ(SDL_ConvertPixels(n, 1, is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555, in.data(), n * 2,
+                                        SDL_PIXELFORMAT_ARGB8888, expected.data() + 1, n * 4),
                       0);
             qxp::sdl::ExpandRow(in.data(), n, is565, 0xff000000u, out.data() + 1);
             EXPECT_EQ(out, expected) << "a row of " << n << (is565 ? " in 565" : " in 555");

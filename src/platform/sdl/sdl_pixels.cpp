@@ -63,8 +63,8 @@ Verdict Judge(uint32_t sourceFormat, uint32_t targetFormat) {
     Verdict v{sourceFormat, targetFormat, false, 0};
     SDL_PixelFormat* f = SDL_AllocFormat(targetFormat);
     if (!f) return v;
-    const bool shape = f->BytesPerPixel == 4 && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u &&
-                       f->Bmask == 0x000000ffu;
+    const bool shape =
+        f->BytesPerPixel == 4 && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u && f->Bmask == 0x000000ffu;
     SDL_FreeFormat(f);
     if (!shape) return v;
     std::vector<uint16_t> all(65536);
@@ -88,8 +88,8 @@ void ExpandRow(const uint16_t* source, int count, bool source565, uint32_t fill,
     ExpandRowPortable(source, count, source565, fill, target);
 }
 
-bool ConvertFramePixels(int width, int height, uint32_t sdlSourceFormat, const uint16_t* source,
-                        int sourcePitchBytes, uint32_t sdlTargetFormat, void* target, int targetPitchBytes) {
+bool ConvertFramePixels(int width, int height, uint32_t sdlSourceFormat, const uint16_t* source, int sourcePitchBytes,
+                        uint32_t sdlTargetFormat, void* target, int targetPitchBytes) {
     if (sdlSourceFormat != SDL_PIXELFORMAT_RGB565 && sdlSourceFormat != SDL_PIXELFORMAT_RGB555) return false;
     if (width <= 0 || height <= 0) return true;
     static Verdict known[2];

@@ -12,8 +12,8 @@ namespace qxp::sdl {
 // Converts `width` x `height` pixels of `sdlSourceFormat` (RGB555 or RGB565) into
 // `sdlTargetFormat`. True when done here; false when the caller must convert (a target this
 // loop does not know, or one where it would differ from SDL's result in any pixel).
-bool ConvertFramePixels(int width, int height, uint32_t sdlSourceFormat, const uint16_t* source,
-                        int sourcePitchBytes, uint32_t sdlTargetFormat, void* target, int targetPitchBytes);
+bool ConvertFramePixels(int width, int height, uint32_t sdlSourceFormat, const uint16_t* source, int sourcePitchBytes,
+                        uint32_t sdlTargetFormat, void* target, int targetPitchBytes);
 
 // The loop itself over one row, without the check against SDL (for the tests).
 void ExpandRow(const uint16_t* source, int count, bool source565, uint32_t fill, uint32_t* target);
