@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace qxp::sdl {
@@ -24,23 +27,35 @@ void ExpandRowPortable(const uint16_t* source, int count, bool is565, uint32_t f
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U32x8 = uint32_t __attribute__((vector_size(32)));
-
-// Eight pixels at a time where the processor has 256-bit integer lanes.
+// Sixteen pixels at a time where the processor has 256-bit integer lanes. Each channel is
+// moved to bits 9-13 (green of 565 to bits 6-11), so that the high half of its product with
+// the widening factor is the widened channel; green and blue then share one 16-bit word, red
+// and the top byte the other, and the two are interleaved into the 32-bit words.
 __attribute__((target("avx2"))) void ExpandRowWide(const uint16_t* source, int count, bool is565, uint32_t fill,
                                                    uint32_t* target) {
+    const __m256i five = _mm256_set1_epi16(0x3e00);
+    const __m256i six = _mm256_set1_epi16(0x0fc0);
+    const __m256i k5 = _mm256_set1_epi16(1053);
+    const __m256i k6 = _mm256_set1_epi16(4139);
+    const __m256i top = _mm256_set1_epi16(static_cast<int16_t>((fill >> 24) << 8));
     int i = 0;
-    const U32x8 fillLanes = U32x8{} + fill;
-    for (; i + 8 <= count; i += 8) {
-        U16x8 in;
-        std::memcpy(&in, source + i, sizeof in);
-        const U32x8 p = __builtin_convertvector(in, U32x8);
-        const U32x8 r = is565 ? (p >> 11) & 31 : (p >> 10) & 31;
-        const U32x8 g = is565 ? (((p >> 5) & 63) * 4139) >> 10 : (((p >> 5) & 31) * 1053) >> 7;
-        const U32x8 b = p & 31;
-        const U32x8 out = fillLanes | ((r * 1053) >> 7) << 16 | g << 8 | ((b * 1053) >> 7);
-        std::memcpy(target + i, &out, sizeof out);
+    for (; i + 16 <= count; i += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        __m256i r, g;
+        if (is565) {
+            r = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi16(p, 2), five), k5);
+            g = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_slli_epi16(p, 1), six), k6);
+        } else {
+            r = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi16(p, 1), five), k5);
+            g = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_slli_epi16(p, 4), five), k5);
+        }
+        const __m256i b = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_slli_epi16(p, 9), five), k5);
+        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+        const __m256i ra = _mm256_or_si256(r, top);
+        const __m256i lo = _mm256_unpacklo_epi16(gb, ra);  // pixels 0-3 and 8-11
+        const __m256i hi = _mm256_unpackhi_epi16(gb, ra);  // pixels 4-7 and 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     ExpandRowPortable(source + i, count - i, is565, fill, target + i);
 }
