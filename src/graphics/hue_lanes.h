@@ -32,11 +32,10 @@ struct HueTables256 {
                         _mm256_permute2x128_si256(second, second, 0x11)};
 }
 
-// dst[0..16) = the ramp's colour for src[0..16) (Partial: grey pixels only, others kept).
+// The ramp's colour for each of sixteen pixels in a register (Partial: grey pixels only,
+// others kept).
 template <int Shift, bool Partial>
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void HueGroup256(uint16_t* dst, const uint16_t* src,
-                                                                               const HueTables256& t) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i HueLanes256(__m256i p, const HueTables256& t) {
     // The index in each lane's low byte (its high byte is 0 and its result is discarded);
     // shifted by three, the index's fifth bit is the byte's top bit, which picks the half.
     const __m256i index = _mm256_and_si256(_mm256_srli_epi16(p, Shift), _mm256_set1_epi16(31));
@@ -50,7 +49,15 @@ template <int Shift, bool Partial>
         const __m256i grey = _mm256_cmpeq_epi16(_mm256_srli_epi16(p, 5), _mm256_and_si256(p, _mm256_set1_epi16(0x3ff)));
         out = _mm256_blendv_epi8(p, out, grey);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+    return out;
+}
+
+// dst[0..16) = the ramp's colour for src[0..16) (Partial: grey pixels only, others kept).
+template <int Shift, bool Partial>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void HueGroup256(uint16_t* dst, const uint16_t* src,
+                                                                               const HueTables256& t) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), HueLanes256<Shift, Partial>(p, t));
 }
 
 // A whole run. Sixteen pixels at a time; the run's last group overlaps the one before it when
