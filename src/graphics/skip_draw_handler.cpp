@@ -62,7 +62,8 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
             if (x + count > width) return false;
             if (pos + 2 * static_cast<size_t>(count) > size) return false;
             // pos is even here: headers and pixels are whole words from the record's start.
-            runs.push_back(Run{static_cast<uint32_t>(pos / 2), static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+            runs.push_back(
+                Run{static_cast<uint32_t>(pos / 2), static_cast<uint16_t>(x), static_cast<uint16_t>(y), count});
             pos += 2 * static_cast<size_t>(count);
             x += count;
         }
@@ -186,7 +187,7 @@ template <typename Op, bool kCutColumns>
     const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
     for (; run != end; ++run) {
         const uint16_t* px = words + run->pixels;
-        int32_t count = px[-1];
+        int32_t count = static_cast<int32_t>(run->count);
         int32_t x = run->x;
         if constexpr (kCutColumns) {
             const int32_t e = x + count < right ? x + count : right;

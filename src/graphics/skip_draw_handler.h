@@ -39,11 +39,13 @@ public:
     // Every run of the image in drawing order (row by row, left to right), found once when
     // the record is checked, so a blit walks one flat list instead of chasing each row's run
     // headers: the run's first pixel (in 16-bit words from the record's start; its count is
-    // the word before it) and its column and row in the image.
+    // the word before it), its column and row in the image, and its count.
     struct Run {
         uint32_t pixels;
         uint16_t x;
         uint16_t y;
+        uint32_t count;  // the run's pixel count (the word before its first pixel), kept here so
+                         // a blit knows it without first reading the pixels' cache line
     };
     const Run* Runs() const { return runList_.data(); }
     // The runs of rows [0, y) are Runs()[0 .. FirstRunOfRow(y)); y is 0..height.
