@@ -411,15 +411,19 @@ void BlitCopyRuns(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int
 // the bytes capped: when a new copy would pass the cap, every copy is dropped.
 struct HuedCopy {
     uint64_t stamp = 0;
+    uint64_t lastUse = 0;
     std::array<uint16_t, 32> ramp{};
     std::vector<uint16_t> words;
 };
-constexpr size_t kHuedSlots = 512;
+// Two slots a key (the one used longer ago gives way), so a few hundred hued items seldom
+// push each other out frame after frame.
+constexpr size_t kHuedSets = 512;
 constexpr size_t kHuedCapBytes = size_t(4) << 20;
 constexpr size_t kHuedMaxRecordBytes = size_t(128) << 10;  // larger images are hued run by run
 struct HuedCopies {
-    std::array<HuedCopy, kHuedSlots> slots;
+    std::array<std::array<HuedCopy, 2>, kHuedSets> sets;
     size_t bytes = 0;
+    uint64_t uses = 0;
 };
 std::unique_ptr<HuedCopies> g_hued;
 
@@ -431,17 +435,24 @@ std::unique_ptr<HuedCopies> g_hued;
     if (!g_hued) g_hued = std::make_unique<HuedCopies>();
     const uint64_t key =
         img.Stamp() * 0x9e3779b97f4a7c15ull ^ reinterpret_cast<uintptr_t>(ramp) * 0xff51afd7ed558ccdull;
-    HuedCopy& c = g_hued->slots[(key >> 40) % kHuedSlots];
-    if (c.stamp == img.Stamp() && std::memcmp(c.ramp.data(), ramp, sizeof c.ramp) == 0) return c.words.data();
+    std::array<HuedCopy, 2>& set = g_hued->sets[(key >> 40) % kHuedSets];
+    const uint64_t now = ++g_hued->uses;
+    for (HuedCopy& c : set)
+        if (c.stamp == img.Stamp() && std::memcmp(c.ramp.data(), ramp, sizeof c.ramp) == 0) {
+            c.lastUse = now;
+            return c.words.data();
+        }
+    HuedCopy& c = set[0].lastUse <= set[1].lastUse ? set[0] : set[1];
     // Whole words only: every run header and pixel lies inside them.
     const size_t words = recordBytes / 2;
-    g_hued->bytes -= c.words.size() * sizeof(uint16_t);
-    c.words.clear();
+    g_hued->bytes -= c.words.capacity() * sizeof(uint16_t);
+    std::vector<uint16_t>().swap(c.words);
     if (g_hued->bytes + words * sizeof(uint16_t) > kHuedCapBytes) {
-        for (HuedCopy& other : g_hued->slots) {
-            other.stamp = 0;
-            std::vector<uint16_t>().swap(other.words);
-        }
+        for (auto& other : g_hued->sets)
+            for (HuedCopy& o : other) {
+                o.stamp = 0;
+                std::vector<uint16_t>().swap(o.words);
+            }
         g_hued->bytes = 0;
     }
     c.words.assign(img.Words(), img.Words() + words);
@@ -452,7 +463,8 @@ std::unique_ptr<HuedCopies> g_hued;
     }
     std::memcpy(c.ramp.data(), ramp, sizeof c.ramp);
     c.stamp = img.Stamp();
-    g_hued->bytes += words * sizeof(uint16_t);
+    c.lastUse = now;
+    g_hued->bytes += c.words.capacity() * sizeof(uint16_t);
     return c.words.data();
 }
 

@@ -85,8 +85,8 @@ void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height = 0);
 // The target set last (the animation frame blitters draw into the same one).
 void GetBlitTarget(uint16_t** pixels, int32_t* pitch, int32_t* height);
 
-// The bytes the hued copies of sprites hold now (a hued sprite drawn again is taken through
-// its hue once and then copied; the copies never hold more than a few megabytes).
+// The bytes the hued copies of sprites hold now. A hued sprite drawn again is taken through its
+// hue once and then copied; the copies never hold more than a few megabytes.
 size_t HuedCopyBytes();
 
 // Which run loops the blitters take: the best this processor has (the default), or the portable
