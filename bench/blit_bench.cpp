@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
 #include "thread_cpu_clock.h"
 #include "mkdata/graphics_encode.h"
@@ -200,6 +201,45 @@ void BM_BlitAgainstSdl(benchmark::State& state) {
     if (CheckPass(state, "our blitter", &OurPass)) CheckPass(state, "SDL's blitter", &SdlPass);
 }
 
+// The mix the world draws items with: a third plain, a third hued (each in its own hue), a third
+// translucent, over a patterned target so the blends have something to blend with.
+void ItemMixPass(Scene& sc) {
+    SetBlitTarget(sc.target.data(), kWidth, kHeight);
+    const ScreenRect clip{0, 0, kWidth, kHeight};
+    static const SpanOp ops[] = {&SpanCopy, &SpanHue, &SpanBlend75};
+    for (size_t i = 0; i < sc.positions.size(); ++i) {
+        const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+        SpanHueIndex = static_cast<int32_t>(1 + i % 40);
+        BlitRleClipped(ops[i % 3], &s.image, clip, sc.positions[i].x, sc.positions[i].y);
+    }
+}
+
+void FillPattern(std::vector<uint16_t>& target) {
+    for (size_t i = 0; i < target.size(); ++i) target[i] = static_cast<uint16_t>((i * 2654435761u >> 13) & 0x7fff);
+}
+
+// The item mix through the best run loops; its picture must be the portable loops' picture.
+void BM_BlitItemMix(benchmark::State& state) {
+    Scene& sc = TheScene();
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
+    FillPattern(sc.target);
+    for (auto _ : state) {
+        ItemMixPass(sc);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(sc.positions.size()));
+    FillPattern(sc.target);
+    ItemMixPass(sc);
+    const std::vector<uint16_t> best = sc.target;
+    SetRleBlitPath(RleBlitPath::Portable);
+    FillPattern(sc.target);
+    ItemMixPass(sc);
+    SetRleBlitPath(RleBlitPath::Best);
+    if (best != sc.target) state.SkipWithError("the best run loops drew other pixels than the portable ones");
+    SpanHueIndex = 0;
+}
+
 // Both must leave the same picture, or the comparison means nothing.
 void BM_CheckSamePixels(benchmark::State& state) {
     Scene& sc = TheScene();
@@ -227,6 +267,7 @@ void BM_CheckSamePixels(benchmark::State& state) {
 BENCHMARK(BM_BlitRleClipped);
 BENCHMARK(BM_SdlRleColorKeyBlit);
 BENCHMARK(BM_BlitAgainstSdl);
+BENCHMARK(BM_BlitItemMix);
 BENCHMARK(BM_CheckSamePixels)->Iterations(1);
 
 BENCHMARK_MAIN();

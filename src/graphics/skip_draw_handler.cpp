@@ -3,6 +3,8 @@
 #include "graphics/short_copy.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -20,7 +22,12 @@
 // ---------------------------------------------------------------------------------------
 // RleImage
 
+namespace {
+std::atomic<uint64_t> g_nextImageStamp{1};
+}  // namespace
+
 void RleImage::Reset() {
+    stamp_ = 0;
     words_ = rows_ = runs_ = nullptr;
     width_ = height_ = 0;
     source_ = nullptr;
@@ -55,7 +62,8 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
             if (x + count > width) return false;
             if (pos + 2 * static_cast<size_t>(count) > size) return false;
             // pos is even here: headers and pixels are whole words from the record's start.
-            runs.push_back(Run{static_cast<uint32_t>(pos / 2), static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+            runs.push_back(
+                Run{static_cast<uint32_t>(pos / 2), static_cast<uint16_t>(x), static_cast<uint16_t>(y), count});
             pos += 2 * static_cast<size_t>(count);
             x += count;
         }
@@ -79,6 +87,7 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     sourceSize_ = size;
     runList_ = std::move(runs);
     rowFirstRun_ = std::move(rowFirst);
+    stamp_ = g_nextImageStamp.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -106,6 +115,8 @@ struct BlitTargetState {
     int32_t pitch = 0;
     int32_t height = 0;
 } g_target;
+
+bool g_portableRuns = false;
 
 }  // namespace
 
@@ -142,6 +153,8 @@ void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height) {
     g_target.height = height > 0 ? height : 0;
 }
 
+void SetRleBlitPath(RleBlitPath path) { g_portableRuns = path == RleBlitPath::Portable; }
+
 void GetBlitTarget(uint16_t** pixels, int32_t* pitch, int32_t* height) {
     *pixels = g_target.pixels;
     *pitch = g_target.pitch;
@@ -167,15 +180,14 @@ struct CallOp {
 // another target (the masked copy below) compiles the walk for it too.
 template <typename Op, bool kCutColumns>
 [[gnu::always_inline]] inline void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left,
-                                            int32_t right, int32_t top, int32_t bottom) {
+                                            int32_t right, int32_t top, int32_t bottom, const uint16_t* words) {
     const intptr_t pitch = g_target.pitch;
     uint16_t* const pixels = g_target.pixels;
-    const uint16_t* const words = img.Words();
     const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(top);
     const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
     for (; run != end; ++run) {
         const uint16_t* px = words + run->pixels;
-        int32_t count = px[-1];
+        int32_t count = static_cast<int32_t>(run->count);
         int32_t x = run->x;
         if constexpr (kCutColumns) {
             const int32_t e = x + count < right ? x + count : right;
@@ -224,8 +236,8 @@ struct MaskedCopy {
 
 template <bool kCutColumns>
 QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
-                                         int32_t top, int32_t bottom) {
-    BlitRuns<MaskedCopy, kCutColumns>(MaskedCopy{}, img, x0, y0, left, right, top, bottom);
+                                         int32_t top, int32_t bottom, const uint16_t* words) {
+    BlitRuns<MaskedCopy, kCutColumns>(MaskedCopy{}, img, x0, y0, left, right, top, bottom, words);
 }
 
 // The plain copy with 256-bit lanes and no lane masks: a run of more than sixteen pixels is
@@ -261,71 +273,233 @@ struct WideCopy {
     QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunWide(d, s, n); }
 };
 
+// Sixteen pixels in one register: the first and the last eight of p[0..n), n 8..15.
+[[gnu::always_inline]] QX_TARGET_WIDE inline __m256i LoadEightAndEight(const uint16_t* p, int32_t n) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8)), 1);
+}
+// The first and the last four of p[0..n), n 4..7, in the register's low half (the rest 0).
+[[gnu::always_inline]] QX_TARGET_WIDE inline __m256i LoadFourAndFour(const uint16_t* p, int32_t n) {
+    return _mm256_zextsi128_si256(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 4))));
+}
+[[gnu::always_inline]] QX_TARGET_WIDE inline __m256i Load16(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// A run through a pixel operation in 256-bit lanes, every pixel computed in registers:
+// Ops::Lanes(source, target) gives sixteen new target pixels (kReadsTarget: from the old ones,
+// else the second argument is unused), Ops::One(target, source) one. Sprite runs never overlap
+// their source, so a run of eight or more is covered by groups of sixteen (or two of eight)
+// whose last one overlaps the one before: a group is loaded before any group overlapping it is
+// stored, so a pixel computed twice comes from the same old values and gets the same result
+// twice. Runs of four to seven are two overlapping groups of four; shorter ones go one by one.
+template <bool kReadsTarget, typename Ops>
+[[gnu::always_inline]] QX_TARGET_WIDE inline void WideRun(uint16_t* d, const uint16_t* s, int32_t n, const Ops& ops) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (n >= 16) {
+        const __m256i last = ops.Lanes(Load16(s + n - 16), kReadsTarget ? Load16(d + n - 16) : zero);
+        for (int32_t i = 0; i < n - 16; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                ops.Lanes(Load16(s + i), kReadsTarget ? Load16(d + i) : zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 16), last);
+        return;
+    }
+    if (n >= 8) {
+        const __m256i out = ops.Lanes(LoadEightAndEight(s, n), kReadsTarget ? LoadEightAndEight(d, n) : zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), _mm256_extracti128_si256(out, 1));
+        return;
+    }
+    if (n >= 4) {
+        const __m128i out =
+            _mm256_castsi256_si128(ops.Lanes(LoadFourAndFour(s, n), kReadsTarget ? LoadFourAndFour(d, n) : zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n - 4), _mm_unpackhi_epi64(out, out));
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) d[i] = ops.One(d[i], s[i]);
+}
+
 // The hue operation with its tables built once for the sprite.
 struct WideHue {
     const qxhue::HueTables256* tables;
     const uint16_t* ramp;
-    QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const {
-        qxhue::HueRun256Body<10, false>(d, s, n, *tables, ramp);
+    [[gnu::always_inline]] QX_TARGET_WIDE __m256i Lanes(__m256i src, __m256i) const {
+        return qxhue::HueLanes256<10, false>(src, *tables);
     }
+    uint16_t One(uint16_t, uint16_t src) const { return ramp[(src >> 10) & 31]; }
+    QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { WideRun<false>(d, s, n, *this); }
 };
 
+// The walk and the run operation are flattened into one loop, the tables kept in registers.
 template <bool kCutColumns>
-QX_TARGET_WIDE void BlitRunsWideHue(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
-                                    int32_t top, int32_t bottom) {
+[[gnu::flatten]] QX_TARGET_WIDE void BlitRunsWideHue(const RleImage& img, int32_t x0, int32_t y0, int32_t left,
+                                                     int32_t right, int32_t top, int32_t bottom) {
     const uint16_t* ramp = SpanHueRamp();
     const qxhue::HueTables256 tables = qxhue::MakeHueTables256(ramp);
-    BlitRuns<WideHue, kCutColumns>(WideHue{&tables, ramp}, img, x0, y0, left, right, top, bottom);
+    BlitRuns<WideHue, kCutColumns>(WideHue{&tables, ramp}, img, x0, y0, left, right, top, bottom, img.Words());
+}
+
+// The quarter blends (SpanBlend75 and SpanBlend25): the same whole-pixel arithmetic as one pixel
+// in each lane. Over75: three quarters source over the target.
+template <bool kOver75>
+struct WideQuarterBlend {
+    [[gnu::always_inline]] QX_TARGET_WIDE __m256i Lanes(__m256i src, __m256i dst) const {
+        const __m256i quarter = _mm256_set1_epi16(0x739c), half = _mm256_set1_epi16(0x7bde);
+        const __m256i major = kOver75 ? src : dst;
+        const __m256i sum =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_and_si256(dst, quarter), _mm256_and_si256(src, quarter)), 1);
+        return _mm256_or_si256(_mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_and_si256(major, half)), 1),
+                               _mm256_set1_epi16(1));
+    }
+    uint16_t One(uint16_t dst, uint16_t src) const { return kOver75 ? Blend75(dst, src) : Blend25(dst, src); }
+    QX_TARGET_WIDE void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { WideRun<true>(d, s, n, *this); }
+};
+
+template <bool kOver75, bool kCutColumns>
+[[gnu::flatten]] QX_TARGET_WIDE void BlitRunsWideBlend(const RleImage& img, int32_t x0, int32_t y0, int32_t left,
+                                                       int32_t right, int32_t top, int32_t bottom) {
+    BlitRuns<WideQuarterBlend<kOver75>, kCutColumns>(WideQuarterBlend<kOver75>{}, img, x0, y0, left, right, top, bottom,
+                                                     img.Words());
 }
 
 template <bool kCutColumns>
 QX_TARGET_WIDE void BlitRunsWideCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
-                                     int32_t top, int32_t bottom) {
-    BlitRuns<WideCopy, kCutColumns>(WideCopy{}, img, x0, y0, left, right, top, bottom);
+                                     int32_t top, int32_t bottom, const uint16_t* words) {
+    BlitRuns<WideCopy, kCutColumns>(WideCopy{}, img, x0, y0, left, right, top, bottom, words);
 }
 #endif
 
 template <typename Op>
 void BlitRunsOf(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
-                int32_t bottom) {
+                int32_t bottom, const uint16_t* words) {
     if (left == 0 && right == img.Width())
-        BlitRuns<Op, false>(op, img, x0, y0, left, right, top, bottom);
+        BlitRuns<Op, false>(op, img, x0, y0, left, right, top, bottom, words);
     else
-        BlitRuns<Op, true>(op, img, x0, y0, left, right, top, bottom);
+        BlitRuns<Op, true>(op, img, x0, y0, left, right, top, bottom, words);
 }
 
 // The plain copy of rows [top, bottom), columns [left, right), through the best run copy.
-void BlitCopyRuns(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
-                  int32_t bottom) {
+void BlitCopyRuns(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top, int32_t bottom,
+                  const uint16_t* words) {
 #ifdef QX_BLIT_MASKED_COPY
+    if (g_portableRuns) return BlitRunsOf(InlineCopy{}, img, x0, y0, left, right, top, bottom, words);
     if (MaskedCopyAvailable()) {
         if (left == 0 && right == img.Width())
-            BlitRunsMaskedCopy<false>(img, x0, y0, left, right, top, bottom);
+            BlitRunsMaskedCopy<false>(img, x0, y0, left, right, top, bottom, words);
         else
-            BlitRunsMaskedCopy<true>(img, x0, y0, left, right, top, bottom);
+            BlitRunsMaskedCopy<true>(img, x0, y0, left, right, top, bottom, words);
         return;
     }
     if (WideCopyAvailable()) {
         if (left == 0 && right == img.Width())
-            BlitRunsWideCopy<false>(img, x0, y0, left, right, top, bottom);
+            BlitRunsWideCopy<false>(img, x0, y0, left, right, top, bottom, words);
         else
-            BlitRunsWideCopy<true>(img, x0, y0, left, right, top, bottom);
+            BlitRunsWideCopy<true>(img, x0, y0, left, right, top, bottom, words);
         return;
     }
 #endif
-    BlitRunsOf(InlineCopy{}, img, x0, y0, left, right, top, bottom);
+    BlitRunsOf(InlineCopy{}, img, x0, y0, left, right, top, bottom, words);
 }
 
-// The hue operation through its per-sprite form where SpanHue would take the same lanes;
-// false when the caller is to call the operation itself.
-bool BlitHueRuns(SpanOp op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
-                 int32_t bottom) {
+// Hued copies of sprites. An item keeps its hue frame after frame, so its image is taken
+// through the ramp once: the copy holds the record's words with every run's pixels hued and is
+// drawn by the plain run copy. A copy is found by the image's stamp (new for every record
+// checked, so a record checked afresh never meets an old copy) and by the ramp's 32 colours
+// themselves (so a hue table loaded or changed never meets one either). The slots are few and
+// the bytes capped: when a new copy would pass the cap, every copy is dropped.
+struct HuedCopy {
+    uint64_t stamp = 0;
+    uint64_t lastUse = 0;
+    std::array<uint16_t, 32> ramp{};
+    std::vector<uint16_t> words;
+};
+// Two slots a key (the one used longer ago gives way), so a few hundred hued items seldom
+// push each other out frame after frame.
+constexpr size_t kHuedSets = 512;
+constexpr size_t kHuedCapBytes = size_t(4) << 20;
+constexpr size_t kHuedMaxRecordBytes = size_t(128) << 10;  // larger images are hued run by run
+struct HuedCopies {
+    std::array<std::array<HuedCopy, 2>, kHuedSets> sets;
+    size_t bytes = 0;
+    uint64_t uses = 0;
+};
+std::unique_ptr<HuedCopies> g_hued;
+
+// The words of the image hued through the ramp (SpanHue's colours), or null when the image is
+// too large to keep a copy of.
+[[maybe_unused]] const uint16_t* HuedWords(const RleImage& img, const uint16_t* ramp) {
+    const size_t recordBytes = img.SourceSize();
+    if (recordBytes > kHuedMaxRecordBytes) return nullptr;
+    if (!g_hued) g_hued = std::make_unique<HuedCopies>();
+    const uint64_t key =
+        img.Stamp() * 0x9e3779b97f4a7c15ull ^ reinterpret_cast<uintptr_t>(ramp) * 0xff51afd7ed558ccdull;
+    std::array<HuedCopy, 2>& set = g_hued->sets[(key >> 40) % kHuedSets];
+    const uint64_t now = ++g_hued->uses;
+    for (HuedCopy& c : set)
+        if (c.stamp == img.Stamp() && std::memcmp(c.ramp.data(), ramp, sizeof c.ramp) == 0) {
+            c.lastUse = now;
+            return c.words.data();
+        }
+    HuedCopy& c = set[0].lastUse <= set[1].lastUse ? set[0] : set[1];
+    // Whole words only: every run header and pixel lies inside them.
+    const size_t words = recordBytes / 2;
+    g_hued->bytes -= c.words.capacity() * sizeof(uint16_t);
+    std::vector<uint16_t>().swap(c.words);
+    if (g_hued->bytes + words * sizeof(uint16_t) > kHuedCapBytes) {
+        for (auto& other : g_hued->sets)
+            for (HuedCopy& o : other) {
+                o.stamp = 0;
+                std::vector<uint16_t>().swap(o.words);
+            }
+        g_hued->bytes = 0;
+    }
+    c.words.assign(img.Words(), img.Words() + words);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(img.Height());
+    for (const RleImage::Run* run = img.Runs(); run != end; ++run) {
+        uint16_t* px = c.words.data() + run->pixels;
+        for (int32_t i = 0, n = px[-1]; i < n; ++i) px[i] = ramp[(px[i] >> 10) & 31];
+    }
+    std::memcpy(c.ramp.data(), ramp, sizeof c.ramp);
+    c.stamp = img.Stamp();
+    c.lastUse = now;
+    g_hued->bytes += c.words.capacity() * sizeof(uint16_t);
+    return c.words.data();
+}
+
+// The hue and quarter-blend operations through their per-sprite forms where the processor has
+// the lanes (the hue only where SpanHue would take the same ones); false when the caller is to
+// call the operation itself.
+bool BlitLaneRuns(SpanOp op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+                  int32_t bottom) {
 #ifdef QX_BLIT_MASKED_COPY
-    if (op != &SpanHue || !SpanHueTakes256BitLanes()) return false;
-    if (left == 0 && right == img.Width())
-        BlitRunsWideHue<false>(img, x0, y0, left, right, top, bottom);
-    else
-        BlitRunsWideHue<true>(img, x0, y0, left, right, top, bottom);
+    if (g_portableRuns) return false;
+    const bool whole = left == 0 && right == img.Width();
+    if (op == &SpanHue) {
+        if (const uint16_t* hued = HuedWords(img, SpanHueRamp())) {
+            BlitCopyRuns(img, x0, y0, left, right, top, bottom, hued);
+            return true;
+        }
+        if (!SpanHueTakes256BitLanes()) return false;
+        if (whole)
+            BlitRunsWideHue<false>(img, x0, y0, left, right, top, bottom);
+        else
+            BlitRunsWideHue<true>(img, x0, y0, left, right, top, bottom);
+        return true;
+    }
+    if ((op != &SpanBlend75 && op != &SpanBlend25) || !WideCopyAvailable()) return false;
+    if (op == &SpanBlend75) {
+        if (whole)
+            BlitRunsWideBlend<true, false>(img, x0, y0, left, right, top, bottom);
+        else
+            BlitRunsWideBlend<true, true>(img, x0, y0, left, right, top, bottom);
+    } else {
+        if (whole)
+            BlitRunsWideBlend<false, false>(img, x0, y0, left, right, top, bottom);
+        else
+            BlitRunsWideBlend<false, true>(img, x0, y0, left, right, top, bottom);
+    }
     return true;
 #else
     (void)op, (void)img, (void)x0, (void)y0, (void)left, (void)right, (void)top, (void)bottom;
@@ -344,9 +518,9 @@ void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0
     int64_t bottom = clip.bottom < int64_t(y0) + img.Height() ? int64_t(clip.bottom) - y0 : img.Height();
     if (top >= bottom) return;
     if (op == &SpanCopy)
-        BlitCopyRuns(img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
-    else if (!BlitHueRuns(op, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom)))
-        BlitRunsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+        BlitCopyRuns(img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom), img.Words());
+    else if (!BlitLaneRuns(op, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom)))
+        BlitRunsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom), img.Words());
 }
 
 }  // namespace
@@ -360,10 +534,12 @@ void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y) {
         return;
     }
     if (op == &SpanCopy)
-        BlitCopyRuns(*image, x, y, 0, image->Width(), 0, image->Height());
-    else if (!BlitHueRuns(op, *image, x, y, 0, image->Width(), 0, image->Height()))
-        BlitRuns<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
+        BlitCopyRuns(*image, x, y, 0, image->Width(), 0, image->Height(), image->Words());
+    else if (!BlitLaneRuns(op, *image, x, y, 0, image->Width(), 0, image->Height()))
+        BlitRuns<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height(), image->Words());
 }
+
+size_t HuedCopyBytes() { return g_hued ? g_hued->bytes : 0; }
 
 void BlitRleClipped(SpanOp op, const RleImage* image, const ScreenRect& clip, int32_t x, int32_t y) {
     if (!image || !image->Valid() || !g_target.pixels || !op) return;

@@ -39,16 +39,21 @@ public:
     // Every run of the image in drawing order (row by row, left to right), found once when
     // the record is checked, so a blit walks one flat list instead of chasing each row's run
     // headers: the run's first pixel (in 16-bit words from the record's start; its count is
-    // the word before it) and its column and row in the image.
+    // the word before it), its column and row in the image, and its count.
     struct Run {
         uint32_t pixels;
         uint16_t x;
         uint16_t y;
+        uint32_t count;  // the run's pixel count (the word before its first pixel), kept here so
+                         // a blit knows it without first reading the pixels' cache line
     };
     const Run* Runs() const { return runList_.data(); }
     // The runs of rows [0, y) are Runs()[0 .. FirstRunOfRow(y)); y is 0..height.
     uint32_t FirstRunOfRow(int32_t y) const { return rowFirstRun_[static_cast<size_t>(y)]; }
     const uint16_t* Words() const { return words_; }
+    // Different for every record checked (0 when empty): what a cache of drawn forms of the
+    // image is keyed by, so a record checked afresh at the same address never meets old ones.
+    uint64_t Stamp() const { return stamp_; }
     const uint8_t* Source() const { return source_; }
     size_t SourceSize() const { return sourceSize_; }
 
@@ -60,6 +65,7 @@ private:
     int32_t height_ = 0;
     const uint8_t* source_ = nullptr;
     size_t sourceSize_ = 0;
+    uint64_t stamp_ = 0;
     std::vector<uint16_t> copy_;
     std::vector<Run> runList_;
     std::vector<uint32_t> rowFirstRun_;
@@ -78,6 +84,16 @@ const RleImage* GetArtImage(int32_t artId);
 void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height = 0);
 // The target set last (the animation frame blitters draw into the same one).
 void GetBlitTarget(uint16_t** pixels, int32_t* pitch, int32_t* height);
+
+// The bytes the hued copies of sprites hold now. A hued sprite drawn again is taken through its
+// hue once and then copied; the copies never hold more than a few megabytes.
+size_t HuedCopyBytes();
+
+// Which run loops the blitters take: the best this processor has (the default), or the portable
+// ones every processor has, without the hued copies. Both draw the same pixels; tests compare
+// them.
+enum class RleBlitPath { Best, Portable };
+void SetRleBlitPath(RleBlitPath path);
 
 // Draws the whole image at (x, y). The design leaves this unclipped for speed; a position
 // that would put any pixel outside the target is sent through the clipped path instead.

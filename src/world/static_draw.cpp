@@ -103,7 +103,8 @@ ObjectLook LookOf(const CObj* o) {
     look.dim = dim;
     const uint32_t flags = o->GetTileFlags();
     if (flags & kTileNoDraw) return look;
-    if (!o->GetObjectArt()) {
+    const RleImage* image = o->GetObjectArt();
+    if (!image) {
         look.drawn = true;
         look.placeholder = true;
         return look;
@@ -126,6 +127,7 @@ ObjectLook LookOf(const CObj* o) {
     look.hue = hue;
     look.mode = mode;
     look.op = SpanOpForMode(mode);
+    look.image = image;
     return look;
 }
 
@@ -140,7 +142,7 @@ void DrawWorldObject(CObj* o, const ScreenRect& clip) {
             DrawLandTile(0, r.left, r.top, clip);
         return;
     }
-    const RleImage* image = o->GetObjectArt();
+    const RleImage* image = look.image;
     const bool doubled = o->IsDrawnDoubled();
     const bool clipped =
         r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom || doubled;

@@ -8,6 +8,7 @@
 
 class CObj;
 class CCorpse;
+class RleImage;
 
 // Graphics that are never drawn (1, 8600..8610, 8612, 8636).
 bool IsNeverDrawnGraphic(uint16_t graphic);
@@ -25,6 +26,7 @@ struct ObjectLook {
     int32_t spanHueIndex = -1;  // hue number - 1 (53 - ... for the highlight), -1 when unhued
     int32_t mode = 0;
     SpanOp op = nullptr;
+    const RleImage* image = nullptr;  // the art drawn (null for the placeholder or when not drawn)
 };
 ObjectLook LookOf(const CObj* object);
 

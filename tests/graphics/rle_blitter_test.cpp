@@ -223,28 +223,32 @@ TEST(GetArtImage, FetchesItemArtAndReportsABadRecordOnce) {
 
 }  // namespace
 
-// Runs of every length class the run copy and the hue treat apart (short, a whole group of
-// lanes and one more, several groups, and ragged ends), several to a row, each cut at both ends
-// by clips: the pixels inside the clip are exactly the picture's (or its hued colours), and
-// nothing outside it is touched.
+// Runs of every length class the run loops treat apart (short, a whole group of lanes and one
+// more, several groups, and ragged ends), several to a row, each cut at both ends by clips,
+// through the copy, the hue and the quarter blends, by the best run loops of this processor and
+// by the portable ones: the pixels inside the clip are exactly the one-pixel formula's over a
+// patterned target (the blends read it), and nothing outside the clip is touched.
 TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
     TestHues hues;
     SpanHueIndex = 123;
     struct Operation {
         const char* name;
         SpanOp op;
-        uint16_t (*pixel)(uint16_t);
+        uint16_t (*pixel)(uint16_t target, uint16_t source);
     };
     const Operation operations[] = {
-        {"copy", &SpanCopy, [](uint16_t p) { return p; }},
-        {"hue", &SpanHue, [](uint16_t p) { return TestHues::Colour(123, (p >> 10) & 31); }},
+        {"copy", &SpanCopy, [](uint16_t, uint16_t p) { return p; }},
+        {"hue", &SpanHue, [](uint16_t, uint16_t p) { return TestHues::Colour(123, (p >> 10) & 31); }},
+        {"blend 75", &SpanBlend75, [](uint16_t d, uint16_t p) { return Blend75(d, p); }},
+        {"blend 25", &SpanBlend25, [](uint16_t d, uint16_t p) { return Blend25(d, p); }},
     };
-    const int lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 96, 97, 130};
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 96, 97, 130};
     Picture pic(140, static_cast<int>(std::size(lengths)) + 1);
     for (size_t row = 0; row < std::size(lengths); ++row) {
         const int n = lengths[row];
         // The run starts at an odd column, a second short run follows after a gap of one.
-        for (int x = 0; x < n; ++x) pic.at(1 + x, static_cast<int>(row)) = static_cast<uint16_t>(1 + row * 150 + x);
+        for (int x = 0; x < n; ++x)
+            pic.at(1 + x, static_cast<int>(row)) = static_cast<uint16_t>(1 + (row * 150 + x * 1237) % 0x7fff);
         if (1 + n + 1 + 2 <= pic.width) {
             pic.at(n + 2, static_cast<int>(row)) = 0x7001;
             pic.at(n + 3, static_cast<int>(row)) = 0x7002;
@@ -258,28 +262,38 @@ TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
         {20, 3, 60, 12},    // both ends and some rows
         {11, 0, 12, 300},   // one column
     };
+    const auto patterned = [] {
+        Surface s(200, 40, 0);
+        for (size_t i = 0; i < s.px.size(); ++i) s.px[i] = static_cast<uint16_t>((i * 2654435761u >> 11) & 0x7fff);
+        return s;
+    };
     const ScreenRect roomy = clips[0];
-    for (const Operation& o : operations)
-        for (size_t c = 0; c <= std::size(clips); ++c) {
-            // The last round draws through the unclipped blitter, which must equal the roomy clip.
-            const bool unclipped = c == std::size(clips);
-            const ScreenRect clip = unclipped ? roomy : clips[c];
-            Surface s(200, 40, 0x5555);
-            SetBlitTarget(s.px.data(), s.width, s.height);
-            if (unclipped)
-                BlitRle(o.op, &img.image, 10, 5);
-            else
-                BlitRleClipped(o.op, &img.image, clip, 10, 5);
-            Surface e(200, 40, 0x5555);
-            for (int y = 0; y < pic.height; ++y)
-                for (int x = 0; x < pic.width; ++x) {
-                    const int sx = 10 + x, sy = 5 + y;
-                    if (pic.get(x, y) && sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
-                        e.at(sx, sy) = o.pixel(pic.get(x, y));
-                }
-            EXPECT_EQ(s.px, e.px) << o.name << (unclipped ? " unclipped " : " clip ") << clip.left << "," << clip.top
-                                  << "," << clip.right << "," << clip.bottom;
-        }
+    for (const RleBlitPath path : {RleBlitPath::Best, RleBlitPath::Portable}) {
+        SetRleBlitPath(path);
+        const char* pathName = path == RleBlitPath::Best ? "best" : "portable";
+        for (const Operation& o : operations)
+            for (size_t c = 0; c <= std::size(clips); ++c) {
+                // The last round draws through the unclipped blitter, which must equal the roomy clip.
+                const bool unclipped = c == std::size(clips);
+                const ScreenRect clip = unclipped ? roomy : clips[c];
+                Surface s = patterned();
+                SetBlitTarget(s.px.data(), s.width, s.height);
+                if (unclipped)
+                    BlitRle(o.op, &img.image, 10, 5);
+                else
+                    BlitRleClipped(o.op, &img.image, clip, 10, 5);
+                Surface e = patterned();
+                for (int y = 0; y < pic.height; ++y)
+                    for (int x = 0; x < pic.width; ++x) {
+                        const int sx = 10 + x, sy = 5 + y;
+                        if (pic.get(x, y) && sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
+                            e.at(sx, sy) = o.pixel(e.at(sx, sy), pic.get(x, y));
+                    }
+                EXPECT_EQ(s.px, e.px) << pathName << " " << o.name << (unclipped ? " unclipped " : " clip ")
+                                      << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+            }
+    }
+    SetRleBlitPath(RleBlitPath::Best);
     SpanHueIndex = 0;
 }
 
@@ -300,4 +314,80 @@ TEST(RleImage, RunListFollowsTheRowsRunHeaders) {
         EXPECT_EQ(px[-1], want[i][2]) << i;
         EXPECT_EQ(px[0], RleGetPixel(&img.image, want[i][0], want[i][1])) << i;
     }
+}
+
+namespace {
+
+// The picture hued through entry `entry` of the test hue table as loaded with `reversed` ramps.
+Surface HuedPicture(const Picture& p, int entry, bool reversed, int w, int h) {
+    Surface s(w, h, 0);
+    for (int y = 0; y < p.height && y < h; ++y)
+        for (int x = 0; x < p.width && x < w; ++x)
+            if (p.get(x, y)) {
+                const int i = (p.get(x, y) >> 10) & 31;
+                s.at(x, y) = TestHues::Colour(entry, reversed ? 31 - i : i);
+            }
+    return s;
+}
+
+void LoadReversedTestHues() {
+    std::vector<uint8_t> bytes;
+    for (int32_t e = 0; e < HueManager::kHueCount; ++e) {
+        if (e % 8 == 0) bytes.insert(bytes.end(), 4, 0);
+        for (int i = 0; i < 32; ++i) {
+            const uint16_t c = TestHues::Colour(e, 31 - i);
+            bytes.push_back(uint8_t(c));
+            bytes.push_back(uint8_t(c >> 8));
+        }
+        bytes.insert(bytes.end(), 4 + 20, 1);
+    }
+    HueManager::LoadFromBytes(bytes.data(), bytes.size());
+}
+
+Picture Gradient(int w, int h, int seed) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = (y + seed) % 3; x < w - (y % 4); ++x)
+            p.at(x, y) = static_cast<uint16_t>(1 + ((x * 977 + y * 131 + seed * 7919) % 0x7fff));
+    return p;
+}
+
+}  // namespace
+
+// A hued sprite drawn again is drawn from its hued copy; the copy never outlives what it was
+// made from: a hue table loaded afresh, the image's record checked afresh at the same address,
+// and a crowd of hues past the copies' cap all draw the right colours.
+TEST(RleBlit, HuedSpritesFollowTheirHueAndTheirRecord) {
+    TestHues hues;
+    const Picture first = Gradient(40, 30, 1), second = Gradient(40, 30, 2);
+    Image img(first);
+    const auto draw = [&](int entry) {
+        Surface s(40, 30, 0);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        SpanHueIndex = entry;
+        BlitRle(&SpanHue, &img.image, 0, 0);
+        return s;
+    };
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(draw(123).px, HuedPicture(first, 123, false, 40, 30).px) << "round " << round;
+
+    LoadReversedTestHues();
+    EXPECT_EQ(draw(123).px, HuedPicture(first, 123, true, 40, 30).px) << "a new hue table";
+
+    const std::vector<uint8_t> secondBytes = mkdata::EncodeRleArt(second);
+    ASSERT_TRUE(img.image.Assign(secondBytes.data(), secondBytes.size()));
+    EXPECT_EQ(draw(123).px, HuedPicture(second, 123, true, 40, 30).px) << "a new record at the same address";
+
+    // Large images in many hues: the copies stay under their cap, and each hue still shows.
+    const Picture large = Gradient(300, 160, 3);
+    Image big(large);
+    for (int entry = 1; entry < 90; ++entry) {
+        Surface s(300, 160, 0);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        SpanHueIndex = entry;
+        BlitRle(&SpanHue, &big.image, 0, 0);
+        ASSERT_EQ(s.px, HuedPicture(large, entry, true, 300, 160).px) << "hue " << entry;
+        ASSERT_LE(HuedCopyBytes(), size_t(4) << 20) << "hue " << entry;
+    }
+    SpanHueIndex = 0;
 }
