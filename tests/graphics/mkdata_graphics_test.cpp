@@ -341,10 +341,16 @@ TEST(MkdataGraphics, TheStatusWindowsNameTheirNumbersInTheirArt) {
             }
         EXPECT_GE(letters, 12);
         EXPECT_GE(worst, 4.5) << "reads on its face";
-        for (const Keep& k : keep)
-            if (k.art == label.art) EXPECT_FALSE(overlaps(ink, k.left, k.top, k.right, k.bottom)) << k.what;
-        for (const auto& [other, o] : placed)
-            if (other == label.art) EXPECT_FALSE(overlaps(ink, o.left, o.top - 1, o.right + 1, o.bottom + 1));
+        for (const Keep& k : keep) {
+            if (k.art == label.art) {
+                EXPECT_FALSE(overlaps(ink, k.left, k.top, k.right, k.bottom)) << k.what;
+            }
+        }
+        for (const auto& [other, o] : placed) {
+            if (other == label.art) {
+                EXPECT_FALSE(overlaps(ink, o.left, o.top - 1, o.right + 1, o.bottom + 1));
+            }
+        }
         placed.emplace_back(label.art, ink);
     }
     EXPECT_EQ(placed.size(), 24u);

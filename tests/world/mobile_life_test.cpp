@@ -64,7 +64,7 @@ protected:
     // One message as the dispatcher hands it to its handler (a variable id's length in host
     // order).
     static void Feed(WireMessage m) {
-        if (IsVariableLengthId(m[0])) {
+        if (m.size() >= 3 && IsVariableLengthId(m[0])) {
             const uint16_t n = static_cast<uint16_t>((m[1] << 8) | m[2]);
             std::memcpy(m.data() + 1, &n, 2);
         }
