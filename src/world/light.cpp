@@ -479,11 +479,13 @@ public:
 
     // Pixels [x, x + n) of row y.
     void Add(int32_t x, int32_t y, int32_t n) {
-        TheBackBuffer().ForRowSegment(x, y, n, [this](uint16_t* dst, int32_t, int32_t count) {
-            if (dst != start_ + length_) Flush();
-            if (length_ == 0) start_ = dst;
-            length_ += count;
-        });
+        TheBackBuffer().ForRowSegment(x, y, n, [this](uint16_t* dst, int32_t, int32_t count) { Add(dst, count); });
+    }
+    // n pixels from dst on.
+    void Add(uint16_t* dst, int32_t n) {
+        if (dst != start_ + length_) Flush();
+        if (length_ == 0) start_ = dst;
+        length_ += n;
     }
     void Flush() {
         if (length_ > 0) {
@@ -504,21 +506,12 @@ private:
     int32_t length_ = 0;
 };
 
-// Pixels [x, x + n) of row y, each at the level max(ambient - strengths[i], 0).
-void DarkenRowLit(Lanes lanes, bool to565, int32_t x, int32_t y, int32_t n, const uint8_t* strengths, int32_t ambient) {
-    TheBackBuffer().ForRowSegment(x, y, n, [&](uint16_t* dst, int32_t from, int32_t count) {
-        if (to565)
-            DarkenRunLit<true>(lanes, dst, strengths + from, count, ambient);
-        else
-            DarkenRunLit<false>(lanes, dst, strengths + from, count, ambient);
-    });
-}
-
 // Walks the rectangle a row at a time, front to back, so the picture is read once in order:
 // the stretches of a row no source reaches are darkened at the ambient level as they lie, and
 // each stretch some sources reach (their spans on the row, overlapping ones joined) goes to
-// litStretch(y, from, to, sources, sourcesEnd). The rectangle is cut into bands of rows over
-// which the same sources shine, and each band's stretches are found once.
+// litStretch(dst, y, x, n, sources, sourcesEnd) for the n pixels from dst on, which are
+// columns [x, x + n) of row y. The rectangle is cut into bands of rows over which the same
+// sources shine, and each band's stretches are found once.
 template <typename LitStretchFn>
 void WalkRows(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient, Lanes lanes, bool to565,
               LitStretchFn&& litStretch) {
@@ -567,16 +560,22 @@ void WalkRows(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambi
             unlit.Add(r.left, top, r.Width() * (bottom - top));
             continue;
         }
-        for (int32_t y = top; y < bottom; ++y) {
-            int32_t x = r.left;
-            for (const Stretch& st : stretches) {
-                if (x < st.from) unlit.Add(x, y, st.from - x);
-                unlit.Flush();
-                litStretch(y, st.from, st.to, sources.data() + st.first, sources.data() + st.end);
-                x = st.to;
-            }
-            if (x < r.right) unlit.Add(x, y, r.right - x);
-        }
+        for (int32_t y = top; y < bottom; ++y)
+            TheBackBuffer().ForRowSegment(r.left, y, r.Width(), [&](uint16_t* row, int32_t at, int32_t n) {
+                // This piece of the row holds columns [left, right) from row on.
+                const int32_t left = r.left + at, right = left + n;
+                int32_t x = left;
+                for (const Stretch& st : stretches) {
+                    const int32_t from = std::max(st.from, left), to = std::min(st.to, right);
+                    if (from >= to) continue;
+                    if (x < from) unlit.Add(row + (x - left), from - x);
+                    unlit.Flush();
+                    litStretch(row + (from - left), y, from, to - from, sources.data() + st.first,
+                               sources.data() + st.end);
+                    x = to;
+                }
+                if (x < right) unlit.Add(row + (x - left), right - x);
+            });
     }
 }
 
@@ -585,27 +584,36 @@ const uint8_t* StrengthsAt(const LitArea& a, int32_t y, int32_t x) {
     return a.shape->strengths + (y - a.area.top) * a.shape->width + (x - a.area.left);
 }
 
+// n pixels from dst on, each at the level max(ambient - strengths[i], 0).
+void DarkenLit(Lanes lanes, bool to565, uint16_t* dst, const uint8_t* strengths, int32_t n, int32_t ambient) {
+    if (to565)
+        DarkenRunLit<true>(lanes, dst, strengths, n, ambient);
+    else
+        DarkenRunLit<false>(lanes, dst, strengths, n, ambient);
+}
+
 void MonochromePass(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient) {
     const Lanes lanes = ChosenLanes();
     const bool to565 = PixelFormat::Is565();
     uint8_t sums[kPiece];
-    WalkRows(r, lit, ambient, lanes, to565,
-             [&](int32_t y, int32_t from, int32_t to, const LitArea* const* begin, const LitArea* const* end) {
-                 // One source alone over the stretch lights it from its own row of strengths.
-                 if (end - begin == 1) {
-                     DarkenRowLit(lanes, to565, from, y, to - from, StrengthsAt(**begin, y, from), ambient);
-                     return;
-                 }
-                 for (int32_t left = from; left < to; left += kPiece) {
-                     const int32_t right = std::min(left + kPiece, to);
-                     std::memset(sums, 0, static_cast<size_t>(right - left));
-                     for (const LitArea* const* a = begin; a != end; ++a) {
-                         const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
-                         if (lo < hi) AddStrengths(sums + (lo - left), StrengthsAt(**a, y, lo), hi - lo);
-                     }
-                     DarkenRowLit(lanes, to565, left, y, right - left, sums, ambient);
-                 }
-             });
+    WalkRows(
+        r, lit, ambient, lanes, to565,
+        [&](uint16_t* dst, int32_t y, int32_t x, int32_t n, const LitArea* const* begin, const LitArea* const* end) {
+            // One source alone over the stretch lights it from its own row of strengths.
+            if (end - begin == 1) {
+                DarkenLit(lanes, to565, dst, StrengthsAt(**begin, y, x), n, ambient);
+                return;
+            }
+            for (int32_t done = 0; done < n; done += kPiece) {
+                const int32_t left = x + done, right = x + std::min(done + kPiece, n);
+                std::memset(sums, 0, static_cast<size_t>(right - left));
+                for (const LitArea* const* a = begin; a != end; ++a) {
+                    const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
+                    if (lo < hi) AddStrengths(sums + (lo - left), StrengthsAt(**a, y, lo), hi - lo);
+                }
+                DarkenLit(lanes, to565, dst + done, sums, right - left, ambient);
+            }
+        });
 }
 
 void ColouredPass(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient) {
@@ -613,37 +621,36 @@ void ColouredPass(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t 
     const bool to565 = PixelFormat::Is565();
     const LightScaleTable& t = GetLightScaleTable();
     uint8_t levels[kPiece * 3];
-    WalkRows(r, lit, ambient, lanes, to565,
-             [&](int32_t y, int32_t from, int32_t to, const LitArea* const* begin, const LitArea* const* end) {
-                 for (int32_t left = from; left < to; left += kPiece) {
-                     const int32_t right = std::min(left + kPiece, to);
-                     std::memset(levels, ambient, static_cast<size_t>(right - left) * 3);
-                     for (const LitArea* const* a = begin; a != end; ++a) {
-                         const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
-                         if (lo >= hi) continue;
-                         const uint8_t* row = StrengthsAt(**a, y, lo);
-                         uint8_t* out = levels + (lo - left) * 3;
-                         for (int32_t x = 0; x < hi - lo; ++x) {
-                             int32_t loss[3];
-                             KindLoss((*a)->kind, row[x], loss);
-                             for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
-                             out += 3;
-                         }
-                     }
-                     TheBackBuffer().ForRowSegment(left, y, right - left, [&](uint16_t* dst, int32_t at, int32_t n) {
-                         const uint8_t* lv = levels + at * 3;
-                         for (int32_t i = 0; i < n; ++i) {
-                             const uint8_t* l = lv + i * 3;
-                             const uint16_t p = dst[i];
-                             const int32_t red = t.scale[l[0]][(p >> 10) & 31];
-                             const int32_t green = t.scale[l[1]][(p >> 5) & 31];
-                             const int32_t blue = t.scale[l[2]][p & 31];
-                             dst[i] = to565 ? static_cast<uint16_t>(red << 11 | green << 6 | blue)
-                                            : static_cast<uint16_t>(red << 10 | green << 5 | blue);
-                         }
-                     });
-                 }
-             });
+    WalkRows(
+        r, lit, ambient, lanes, to565,
+        [&](uint16_t* dst, int32_t y, int32_t x, int32_t n, const LitArea* const* begin, const LitArea* const* end) {
+            for (int32_t done = 0; done < n; done += kPiece) {
+                const int32_t left = x + done, right = x + std::min(done + kPiece, n);
+                std::memset(levels, ambient, static_cast<size_t>(right - left) * 3);
+                for (const LitArea* const* a = begin; a != end; ++a) {
+                    const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
+                    if (lo >= hi) continue;
+                    const uint8_t* row = StrengthsAt(**a, y, lo);
+                    uint8_t* out = levels + (lo - left) * 3;
+                    for (int32_t k = 0; k < hi - lo; ++k) {
+                        int32_t loss[3];
+                        KindLoss((*a)->kind, row[k], loss);
+                        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
+                        out += 3;
+                    }
+                }
+                uint16_t* const pixels = dst + done;
+                for (int32_t i = 0; i < right - left; ++i) {
+                    const uint8_t* l = levels + i * 3;
+                    const uint16_t p = pixels[i];
+                    const int32_t red = t.scale[l[0]][(p >> 10) & 31];
+                    const int32_t green = t.scale[l[1]][(p >> 5) & 31];
+                    const int32_t blue = t.scale[l[2]][p & 31];
+                    pixels[i] = to565 ? static_cast<uint16_t>(red << 11 | green << 6 | blue)
+                                      : static_cast<uint16_t>(red << 10 | green << 5 | blue);
+                }
+            }
+        });
 }
 
 void LightPass(const ScreenRect& rect, bool coloured) {
