@@ -126,7 +126,9 @@ protected:
                 mismatches += At(x, y) != want;
                 lit += inside && levels[i] < level;
             }
-        if (level > 0) EXPECT_GT(lit, 2000) << "the lights must reach the part";
+        if (level > 0) {
+            EXPECT_GT(lit, 2000) << "the lights must reach the part";
+        }
         return mismatches;
     }
     const ScreenRect screen{0, 0, 640, 480};
