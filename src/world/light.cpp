@@ -31,9 +31,6 @@ struct LightState {
 };
 LightState g_light;
 
-constexpr int32_t kBlockW = 64;
-constexpr int32_t kBlockH = 48;
-
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -226,55 +223,131 @@ void DarkenRunUniformPortable(uint16_t* dst, int32_t n, int32_t level) {
     for (; i < n; ++i) dst[i] = Darken<To565, uint16_t>(dst[i], keep);
 }
 
-// A run with a level per pixel.
+// A run lit by sources: each pixel at the level max(ambient - strengths[i], 0).
 template <bool To565>
-void DarkenRunLevelsPortable(uint16_t* dst, const uint8_t* levels, int32_t n) {
+void DarkenRunLitPortable(uint16_t* dst, const uint8_t* strengths, int32_t n, int32_t ambient) {
+    const U16x8 ambientLanes = U16x8{} + static_cast<uint16_t>(ambient);
     int32_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         U16x8 p;
-        U8x8 l;
+        U8x8 s;
         std::memcpy(&p, dst + i, sizeof p);
-        std::memcpy(&l, levels + i, sizeof l);
-        p = Darken<To565>(p, 32 - __builtin_convertvector(l, U16x8));
+        std::memcpy(&s, strengths + i, sizeof s);
+        const U16x8 lift = __builtin_convertvector(s, U16x8);
+        const U16x8 level = ambientLanes > lift ? ambientLanes - lift : 0;
+        p = Darken<To565>(p, 32 - level);
         std::memcpy(dst + i, &p, sizeof p);
     }
-    for (; i < n; ++i) dst[i] = Darken<To565, uint16_t>(dst[i], static_cast<uint16_t>(32 - levels[i]));
+    for (; i < n; ++i)
+        dst[i] = Darken<To565, uint16_t>(dst[i], static_cast<uint16_t>(32 - std::max(ambient - strengths[i], 0)));
 }
+
+// Lit stretches are handled in pieces this long (level and strength rows on the stack).
+constexpr int32_t kPiece = 512;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same sixteen pixels at a time, on processors with 256-bit integer lanes (chosen at run
-// time). The arithmetic is spelled out again: a helper taking these vectors would change its
-// calling convention between the two targets.
-using U16x16 = uint16_t __attribute__((vector_size(32)));
-using U8x16v = uint8_t __attribute__((vector_size(16)));
+// time). Each channel is scaled where it lies, by the high half of a product, so no channel is
+// taken apart and put back. With keep at most 31 and K = keep << 11 (which fits 16 bits)
+//   hi((red << 10 | blue) * K) = (red * keep) << 5 + floor(blue * keep / 32)
+//   hi((green << 5) * K)       = green * keep
+// whose bits 10..14, 5..9 and 0..4 hold floor(channel * keep / 32), the scale table's entry.
+// A keep of 32 (full light) does not fit that K; where it can occur the pixel is first moved up
+// one bit (red at 11, green at 6, blue at 1) and K = keep << 10 gives the same products.
+// The 565 layout adds the red and green bits once more, which moves them up by one.
+template <bool To565>
+__attribute__((target("avx2"), always_inline)) inline __m256i JoinWide(__m256i redBlue, __m256i green) {
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(redBlue, _mm256_set1_epi16(0x7c1f)),
+                                        _mm256_and_si256(green, _mm256_set1_epi16(0x03e0)));
+    if constexpr (To565) return _mm256_add_epi16(out, _mm256_and_si256(out, _mm256_set1_epi16(0x7fe0)));
+    return out;
+}
+
+// keep 0..31, K = keep << 11.
+template <bool To565>
+__attribute__((target("avx2"), always_inline)) inline __m256i DarkenBelowFullWide(__m256i p, __m256i k) {
+    return JoinWide<To565>(_mm256_mulhi_epu16(_mm256_and_si256(p, _mm256_set1_epi16(0x7c1f)), k),
+                           _mm256_mulhi_epu16(_mm256_and_si256(p, _mm256_set1_epi16(0x03e0)), k));
+}
+
+// keep 0..32, K = keep << 10.
+template <bool To565>
+__attribute__((target("avx2"), always_inline)) inline __m256i DarkenAnyWide(__m256i p, __m256i k) {
+    const __m256i q = _mm256_slli_epi16(p, 1);
+    return JoinWide<To565>(_mm256_mulhi_epu16(_mm256_and_si256(q, _mm256_set1_epi16(int16_t(0xf83e))), k),
+                           _mm256_mulhi_epu16(_mm256_and_si256(q, _mm256_set1_epi16(0x07c0)), k));
+}
+
+// Full light keeps every channel: only the top bit goes (and 565 moves red and green).
+template <bool To565>
+__attribute__((target("avx2"), always_inline)) inline __m256i FullLightWide(__m256i p) {
+    const __m256i out = _mm256_and_si256(p, _mm256_set1_epi16(0x7fff));
+    if constexpr (To565) return _mm256_add_epi16(out, _mm256_and_si256(out, _mm256_set1_epi16(0x7fe0)));
+    return out;
+}
+
+// op(pixels, i) darkens the sixteen pixels from dst + i. A run of sixteen or more whose length
+// is not a multiple of sixteen ends with a group that overlaps the one before it; that group is
+// read before the one before it is written, so every pixel is darkened once, from its own
+// value. Shorter runs are not handled.
+template <typename Op>
+__attribute__((target("avx2"), always_inline)) inline void ForGroupsWide(uint16_t* dst, int32_t n, Op op) {
+    const int32_t last = n - 16;
+    int32_t i = 0;
+    for (; i + 16 <= last; i += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), op(p, i));
+    }
+    const __m256i lastPixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + last));
+    if (i < last) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), op(p, i));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last), op(lastPixels, last));
+}
+
+// The three ways a group is darkened, as ForGroupsWide's operations.
+template <bool To565>
+struct LitWide {
+    const uint8_t* strengths;
+    int8_t ambient;
+    __attribute__((target("avx2"), always_inline)) __m256i operator()(__m256i p, int32_t i) const {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strengths + i));
+        const __m256i level = _mm256_cvtepu8_epi16(_mm_subs_epu8(_mm_set1_epi8(ambient), s));
+        return DarkenAnyWide<To565>(p, _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(32), level), 10));
+    }
+};
+template <bool To565>
+struct FullLightOp {
+    __attribute__((target("avx2"), always_inline)) __m256i operator()(__m256i p, int32_t) const {
+        return FullLightWide<To565>(p);
+    }
+};
+template <bool To565>
+struct BelowFullWide {
+    int16_t k;
+    __attribute__((target("avx2"), always_inline)) __m256i operator()(__m256i p, int32_t) const {
+        return DarkenBelowFullWide<To565>(p, _mm256_set1_epi16(k));
+    }
+};
 
 template <bool To565>
-__attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const uint8_t* levels, int32_t n,
-                                                         int32_t uniform) {
-    int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        U16x16 p, keep;
-        if (levels) {
-            U8x16v l;
-            std::memcpy(&l, levels + i, sizeof l);
-            keep = 32 - __builtin_convertvector(l, U16x16);
-        } else {
-            keep = U16x16{} + static_cast<uint16_t>(32 - uniform);
-        }
-        std::memcpy(&p, dst + i, sizeof p);
-        const U16x16 r = (((p >> 10) & 31) * keep) >> 5;
-        const U16x16 g = (((p >> 5) & 31) * keep) >> 5;
-        const U16x16 b = ((p & 31) * keep) >> 5;
-        if constexpr (To565)
-            p = (r << 11) | (g << 6) | b;
-        else
-            p = (r << 10) | (g << 5) | b;
-        std::memcpy(dst + i, &p, sizeof p);
-    }
-    if (levels)
-        DarkenRunLevelsPortable<To565>(dst + i, levels + i, n - i);
+__attribute__((target("avx2"))) void DarkenRunUniformWide(uint16_t* dst, int32_t n, int32_t level) {
+    if (n < 16)
+        DarkenRunUniformPortable<To565>(dst, n, level);
+    else if (level == 0)
+        ForGroupsWide(dst, n, FullLightOp<To565>{});
     else
-        DarkenRunUniformPortable<To565>(dst + i, n - i, uniform);
+        ForGroupsWide(dst, n, BelowFullWide<To565>{static_cast<int16_t>((32 - level) << 11)});
+}
+
+template <bool To565>
+__attribute__((target("avx2"))) void DarkenRunLitWide(uint16_t* dst, const uint8_t* strengths, int32_t n,
+                                                      int32_t ambient) {
+    if (n < 16)
+        DarkenRunLitPortable<To565>(dst, strengths, n, ambient);
+    else
+        ForGroupsWide(dst, n, LitWide<To565>{strengths, static_cast<int8_t>(ambient)});
 }
 
 // Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations. The
@@ -331,133 +404,253 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(
     }
 }
 
+#endif
+
 enum class Lanes { Portable, Wide, Widest };
-Lanes BestLanes() {
+LightPassPath g_lightPath = LightPassPath::Best;
+
+// The darkening code the passes use: the path asked for, where the processor runs it.
+Lanes ChosenLanes() {
+#if defined(__x86_64__) && defined(__GNUC__)
     static const Lanes best =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
             ? Lanes::Widest
         : __builtin_cpu_supports("avx2") ? Lanes::Wide
                                          : Lanes::Portable;
-    return best;
-}
+    if (g_lightPath == LightPassPath::Best) return best;
+    if (g_lightPath == LightPassPath::Wide256 && best != Lanes::Portable) return Lanes::Wide;
 #endif
+    return Lanes::Portable;
+}
 
 template <bool To565>
-void DarkenRunUniform(uint16_t* dst, int32_t n, int32_t level) {
+void DarkenRunUniform(Lanes lanes, uint16_t* dst, int32_t n, int32_t level) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, nullptr, n, level);
-    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, nullptr, n, level);
+    if (lanes == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, nullptr, n, level);
+    if (lanes == Lanes::Wide) return DarkenRunUniformWide<To565>(dst, n, level);
 #endif
+    (void)lanes;
     DarkenRunUniformPortable<To565>(dst, n, level);
 }
 
 template <bool To565>
-void DarkenRunLevels(uint16_t* dst, const uint8_t* levels, int32_t n) {
+void DarkenRunLit(Lanes lanes, uint16_t* dst, const uint8_t* strengths, int32_t n, int32_t ambient) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, levels, n, 0);
-    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, levels, n, 0);
+    if (lanes == Lanes::Widest) {
+        uint8_t levels[kPiece];
+        for (int32_t from = 0; from < n; from += kPiece) {
+            const int32_t count = std::min(kPiece, n - from);
+            for (int32_t i = 0; i < count; ++i)
+                levels[i] = static_cast<uint8_t>(std::max(ambient - strengths[from + i], 0));
+            DarkenRunLevelsWidest<To565>(dst + from, levels, count, 0);
+        }
+        return;
+    }
+    if (lanes == Lanes::Wide) return DarkenRunLitWide<To565>(dst, strengths, n, ambient);
 #endif
-    DarkenRunLevelsPortable<To565>(dst, levels, n);
+    (void)lanes;
+    DarkenRunLitPortable<To565>(dst, strengths, n, ambient);
 }
 
-// levels[i] = max(levels[i] - strengths[i], 0) over a run (both 0..31).
-void LowerLevels(uint8_t* levels, const uint8_t* strengths, int32_t n) {
+// sums[i] = min(sums[i] + strengths[i], 31) over a run (both 0..31): where sources overlap
+// their strengths add, and no level is lower than 0.
+void AddStrengths(uint8_t* sums, const uint8_t* strengths, int32_t n) {
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         U8x16 l, s;
-        std::memcpy(&l, levels + i, sizeof l);
+        std::memcpy(&l, sums + i, sizeof l);
         std::memcpy(&s, strengths + i, sizeof s);
-        l = l > s ? l - s : 0;
-        std::memcpy(levels + i, &l, sizeof l);
+        l += s;
+        l = l > 31 ? 31 : l;
+        std::memcpy(sums + i, &l, sizeof l);
     }
-    for (; i < n; ++i) levels[i] = levels[i] > strengths[i] ? static_cast<uint8_t>(levels[i] - strengths[i]) : 0;
+    for (; i < n; ++i) sums[i] = static_cast<uint8_t>(std::min(sums[i] + strengths[i], 31));
 }
 
-// A block that no source reaches has one light level throughout.
-void UnreachedBlock(const ScreenRect& block, int32_t ambient) {
-    const bool to565 = PixelFormat::Is565();
-    BackBuffer& bb = TheBackBuffer();
-    for (int32_t y = block.top; y < block.bottom; ++y) {
-        bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
-            if (to565)
-                DarkenRunUniform<true>(dst, n, ambient);
+// Pixels at one level, gathered into runs as long as the picture's storage allows: a row's
+// stretch that continues the last one in storage (the next row of a rectangle as wide as the
+// buffer) lengthens it, so unlit rows go to the darkening as one run.
+class UniformRuns {
+public:
+    UniformRuns(Lanes lanes, bool to565, int32_t level) : lanes_(lanes), to565_(to565), level_(level) {}
+    ~UniformRuns() { Flush(); }
+    UniformRuns(const UniformRuns&) = delete;
+    UniformRuns& operator=(const UniformRuns&) = delete;
+
+    // Pixels [x, x + n) of row y.
+    void Add(int32_t x, int32_t y, int32_t n) {
+        TheBackBuffer().ForRowSegment(x, y, n, [this](uint16_t* dst, int32_t, int32_t count) { Add(dst, count); });
+    }
+    // n pixels from dst on.
+    void Add(uint16_t* dst, int32_t n) {
+        if (dst != start_ + length_) Flush();
+        if (length_ == 0) start_ = dst;
+        length_ += n;
+    }
+    void Flush() {
+        if (length_ > 0) {
+            if (to565_)
+                DarkenRunUniform<true>(lanes_, start_, length_, level_);
             else
-                DarkenRunUniform<false>(dst, n, ambient);
-        });
-    }
-}
-
-void LightBlockMonochrome(const ScreenRect& block, const std::vector<LitArea>& lit, int32_t ambient) {
-    const int32_t w = block.Width(), h = block.Height();
-    uint8_t levels[kBlockW * kBlockH];
-    std::memset(levels, ambient, static_cast<size_t>(w * h));
-    for (const LitArea& l : lit) {
-        const ScreenRect& area = l.area;
-        const ScreenRect part = area.Intersect(block);
-        if (part.IsEmpty()) continue;
-        const thelightthingie::LightShape* shape = l.shape;
-        for (int32_t y = part.top; y < part.bottom; ++y)
-            LowerLevels(levels + (y - block.top) * w + (part.left - block.left),
-                        shape->strengths + (y - area.top) * shape->width + (part.left - area.left), part.Width());
-    }
-    const bool to565 = PixelFormat::Is565();
-    BackBuffer& bb = TheBackBuffer();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* lv = levels + y * w;
-        bb.ForRowSegment(block.left, block.top + y, w, [&](uint16_t* dst, int32_t from, int32_t n) {
-            if (to565)
-                DarkenRunLevels<true>(dst, lv + from, n);
-            else
-                DarkenRunLevels<false>(dst, lv + from, n);
-        });
-    }
-}
-
-void LightBlockColoured(const ScreenRect& block, const std::vector<LitArea>& lit, int32_t ambient) {
-    const int32_t w = block.Width(), h = block.Height();
-    uint8_t levels[kBlockW * kBlockH * 3];
-    std::memset(levels, ambient, static_cast<size_t>(w * h * 3));
-
-    for (const LitArea& l : lit) {
-        const ScreenRect& area = l.area;
-        const ScreenRect part = area.Intersect(block);
-        if (part.IsEmpty()) continue;
-        const thelightthingie::LightShape* shape = l.shape;
-        for (int32_t y = part.top; y < part.bottom; ++y) {
-            const uint8_t* row = shape->strengths + (y - area.top) * shape->width;
-            uint8_t* out = levels + ((y - block.top) * w + (part.left - block.left)) * 3;
-            for (int32_t x = part.left; x < part.right; ++x) {
-                int32_t loss[3];
-                KindLoss(l.kind, row[x - area.left], loss);
-                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
-                out += 3;
-            }
+                DarkenRunUniform<false>(lanes_, start_, length_, level_);
         }
+        start_ = nullptr;
+        length_ = 0;
     }
 
-    const LightScaleTable& t = GetLightScaleTable();
-    const bool to565 = PixelFormat::Is565();
-    BackBuffer& bb = TheBackBuffer();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* lv = levels + y * w * 3;
-        bb.ForRowSegment(block.left, block.top + y, w, [&](uint16_t* dst, int32_t from, int32_t n) {
-            for (int32_t i = 0; i < n; ++i) {
-                const uint8_t* l = lv + (from + i) * 3;
-                const uint16_t p = dst[i];
-                const int32_t r = t.scale[l[0]][(p >> 10) & 31];
-                const int32_t g = t.scale[l[1]][(p >> 5) & 31];
-                const int32_t b = t.scale[l[2]][p & 31];
-                dst[i] =
-                    to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
-            }
-        });
+private:
+    Lanes lanes_;
+    bool to565_;
+    int32_t level_;
+    uint16_t* start_ = nullptr;
+    int32_t length_ = 0;
+};
+
+// Walks the rectangle a row at a time, front to back, so the picture is read once in order:
+// the stretches of a row no source reaches are darkened at the ambient level as they lie, and
+// each stretch some sources reach (their spans on the row, overlapping ones joined) goes to
+// litStretch(dst, y, x, n, sources, sourcesEnd) for the n pixels from dst on, which are
+// columns [x, x + n) of row y. The rectangle is cut into bands of rows over which the same
+// sources shine, and each band's stretches are found once.
+template <typename LitStretchFn>
+void WalkRows(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient, Lanes lanes, bool to565,
+              LitStretchFn&& litStretch) {
+    struct Clipped {
+        ScreenRect part;
+        const LitArea* lit;
+    };
+    struct Stretch {
+        int32_t from, to;
+        size_t first, end;  // sources[first, end)
+    };
+    // At full light no source can lift a level, so every pixel takes the ambient one.
+    std::vector<Clipped> areas;
+    std::vector<int32_t> cuts = {r.top, r.bottom};
+    if (ambient > 0)
+        for (const LitArea& l : lit) {
+            const ScreenRect part = l.area.Intersect(r);
+            if (part.IsEmpty()) continue;
+            areas.push_back(Clipped{part, &l});
+            cuts.push_back(part.top);
+            cuts.push_back(part.bottom);
+        }
+    std::stable_sort(areas.begin(), areas.end(),
+                     [](const Clipped& a, const Clipped& b) { return a.part.left < b.part.left; });
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    const bool wholeRows = r.left == 0 && r.right == TheBackBuffer().Width();
+    UniformRuns unlit(lanes, to565, ambient);
+    std::vector<const LitArea*> sources;
+    std::vector<Stretch> stretches;
+    for (size_t band = 0; band + 1 < cuts.size(); ++band) {
+        const int32_t top = cuts[band], bottom = cuts[band + 1];
+        sources.clear();
+        stretches.clear();
+        for (const Clipped& a : areas) {
+            if (top < a.part.top || top >= a.part.bottom) continue;
+            if (!stretches.empty() && a.part.left <= stretches.back().to)
+                stretches.back().to = std::max(stretches.back().to, a.part.right);
+            else
+                stretches.push_back(Stretch{a.part.left, a.part.right, sources.size(), sources.size()});
+            sources.push_back(a.lit);
+            stretches.back().end = sources.size();
+        }
+        if (stretches.empty() && wholeRows) {
+            unlit.Add(r.left, top, r.Width() * (bottom - top));
+            continue;
+        }
+        for (int32_t y = top; y < bottom; ++y)
+            TheBackBuffer().ForRowSegment(r.left, y, r.Width(), [&](uint16_t* row, int32_t at, int32_t n) {
+                // This piece of the row holds columns [left, right) from row on.
+                const int32_t left = r.left + at, right = left + n;
+                int32_t x = left;
+                for (const Stretch& st : stretches) {
+                    const int32_t from = std::max(st.from, left), to = std::min(st.to, right);
+                    if (from >= to) continue;
+                    if (x < from) unlit.Add(row + (x - left), from - x);
+                    unlit.Flush();
+                    litStretch(row + (from - left), y, from, to - from, sources.data() + st.first,
+                               sources.data() + st.end);
+                    x = to;
+                }
+                if (x < right) unlit.Add(row + (x - left), right - x);
+            });
     }
 }
 
-bool Reached(const ScreenRect& block, const std::vector<LitArea>& lit) {
-    for (const LitArea& l : lit)
-        if (!l.area.Intersect(block).IsEmpty()) return true;
-    return false;
+// Where the strengths of a source's row y begin at screen column x.
+const uint8_t* StrengthsAt(const LitArea& a, int32_t y, int32_t x) {
+    return a.shape->strengths + (y - a.area.top) * a.shape->width + (x - a.area.left);
+}
+
+// n pixels from dst on, each at the level max(ambient - strengths[i], 0).
+void DarkenLit(Lanes lanes, bool to565, uint16_t* dst, const uint8_t* strengths, int32_t n, int32_t ambient) {
+    if (to565)
+        DarkenRunLit<true>(lanes, dst, strengths, n, ambient);
+    else
+        DarkenRunLit<false>(lanes, dst, strengths, n, ambient);
+}
+
+void MonochromePass(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient) {
+    const Lanes lanes = ChosenLanes();
+    const bool to565 = PixelFormat::Is565();
+    uint8_t sums[kPiece];
+    WalkRows(
+        r, lit, ambient, lanes, to565,
+        [&](uint16_t* dst, int32_t y, int32_t x, int32_t n, const LitArea* const* begin, const LitArea* const* end) {
+            // One source alone over the stretch lights it from its own row of strengths.
+            if (end - begin == 1) {
+                DarkenLit(lanes, to565, dst, StrengthsAt(**begin, y, x), n, ambient);
+                return;
+            }
+            for (int32_t done = 0; done < n; done += kPiece) {
+                const int32_t left = x + done, right = x + std::min(done + kPiece, n);
+                std::memset(sums, 0, static_cast<size_t>(right - left));
+                for (const LitArea* const* a = begin; a != end; ++a) {
+                    const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
+                    if (lo < hi) AddStrengths(sums + (lo - left), StrengthsAt(**a, y, lo), hi - lo);
+                }
+                DarkenLit(lanes, to565, dst + done, sums, right - left, ambient);
+            }
+        });
+}
+
+void ColouredPass(const ScreenRect& r, const std::vector<LitArea>& lit, int32_t ambient) {
+    const Lanes lanes = ChosenLanes();
+    const bool to565 = PixelFormat::Is565();
+    const LightScaleTable& t = GetLightScaleTable();
+    uint8_t levels[kPiece * 3];
+    WalkRows(
+        r, lit, ambient, lanes, to565,
+        [&](uint16_t* dst, int32_t y, int32_t x, int32_t n, const LitArea* const* begin, const LitArea* const* end) {
+            for (int32_t done = 0; done < n; done += kPiece) {
+                const int32_t left = x + done, right = x + std::min(done + kPiece, n);
+                std::memset(levels, ambient, static_cast<size_t>(right - left) * 3);
+                for (const LitArea* const* a = begin; a != end; ++a) {
+                    const int32_t lo = std::max((*a)->area.left, left), hi = std::min((*a)->area.right, right);
+                    if (lo >= hi) continue;
+                    const uint8_t* row = StrengthsAt(**a, y, lo);
+                    uint8_t* out = levels + (lo - left) * 3;
+                    for (int32_t k = 0; k < hi - lo; ++k) {
+                        int32_t loss[3];
+                        KindLoss((*a)->kind, row[k], loss);
+                        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
+                        out += 3;
+                    }
+                }
+                uint16_t* const pixels = dst + done;
+                for (int32_t i = 0; i < right - left; ++i) {
+                    const uint8_t* l = levels + i * 3;
+                    const uint16_t p = pixels[i];
+                    const int32_t red = t.scale[l[0]][(p >> 10) & 31];
+                    const int32_t green = t.scale[l[1]][(p >> 5) & 31];
+                    const int32_t blue = t.scale[l[2]][p & 31];
+                    pixels[i] = to565 ? static_cast<uint16_t>(red << 11 | green << 6 | blue)
+                                      : static_cast<uint16_t>(red << 10 | green << 5 | blue);
+                }
+            }
+        });
 }
 
 void LightPass(const ScreenRect& rect, bool coloured) {
@@ -465,23 +658,10 @@ void LightPass(const ScreenRect& rect, bool coloured) {
     const ScreenRect r = rect.Intersect(bb.Bounds());
     if (!bb.Pixels() || r.IsEmpty()) return;
     const std::vector<LitArea> lit = CollectLitAreas(coloured);
-    const int32_t ambient = coloured ? LightMap::ColoredAmbient() : LightMap::MonochromeAmbient();
-    for (int32_t top = r.top; top < r.bottom; top += kBlockH) {
-        const int32_t bottom = std::min(top + kBlockH, r.bottom);
-        // Neighbouring blocks that no source reaches are darkened as one, a row at a time.
-        int32_t unreachedFrom = r.left;
-        for (int32_t left = r.left; left < r.right; left += kBlockW) {
-            const ScreenRect block{left, top, std::min(left + kBlockW, r.right), bottom};
-            if (!Reached(block, lit)) continue;
-            if (unreachedFrom < left) UnreachedBlock(ScreenRect{unreachedFrom, top, left, bottom}, ambient);
-            if (coloured)
-                LightBlockColoured(block, lit, ambient);
-            else
-                LightBlockMonochrome(block, lit, ambient);
-            unreachedFrom = block.right;
-        }
-        if (unreachedFrom < r.right) UnreachedBlock(ScreenRect{unreachedFrom, top, r.right, bottom}, ambient);
-    }
+    if (coloured)
+        ColouredPass(r, lit, LightMap::ColoredAmbient());
+    else
+        MonochromePass(r, lit, LightMap::MonochromeAmbient());
 }
 
 bool PlayerIsDead() {
@@ -594,6 +774,8 @@ int32_t MonochromeAmbient() {
     return std::clamp(d, 0, 31);
 }
 }  // namespace LightMap
+
+void SetLightPassPath(LightPassPath path) { g_lightPath = path; }
 
 void ColoredLightPass(const ScreenRect& rect) { LightPass(rect, true); }
 void MonochromeLightPass(const ScreenRect& rect) { LightPass(rect, false); }

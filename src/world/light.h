@@ -52,6 +52,12 @@ int32_t ColoredAmbient();
 int32_t MonochromeAmbient();
 }  // namespace LightMap
 
+// Which darkening code the passes run: the widest the processor supports (the default), the
+// 256-bit one (where supported), or the portable one every processor runs. All write the same
+// pixels; tests compare them.
+enum class LightPassPath { Best, Wide256, Portable };
+void SetLightPassPath(LightPassPath path);
+
 void ColoredLightPass(const ScreenRect& rect);
 void MonochromeLightPass(const ScreenRect& rect);
 // Marks dirty the screen area the object's light shape covers.

@@ -82,6 +82,55 @@ protected:
         *x = s->columnKey * 22 - GraphicManager::GetViewScrollX();
         *y = s->rowKey * 22 - s->z * 4 - GraphicManager::GetViewScrollY() + 43 - 22;
     }
+    // Fills the screen with mixed colours (top bit included), turns the picture's ring, runs
+    // the monochrome pass over `part` at the ambient `level` and counts the pixels that differ
+    // from the table pass's: the ambient lowered by each lamp's shape over the pixel, and
+    // pixels outside `part` unchanged. The lamps must light some of the part.
+    template <size_t N>
+    int32_t PassMismatches(CObj* const (&lamps)[N], const ScreenRect& part, int32_t level, bool to565) {
+        BackBuffer& bb = TheBackBuffer();
+        PixelFormat::Set565(to565);
+        LightMap::SetOverallLevel(level);
+        bb.SetRingOffset(to565 ? 12345 : 0);
+        std::vector<uint16_t> before(size_t(screen.Width()) * screen.Height());
+        for (int32_t y = 0; y < screen.bottom; ++y)
+            for (int32_t x = 0; x < screen.right; ++x)
+                *bb.PixelAt(x, y) = before[size_t(y) * screen.Width() + x] =
+                    uint16_t((x * 2654435761u) ^ (y * 40503u) ^ uint32_t(level));
+        MonochromeLightPass(part);
+        std::vector<int32_t> levels(before.size(), level);
+        for (const CObj* lamp : lamps) {
+            int32_t cx, cy;
+            ShapeCentre(lamp, &cx, &cy);
+            const thelightthingie::LightShape* s = thelightthingie::GetShape(lamp->lightId);
+            if (!s) {
+                ADD_FAILURE() << "no shape " << int(lamp->lightId);
+                return -1;
+            }
+            const int32_t left = cx - s->width / 2, top = cy - s->height / 2;
+            for (int32_t y = std::max(top, 0); y < std::min(top + s->height, screen.bottom); ++y)
+                for (int32_t x = std::max(left, 0); x < std::min(left + s->width, screen.right); ++x) {
+                    int32_t& l = levels[size_t(y) * screen.Width() + x];
+                    l = std::max(l - s->strengths[(y - top) * s->width + (x - left)], 0);
+                }
+        }
+        int32_t mismatches = 0, lit = 0;
+        for (int32_t y = 0; y < screen.bottom; ++y)
+            for (int32_t x = 0; x < screen.right; ++x) {
+                const size_t i = size_t(y) * screen.Width() + x;
+                const uint16_t dark = Dark(before[i], levels[i]);
+                const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+                const uint16_t want = !inside ? before[i]
+                                      : to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f))
+                                              : dark;
+                mismatches += At(x, y) != want;
+                lit += inside && levels[i] < level;
+            }
+        if (level > 0) {
+            EXPECT_GT(lit, 2000) << "the lights must reach the part";
+        }
+        return mismatches;
+    }
     const ScreenRect screen{0, 0, 640, 480};
 };
 
@@ -229,48 +278,36 @@ TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
 // pass's rectangle stay.
 TEST_F(LightTest, EveryPixelUnderOverlappingLightsMatchesTheTablePass) {
     CObj* lamps[] = {Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1), Lamp(kCentre + 2, kCentre, 0, kTorch, 2)};
-    BackBuffer& bb = TheBackBuffer();
     for (bool to565 : {false, true}) {
-        PixelFormat::Set565(to565);
-        LightMap::SetOverallLevel(17);
-        bb.SetRingOffset(to565 ? 12345 : 0);
-        std::vector<uint16_t> before(size_t(screen.Width()) * screen.Height());
-        for (int32_t y = 0; y < screen.bottom; ++y)
-            for (int32_t x = 0; x < screen.right; ++x)
-                *bb.PixelAt(x, y) = before[size_t(y) * screen.Width() + x] = uint16_t((x * 2654435761u) ^ (y * 40503u));
         // Odd edges, so runs end at every lane position.
-        const ScreenRect part{3, 1, 637, 479};
-        MonochromeLightPass(part);
-        // The level each pixel should get: the ambient lowered by each shape over it.
-        std::vector<int32_t> level(before.size(), 17);
-        for (const CObj* lamp : lamps) {
-            int32_t cx, cy;
-            ShapeCentre(lamp, &cx, &cy);
-            const thelightthingie::LightShape* s = thelightthingie::GetShape(lamp->lightId);
-            ASSERT_NE(s, nullptr);
-            const int32_t left = cx - s->width / 2, top = cy - s->height / 2;
-            for (int32_t y = std::max(top, 0); y < std::min(top + s->height, screen.bottom); ++y)
-                for (int32_t x = std::max(left, 0); x < std::min(left + s->width, screen.right); ++x) {
-                    int32_t& l = level[size_t(y) * screen.Width() + x];
-                    l = std::max(l - s->strengths[(y - top) * s->width + (x - left)], 0);
-                }
-        }
-        int32_t mismatches = 0, lit = 0;
-        for (int32_t y = 0; y < screen.bottom; ++y)
-            for (int32_t x = 0; x < screen.right; ++x) {
-                const size_t i = size_t(y) * screen.Width() + x;
-                const uint16_t dark = Dark(before[i], level[i]);
-                const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
-                const uint16_t want = !inside ? before[i]
-                                      : to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f))
-                                              : dark;
-                mismatches += At(x, y) != want;
-                lit += level[i] < 17;
-            }
+        const int32_t mismatches = PassMismatches(lamps, ScreenRect{3, 1, 637, 479}, 17, to565);
         EXPECT_EQ(mismatches, 0) << "565 " << to565;
-        EXPECT_GT(lit, 2000) << "the lights must reach the screen";
     }
-    bb.SetRingOffset(0);
+    TheBackBuffer().SetRingOffset(0);
+}
+
+// Every strength under every ambient level, where one source shines alone and where two
+// overlap, through each darkening path, over the whole screen and over a part with odd edges.
+TEST_F(LightTest, EveryStrengthAtEveryLevelMatchesTheTablePassOnEachPath) {
+    // One shape of odd width (its stretches end inside a group) holding every strength on
+    // every row.
+    constexpr uint16_t kW = 45, kH = 40;
+    std::vector<uint8_t> data(size_t(kW) * kH), index;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) data[size_t(y) * kW + x] = static_cast<uint8_t>((x + 3 * y) % 32);
+    PutRecord(index, 0, uint32_t(data.size()), kW, kH);
+    ASSERT_EQ(thelightthingie::LoadFromBytes(index, data), 1);
+    CObj* lamps[] = {Lamp(kCentre + 1, kCentre, 0, kTorch, 0), Lamp(kCentre + 2, kCentre, 0, kTorch, 0)};
+    const ScreenRect rects[] = {screen, ScreenRect{5, 3, 629, 477}};
+    for (LightPassPath path : {LightPassPath::Best, LightPassPath::Wide256, LightPassPath::Portable})
+        for (int32_t level = 0; level < 32; ++level) {
+            SetLightPassPath(path);
+            const bool to565 = level % 2 == 1;
+            const int32_t mismatches = PassMismatches(lamps, rects[(level / 2) % 2], level, to565);
+            EXPECT_EQ(mismatches, 0) << "path " << static_cast<int>(path) << " level " << level << " 565 " << to565;
+        }
+    SetLightPassPath(LightPassPath::Best);
+    TheBackBuffer().SetRingOffset(0);
 }
 
 TEST_F(LightTest, AWallOneTileOnKeepsTheLightIn) {
