@@ -438,7 +438,9 @@ TEST(TipsGump, KeepsAPlaceInsideTheGameAreaAndPullsAStraddlingOneInside) {
         tip->x = c.x;
         tip->y = c.y;
         tip->KeepInsideGameArea();
-        if (c.kept) EXPECT_EQ(std::make_pair(tip->x, tip->y), std::make_pair(c.x, c.y)) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(std::make_pair(tip->x, tip->y), std::make_pair(c.x, c.y)) << c.what;
+        }
         EXPECT_GE(tip->x, gx) << c.what;
         EXPECT_GE(tip->y, gy) << c.what;
         EXPECT_LE(tip->x + tip->width, gx + gw) << c.what;

@@ -61,8 +61,11 @@ TEST(ShardStart, ACreatedCharacterStandsAndLooksAsItWasMade) {
     EXPECT_EQ(FieldU16(update, 11), world::kStartX + city.dx);
     EXPECT_EQ(FieldU16(update, 13), world::kStartY + city.dy);
     // The town stays round its square.
-    for (const ShardWorld::Object& o : w.objects())
-        if (o.serial == ShardWorld::kGuard) EXPECT_EQ(o.x, world::kStartX + 3);
+    for (const ShardWorld::Object& o : w.objects()) {
+        if (o.serial == ShardWorld::kGuard) {
+            EXPECT_EQ(o.x, world::kStartX + 3);
+        }
+    }
     // What it wears, by layer: hair, shirt and pants in the hues chosen; no beard was asked for.
     const auto& incoming = out[1];
     ASSERT_EQ(incoming[0], 0x78);

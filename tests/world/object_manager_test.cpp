@@ -280,19 +280,25 @@ TEST_F(ObjMgrTest, AWarModeRequestDuringADeathStillEndsTheMobile) {
 
         FreeMarkedMobiles();
         EXPECT_EQ(CorpseLinks::Count(), 0);
-        if (corpse != nullptr) EXPECT_EQ(corpse->direction, 0x80 | 3) << "the corpse lies as the mobile fell";
+        if (corpse != nullptr) {
+            EXPECT_EQ(corpse->direction, 0x80 | 3) << "the corpse lies as the mobile fell";
+        }
         // The death plays on.
         EXPECT_EQ(CObjectManager::FindObject(marked), m);
         EXPECT_TRUE(AnimationLists::IsOnList(m));
         if (c.corpse == Corpse::AfterTheRequest) corpse = Item(corpseSerial, 8198, kCentre + 2, kCentre);
-        if (corpse != nullptr) EXPECT_FALSE(HasCorpseLink(corpseSerial, 0)) << "nothing hides the corpse";
+        if (corpse != nullptr) {
+            EXPECT_FALSE(HasCorpseLink(corpseSerial, 0)) << "nothing hides the corpse";
+        }
 
         for (int frame = 0; frame < 100 && AnimationLists::Count() != 0; ++frame) AnimationLists::StepAnimations();
         EXPECT_EQ(AnimationLists::Count(), 0);
         EXPECT_EQ(CObjectManager::FindObject(marked), nullptr) << "the mobile went with its death action";
         // The server's delete of the dead mobile finds nothing left to remove.
         EXPECT_FALSE(CObjectManager::DeleteObject(serial));
-        if (corpse != nullptr) EXPECT_EQ(CObjectManager::FindObject(corpseSerial), corpse);
+        if (corpse != nullptr) {
+            EXPECT_EQ(CObjectManager::FindObject(corpseSerial), corpse);
+        }
     }
 }
 
