@@ -26,6 +26,8 @@ struct State {
     bool activity = false;
     uint32_t lastActivity = 0;
     uint64_t lastLook = 0;
+    uint64_t lookBeforeDraw = 0;  // the look Due saw, before the frame it allowed was drawn
+    bool lookSeen = false;
     uint64_t lastChanges = 0;
     uint64_t frames = 0;
 };
@@ -85,6 +87,8 @@ void NoteActivity() {
 
 bool Due() {
     const Look look = CurrentLook();
+    g.lookBeforeDraw = look.hash;
+    g.lookSeen = true;
     if (!g.drawnOnce || g.activity || look.animating || look.hash != g.lastLook) return true;
     if (DirtyRectList::Changes() != g.lastChanges) return true;
     if (IsGameSocketOpen() || IsVideoPlaying()) return true;
@@ -95,7 +99,10 @@ bool Due() {
 void Drawn() {
     g.drawnOnce = true;
     g.activity = false;
-    g.lastLook = CurrentLook().hash;
+    // The look before this frame was drawn: a gump that the drawing itself made or moved (the
+    // last video ending opens the menu from its own draw) differs from it and gets its frame.
+    g.lastLook = g.lookSeen ? g.lookBeforeDraw : CurrentLook().hash;
+    g.lookSeen = false;
     g.lastChanges = DirtyRectList::Changes();
     ++g.frames;
 }

@@ -104,6 +104,38 @@ TEST_F(LoginRedrawTest, EveryChangeOfTheGumpsOrTheScreenBringsOneFrame) {
     }
 }
 
+// A gump that opens another while it is drawn, as the last video opens the menu when it ends:
+// the new gump is not in the frame that made it, so the screen must not count as settled.
+class OpensAnotherWhenDrawn : public gumptest::TestGump {
+public:
+    explicit OpensAnotherWhenDrawn(int32_t px) : TestGump(px, 0, 64, 64) {}
+    bool armed = false;
+    int draws = 0;
+    OpensAnotherWhenDrawn* opened = nullptr;
+    void Draw(const ScreenRect& clip) override {
+        ++draws;
+        TestGump::Draw(clip);
+        if (!armed) return;
+        armed = false;
+        opened = new OpensAnotherWhenDrawn(200);
+        CGumpManager::AddGump(opened, nullptr, 1);
+    }
+};
+
+TEST_F(LoginRedrawTest, AGumpOpenedWhileTheFrameIsDrawnIsDrawnInTheNext) {
+    auto* opener = new OpensAnotherWhenDrawn(0);
+    CGumpManager::AddGump(opener, nullptr, 1);
+    Settle();
+    ASSERT_EQ(Frames(5), 0);
+    opener->armed = true;
+    DirtyRect(ScreenRect{0, 0, 10, 10});  // one frame is due
+    EXPECT_EQ(Frames(5), 2) << "the frame that opened it and the next";
+    ASSERT_NE(opener->opened, nullptr);
+    EXPECT_EQ(opener->opened->draws, 1) << "the opened gump shows";
+    Settle();
+    EXPECT_EQ(Frames(10), 0) << "and then the screen settles";
+}
+
 TEST_F(LoginRedrawTest, AFlashingControlDrawsEveryFrameWhileItShows) {
     auto* button = new CButtonGump(10, 10, menu, kPushButton, 0, nullptr, 1153, 1155, false);
     CGumpManager::AddGump(button, menu, 1);
