@@ -22,8 +22,19 @@ constexpr FoldPair kFoldTable[] = {
     {0x93, 0xF4}, {0x94, 0xF6}, {0x96, 0xFB}, {0x97, 0xF9}, {0x99, 0xD6}, {0x9A, 0xDC},
 };
 
-// The lists are in ascending order: line breaking asks about every character of a text.
-bool InList(char16_t c, const char16_t* list, size_t count) { return std::binary_search(list, list + count, c); }
+// A set of UTF-16 units, one bit each, made from one of the lists below: line breaking asks
+// about every character of a text, and a bit test is cheaper than a search of the list.
+class UnitSet {
+public:
+    template <size_t N>
+    constexpr explicit UnitSet(const char16_t (&list)[N]) {
+        for (char16_t c : list) words_[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    constexpr bool Has(char16_t c) const { return ((words_[c >> 6] >> (c & 63)) & 1) != 0; }
+
+private:
+    std::array<uint64_t, 65536 / 64> words_{};
+};
 
 bool IsIdeographic(char16_t c) {
     return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
@@ -34,7 +45,7 @@ constexpr char16_t kNoLineEnd[] = {
     0x22,   0x24,   0x27,   0x28,   0x5B,   0x5C,   0x7B,   0xA3,   0xA5,   0x3008, 0x300A,
     0x300C, 0x300E, 0x3010, 0x3014, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE1, 0xFFE5,
 };
-static_assert(std::is_sorted(std::begin(kNoLineEnd), std::end(kNoLineEnd)));
+constexpr UnitSet kNoLineEndSet(kNoLineEnd);
 
 // Closing punctuation, marks and units: a line may not start with them.
 bool MayNotStartLine(char16_t c) {
@@ -44,9 +55,9 @@ bool MayNotStartLine(char16_t c) {
         0x300F, 0x3011, 0x3015, 0x30FB, 0x30FD, 0x30FE, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A,
         0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF61, 0xFF63, 0xFF64, 0xFF65, 0xFF9E, 0xFF9F, 0xFFE0,
     };
-    static_assert(std::is_sorted(std::begin(kList), std::end(kList)));
+    static constexpr UnitSet kSet(kList);
     if (c >= 0x309B && c <= 0x309E) return true;
-    return InList(c, kList, sizeof(kList) / sizeof(kList[0]));
+    return kSet.Has(c);
 }
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -362,7 +373,7 @@ bool CanBreakBetween(char16_t before, char16_t after) {
     if (before == 0x20) return true;
     if (!IsIdeographic(before) && !IsIdeographic(after)) return false;
     if (before == 0 || after == 0) return true;
-    if (InList(before, kNoLineEnd, sizeof(kNoLineEnd) / sizeof(kNoLineEnd[0]))) return false;
+    if (kNoLineEndSet.Has(before)) return false;
     if (MayNotStartLine(after)) return false;
     return true;
 }

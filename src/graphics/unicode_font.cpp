@@ -5,6 +5,7 @@
 #include <memory>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -38,6 +39,8 @@ struct TextState {
     int32_t spaceWidth = 8;
     bool softEdge = false;
     bool colourCodes = false;
+    // Counts the changes of the fonts' bytes, so what was worked out from them can tell it is stale.
+    uint64_t fontChanges = 0;
 } g;
 
 struct Glyph {
@@ -113,9 +116,40 @@ struct Line {
     size_t length;
 };
 
+// The last text broken into lines, with everything the breaking read: a text is most often
+// measured and then drawn at the same width (an overhead text, a system line), and breaking
+// it is most of either. One entry; the next text that differs in any of these replaces it.
+struct WrapMemo {
+    bool valid = false;
+    std::u16string text;
+    int32_t width = 0;
+    int32_t font = 0;
+    int32_t style = 0;
+    int32_t spaceWidth = 0;
+    bool softEdge = false;
+    uint64_t fontChanges = 0;
+    std::vector<Line> lines;
+
+    bool Holds(std::u16string_view t, int32_t w) const {
+        return valid && width == w && font == g.font && style == g.style && spaceWidth == g.spaceWidth &&
+               softEdge == g.softEdge && fontChanges == g.fontChanges && text == t;
+    }
+    void Keep(std::u16string_view t, int32_t w, const std::vector<Line>& l) {
+        valid = true;
+        text.assign(t);
+        width = w;
+        font = g.font;
+        style = g.style;
+        spaceWidth = g.spaceWidth;
+        softEdge = g.softEdge;
+        fontChanges = g.fontChanges;
+        lines = l;
+    }
+} g_wrapMemo;
+
 // Breaks the text into lines: each line's start and length; a skipped break character
 // (space, line feed, carriage return) belongs to no line.
-std::vector<Line> WrapLines(const char16_t* text, int32_t width) {
+std::vector<Line> BreakLines(const char16_t* text, int32_t width) {
     std::vector<Line> lines;
     size_t pos = 0;
     for (;;) {
@@ -131,6 +165,14 @@ std::vector<Line> WrapLines(const char16_t* text, int32_t width) {
         if (c == u' ' || c == 10 || c == 13) ++next;
         pos = next;
     }
+}
+
+std::vector<Line> WrapLines(const char16_t* text, int32_t width) {
+    const std::u16string_view t(text, Length(text));
+    if (g_wrapMemo.Holds(t, width)) return g_wrapMemo.lines;
+    std::vector<Line> lines = BreakLines(text, width);
+    g_wrapMemo.Keep(t, width, lines);
+    return lines;
 }
 
 struct DrawTarget {
@@ -267,6 +309,7 @@ int32_t LoadUnicodeFont() {
         }
         g.fonts[i] = FontData{base, static_cast<size_t>(map->size())};
         g.mapped[i] = std::move(map);
+        ++g.fontChanges;
     }
     g.loaded = true;
     return 1;
@@ -276,6 +319,7 @@ bool UnicodeFontsLoaded() { return g.loaded; }
 
 void UnicodeSetFontData(int32_t font, const uint8_t* data, size_t size) {
     if (font < 0 || font > 2) return;
+    ++g.fontChanges;
     g.mapped[font].reset();
     if (!data || size < kOffsetTableBytes) {
         g.fonts[font] = FontData{};
@@ -287,6 +331,7 @@ void UnicodeSetFontData(int32_t font, const uint8_t* data, size_t size) {
 }
 
 void UnicodeResetFonts() {
+    ++g.fontChanges;
     for (int i = 0; i < 3; ++i) {
         g.fonts[i] = FontData{};
         g.mapped[i].reset();

@@ -281,6 +281,20 @@ TEST(WideTextLineBreak, CanBreakBetween) {
         {ideo, 0x3005, false},
         {ideo, 0x3006, true},
         {0x3008, ideo, false},
+        // Units beside listed ones in the same run of 64, at the ends of such runs, and the
+        // last unit of all.
+        {ideo, 0xFF3C, true},
+        {ideo, 0xFF3E, true},
+        {ideo, 0xFF3F, true},
+        {ideo, 0xFF40, true},
+        {0xFF3B, ideo, false},
+        {0xFF3A, ideo, true},
+        {0xFF5C, ideo, true},
+        {0x3000, 0xFFFF, true},
+        {0xFFFF, ideo, true},
+        {0x40, ideo, true},
+        {ideo, 0x7F, true},
+        {ideo, 0x5E, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CanBreakBetween(c.before, c.after), c.result) << std::hex << int(c.before) << " " << int(c.after);

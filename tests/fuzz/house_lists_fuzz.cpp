@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (const HouseCatalogueRecord* first = catalogue.FindPage(0, 0)) sum += first->Column(0);
     } else {
-        CHouseSupportTable& table = CHouseSupportTable::Instance();
-        table.LoadFromText(text);
+        // The grid loads the table from the install as it is made (there is none here, so the
+        // table is left empty): the input's text goes in after it.
         CHouseDesignGrid grid(0, 0, 0, 0, 9, 0, 9, 3);
-        // The grid reloads the table from the install (there is none here): load it again.
+        CHouseSupportTable& table = CHouseSupportTable::Instance();
         table.LoadFromText(text);
         for (size_t i = 1; i + 3 <= size; i += 3) {
             const uint16_t graphic = static_cast<uint16_t>(data[i] | data[i + 1] << 8);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
@@ -25,10 +27,11 @@ mkdata::UniGlyph Solid(int8_t xo, int8_t yo, int8_t w, int8_t h) {
 // Letters (both cases, except Z): x offset 1, width 5, 9 rows from row 2: advance 7.
 // 'W': x offset 1, width 6. '.': width 2, rows 9-10: advance 3. '^': width 3.
 // Two ideographs: width 14: advance 15.
-std::vector<uint8_t> TestFontBytes() {
+// With another letter width the file keeps its size (up to 8 pixels a row is one byte).
+std::vector<uint8_t> TestFontBytes(int8_t letterWidth = 5) {
     std::map<uint16_t, mkdata::UniGlyph> g;
-    for (char16_t c = u'a'; c <= u'z'; ++c) g[c] = Solid(1, 2, 5, 9);
-    for (char16_t c = u'A'; c < u'Z'; ++c) g[c] = Solid(1, 2, 5, 9);
+    for (char16_t c = u'a'; c <= u'z'; ++c) g[c] = Solid(1, 2, letterWidth, 9);
+    for (char16_t c = u'A'; c < u'Z'; ++c) g[c] = Solid(1, 2, letterWidth, 9);
     g[u'W'] = Solid(1, 2, 6, 9);
     g[u'.'] = Solid(0, 9, 2, 2);
     g[u'^'] = Solid(0, 2, 3, 2);
@@ -127,6 +130,51 @@ TEST_F(UnicodeFixture, LineBreaks) {
     EXPECT_EQ(UnicodeFindLineBreak(u"\ra", 30), -1);
     UnicodeCalcInfoWrapped(u"\n\nab", 1000, &widest, &height, &third);
     EXPECT_EQ(height, 54);
+}
+
+// A text is broken into lines once for measuring and drawing it at one width: the lines are
+// worked out again whenever the text, the width, the font's bytes, the style or the blank's
+// width differ from the last time.
+TEST_F(UnicodeFixture, WrappingFollowsEveryChangeOfWhatItReads) {
+    auto wrapped = [](const char16_t* text, int32_t width) {
+        int32_t widest = 0, height = 0, third = 0;
+        UnicodeCalcInfoWrapped(text, width, &widest, &height, &third);
+        return std::pair{widest, height / 18};
+    };
+    using Lines = std::pair<int32_t, int32_t>;  // widest line, number of lines
+    std::u16string text = u"ab cd ef";
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{22, 3})) << "\"ab \", \"cd \", \"ef\"";
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{22, 3}));
+    EXPECT_EQ(wrapped(text.c_str(), 1000), (Lines{58, 1}));
+
+    // The same buffer with another character.
+    text[0] = u'W';
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{23, 3}));
+    text[0] = u'a';
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{22, 3}));
+
+    UnicodeSetSpaceWidth(1);
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{15, 3})) << "the line keeps its one-pixel blank";
+    UnicodeSetSpaceWidth(8);
+    UnicodeSetStyle(0x10);  // bold: every letter's advance one wider
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{24, 3}));
+    UnicodeRestoreStyle();
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{22, 3}));
+
+    // New bytes in the font's own storage, given again: letters 2 wide (advance 4), so
+    // "ab cd" fits.
+    const std::vector<uint8_t> narrow = TestFontBytes(2);
+    ASSERT_EQ(narrow.size(), font.size());
+    std::copy(narrow.begin(), narrow.end(), font.begin());
+    UnicodeSetFontData(0, font.data(), font.size());
+    EXPECT_EQ(wrapped(text.c_str(), 25), (Lines{24, 2}));
+
+    // Measured at one width, drawn at another: the drawing breaks at its own width.
+    EXPECT_EQ(wrapped(text.c_str(), 1000), (Lines{40, 1}));
+    Surface s(40, 40);
+    UnicodeDrawTextWrapped(s.px.data(), 25, 40, text.c_str(), 0, 0, 0x7fff, ScreenRect{0, 0, 40, 40}, TextAlign::Left);
+    EXPECT_EQ(s.at(1, 18 + 5), 0x7fff) << "\"ef\" on the second line";
+    EXPECT_EQ(s.at(33, 5), 0) << "nothing after \"ab cd\" on the first";
 }
 
 TEST_F(UnicodeFixture, LongLinesHaveNoFixedLimit) {
