@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -83,6 +84,26 @@ template <int R>
 __attribute__((target("avx2"))) void CopyWholeDiamondWide(uint16_t* dst, int64_t pitch, const uint16_t* tile) {
     CopyWholeDiamondRowsWide<0>(dst, pitch, tile);
 }
+
+// Rows R..bottom - 1 of a diamond that the clip cuts only above and below (a tile on the top
+// or bottom edge of the screen), `dst` at row R's column 0: each row is still a copy of a known
+// length. One function per first row, each going on to the next.
+template <int R>
+[[gnu::noinline]] __attribute__((target("avx2"))) void CopyDiamondRowsFromWide(uint16_t* dst, int64_t pitch,
+                                                                               const uint16_t* tile, int32_t bottom) {
+    constexpr DiamondRow d = kDiamond[R];
+    CopyRowWide<d.width>(dst + d.firstColumn, tile + d.firstPixel);
+    if constexpr (R + 1 < 43) {
+        if (R + 1 < bottom) CopyDiamondRowsFromWide<R + 1>(dst + pitch, pitch, tile, bottom);
+    }
+}
+
+using DiamondRowsFn = void (*)(uint16_t*, int64_t, const uint16_t*, int32_t);
+template <size_t... R>
+constexpr std::array<DiamondRowsFn, sizeof...(R)> DiamondRowsFrom(std::index_sequence<R...>) {
+    return {{&CopyDiamondRowsFromWide<int(R)>...}};
+}
+constexpr std::array<DiamondRowsFn, 43> kDiamondRowsFromWide = DiamondRowsFrom(std::make_index_sequence<43>{});
 #endif
 
 LandCopyPath g_copyPath = LandCopyPath::Best;
@@ -211,6 +232,10 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
         if (first >= total) first -= total;
         if (first + (bottom - 1 - top) * width + (right - left) <= total) {
             const ClippedDiamond c{pixels + first, width, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom)};
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide && left == 0 && right == 44)
+                return kDiamondRowsFromWide[size_t(top)](c.first, width, tile, c.bottom);
+#endif
 #ifdef QX_WIDE_RUN_COPY
             if (wide) return CopyClippedDiamondWide(c, tile);
 #endif

@@ -31,14 +31,24 @@ BackBuffer& Scratch() {
 }  // namespace
 
 void LandTriangleImage::CopyRuns(uint16_t* base, int64_t pitch) const {
-    for (const Run& run : runs_)
-        CopyShortRun(base + run.row * pitch + run.column, pixels_.data() + run.offset, run.count);
+    const uint16_t* p = runs_.data();
+    const uint16_t* const end = p + runs_.size();
+    while (p < end) {
+        const int64_t count = p[2];
+        CopyShortRun(base + p[0] * pitch + p[1], p + kHead, count);
+        p += kHead + count;
+    }
 }
 
 #ifdef QX_WIDE_RUN_COPY
 __attribute__((target("avx2"))) void LandTriangleImage::CopyRunsWide(uint16_t* base, int64_t pitch) const {
-    for (const Run& run : runs_)
-        CopyRunWide(base + run.row * pitch + run.column, pixels_.data() + run.offset, run.count);
+    const uint16_t* p = runs_.data();
+    const uint16_t* const end = p + runs_.size();
+    while (p < end) {
+        const int64_t count = p[2];
+        CopyRunWide(base + p[0] * pitch + p[1], p + kHead, count);
+        p += kHead + count;
+    }
 }
 #endif
 
@@ -57,7 +67,7 @@ void LandTriangleImage::Build(const LandTriangles& t) {
     built_ = true;
     ++builds_;
     runs_.clear();
-    pixels_.clear();
+    runs_.shrink_to_fit();
     width_ = height_ = 0;
     if (!t.texture || (t.drawn & 3) == 0) return;
 
@@ -106,10 +116,13 @@ void LandTriangleImage::Build(const LandTriangles& t) {
             }
             const int32_t start = c;
             while (c < scratch.Width() && line[c] != kUnwritten) ++c;
-            runs_.push_back(Run{row, start, c - start, int32_t(pixels_.size())});
-            pixels_.insert(pixels_.end(), line + start, line + c);
+            runs_.push_back(uint16_t(row));
+            runs_.push_back(uint16_t(start));
+            runs_.push_back(uint16_t(c - start));
+            runs_.insert(runs_.end(), line + start, line + c);
         }
     }
+    runs_.shrink_to_fit();
 }
 
 void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackBuffer& target,
@@ -136,14 +149,15 @@ void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackB
             return CopyRuns(pixels + start, width);
         }
     }
-    for (const Run& run : runs_) {
-        const int64_t sy = originY + run.row;
+    const uint16_t* const end = runs_.data() + runs_.size();
+    for (const uint16_t* run = runs_.data(); run < end; run += kHead + run[2]) {
+        const int64_t sy = originY + run[0];
         if (sy < clip.top) continue;
         if (sy >= clip.bottom) break;  // runs go down the rows
-        const int64_t sx = originX + run.column;
-        const int64_t a = std::max<int64_t>(sx, clip.left), b = std::min<int64_t>(sx + run.count, clip.right);
+        const int64_t sx = originX + run[1];
+        const int64_t a = std::max<int64_t>(sx, clip.left), b = std::min<int64_t>(sx + run[2], clip.right);
         if (a >= b) continue;
-        const uint16_t* src = pixels_.data() + run.offset + (a - sx);
+        const uint16_t* src = run + kHead + (a - sx);
         const int64_t count = b - a;
         int64_t index = sy * width + a + ring;
         if (index >= total) index -= total;

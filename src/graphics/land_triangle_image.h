@@ -4,6 +4,10 @@
 // out). So a tile fills its triangles once into a picture of its own, keeps the pixels they
 // wrote as row runs, and every later frame copies those runs: the same pixels, at the cost of
 // a flat tile. Any change of the inputs makes the picture again.
+//
+// A frame reads every visible sloped tile's picture, which the drawing of the frame before has
+// pushed out of the cache, so the picture is kept dense and in one piece: each run is a
+// three-value head (row, column, length) followed by its pixels, read front to back.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -40,14 +44,13 @@ private:
     void CopyRuns(uint16_t* base, int64_t pitch) const;
     void CopyRunsWide(uint16_t* base, int64_t pitch) const;
 
-    struct Run {
-        int32_t row, column, count, offset;  // relative to the picture's origin; offset into pixels_
-    };
+    // A run's head in runs_: its row and column relative to the picture's origin and its
+    // length (each below the picture's side limit, so they fit), then the run's pixels.
+    static constexpr int32_t kHead = 3;
     LandTriangles key_;
     bool built_ = false;
     int32_t builds_ = 0;
     int32_t left_ = 0, top_ = 0;  // the picture's origin relative to the anchor
     int32_t width_ = 0, height_ = 0;
-    std::vector<Run> runs_;
-    std::vector<uint16_t> pixels_;
+    std::vector<uint16_t> runs_;
 };

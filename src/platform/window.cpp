@@ -489,13 +489,17 @@ bool PresentFrame(const FrameView& frame) {
     const int64_t w = frame.width, h = frame.height, total = w * h;
     int64_t s = frame.ringStart % total;
     if (s < 0) s += total;
+    // Picture row y starts at buffer row r, column c: each row starts one buffer row further
+    // (the column stays), so the place is stepped rather than divided out per row.
+    const int64_t c = s % w;
+    int64_t r = s / w;
     for (int64_t y = 0; y < h; ++y) {
-        const int64_t e = (s + y * w) % total;
-        const int64_t r = e / w, c = e % w;
+        const int64_t below = r + 1 == h ? 0 : r + 1;
         const uint16_t* row = frame.pixels + r * frame.pitch;
-        const uint16_t* next = frame.pixels + ((r + 1) % h) * frame.pitch;
+        const uint16_t* next = frame.pixels + below * frame.pitch;
         changes.Row(static_cast<int>(y), row + c, static_cast<int>(w - c), next, static_cast<int>(c),
                     gScreen.pixels.data() + y * w);
+        r = below;
     }
     changes.Close();
     // Pixels a write from another thread put on the copy (the cursor) are shown as well.
