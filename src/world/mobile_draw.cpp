@@ -316,12 +316,14 @@ RiderState RiderOf(const MobileFigure& f, const Frame& body) {
 template <typename Fn>
 void ForEachDrawnLayer(const MobileFigure& f, Fn&& fn) {
     const uint8_t* order = GetLayerOrder(ChooseLayerOrder(f), f.direction);
+    int32_t graphics[26];  // what the cover rules read, gathered once for every layer
+    LayerGraphics(f, graphics);
     for (int i = 1; i < 25; ++i) {
         const int32_t layer = order[i];
         if (layer == 21 || layer == 25) continue;
         const FigureItem& item = f.layers[layer];
         if (!item.present) continue;
-        if (Covered(f, layer) || HairUnderCap(f, item)) continue;
+        if (::IsLayerCovered(layer, graphics) || HairUnderCap(f, item)) continue;
         const int32_t anim = EquipmentAnim(f, item);
         if (anim < 400 || anim > 999) continue;
         fn(layer, item, anim);

@@ -453,6 +453,46 @@ TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
     }
 }
 
+// Images drawn into the corner of a target whose height is not known (the world's own case)
+// and whose pixels end with the clip: every run that ends near the clip's right edge or on the
+// last row stays inside the pixels, on both paths, for every hue rule and the shadow.
+TEST(AnimFrameImage, RunsAtTheTargetsLastPixelsStayInside) {
+    qxtest::TestHues hues;
+    const std::vector<uint8_t> bytes = ImageTestRecord();
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+    constexpr int32_t kW = 60, kH = 50;
+    const uint16_t background = 0x1234;
+    const ScreenRect clip{0, 0, kW, kH};
+    for (int32_t index = 0; index < 2; ++index) {
+        AnimFrame frame;
+        ASSERT_TRUE(rec.GetFrame(index, &frame));
+        for (const AnimMirror mirror : {AnimMirror::No, AnimMirror::Yes}) {
+            const AnimFrameImage image(frame, rec.Palette(), mirror);
+            // The box's bottom-right corner on the target's last pixel, then a pixel or two in.
+            for (int32_t in = 0; in < 3; ++in) {
+                const int32_t ax = kW - image.box.right - in, ay = kH - image.box.bottom - in;
+                const int32_t sx = kW - image.shadowBox.right - in, sy = kH - image.shadowBox.bottom - in;
+                for (uint16_t hueWord : {0x0000, 0x0005, 0x8005, 0x4005})
+                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                        TargetSurface want(kW, kH, background), got(kW, kH, background);
+                        SetBlitTarget(want.px.data(), kW, kH);
+                        DrawAnimFrame(mirror, hueWord, ax, ay, clip, rec.Palette(), frame);
+                        DrawAnimShadow(mirror, sx, sy, clip, frame);
+                        SetBlitTarget(got.px.data(), kW, 0);
+                        SetAnimBlitPath(path);
+                        DrawAnimImage(hueWord, ax, ay, clip, image);
+                        DrawAnimImageShadow(sx, sy, clip, image);
+                        SetAnimBlitPath(AnimBlitPath::Best);
+                        ASSERT_EQ(got.px, want.px)
+                            << "frame " << index << " mirrored " << (mirror == AnimMirror::Yes) << " hue " << std::hex
+                            << hueWord << std::dec << " in " << in << " portable " << (path == AnimBlitPath::Portable);
+                    }
+            }
+        }
+    }
+}
+
 // The cache answers as the record and frame loaders do, fetches a record once, and starts
 // afresh when the records may have changed: the source replaced, a record put anew, or the
 // data cache's contents changed.
