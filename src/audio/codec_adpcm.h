@@ -29,13 +29,13 @@ struct AdpcmChannel {
 // Decodes `count` codes starting at nibble `startNibble` of `codes` (the high nibble of a byte
 // first) into `out`. False, with nothing written and the state unchanged, when the codes or the
 // output are too short or the step state is outside 0..88.
-bool DecodeAdpcmMono(std::span<const uint8_t> codes, size_t startNibble, size_t count, AdpcmChannel& state,
-                     const AdpcmTables& tables, std::span<int16_t> out);
+[[nodiscard]] bool DecodeAdpcmMono(std::span<const uint8_t> codes, size_t startNibble, size_t count,
+                                   AdpcmChannel& state, const AdpcmTables& tables, std::span<int16_t> out);
 
 // Decodes `count` bytes, each a left code (high nibble) and a right code (low nibble), into
 // 2 * count interleaved left/right samples. False, with nothing written and the states
 // unchanged, when the input or output is too short or a step state is outside 0..88.
-bool DecodeAdpcmStereo(std::span<const uint8_t> codes, size_t count, AdpcmChannel& left, AdpcmChannel& right,
-                       const AdpcmTables& tables, std::span<int16_t> out);
+[[nodiscard]] bool DecodeAdpcmStereo(std::span<const uint8_t> codes, size_t count, AdpcmChannel& left,
+                                     AdpcmChannel& right, const AdpcmTables& tables, std::span<int16_t> out);
 
 }  // namespace qxcodec

@@ -25,7 +25,7 @@ extern const std::array<uint8_t, 64> kScanOrder;
 //         8 bits are the signed level instead.
 // Each level is stored times its position's factor. False when the bits run out or a run of
 // zeros goes past the last position; the block then holds what was decoded so far.
-bool DecodeCoefficients1(LsbBitReader& in, const DequantTable& dequant, CoefficientBlock& block);
+[[nodiscard]] bool DecodeCoefficients1(LsbBitReader& in, const DequantTable& dequant, CoefficientBlock& block);
 
 // One entry of decoder 2's run-level table.
 struct RunLevelEntry {
@@ -52,7 +52,7 @@ struct RunLevelTable {
 // the byte minus 256); the end-of-block entry ends the block. Positions advance through the
 // scan order from position 1 upwards. False when the table is malformed, the bits run out
 // before the end of block or a run goes past position 63.
-bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant, const RunLevelTable& table,
-                         CoefficientBlock& block);
+[[nodiscard]] bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant,
+                                       const RunLevelTable& table, CoefficientBlock& block);
 
 }  // namespace qxcodec

@@ -59,7 +59,7 @@ public:
 
     // Decodes the next frame into `output` (bytes per frame of output): 0, or -1 when no frame
     // is left.
-    int DecodeFrame(int16_t* output);
+    [[nodiscard]] int DecodeFrame(int16_t* output);
     // Parses a 32-bit header word: 0 and the fields stored, or -1 and nothing changed.
     int ParseHeader(uint32_t header);
     // The next `n` (0..23) bits of the current frame, most significant first; zero bits past

@@ -77,7 +77,7 @@ const Lookup& QuadLookup(int index);
 
 // The value of the next code word in the reservoir or a cursor over it (0 for an empty table).
 template <typename Bits>
-inline int Decode(const Lookup& table, Bits& bits) {
+[[nodiscard]] inline int Decode(const Lookup& table, Bits& bits) {
     if (table.rootBits == 0) return 0;
     const uint32_t* entries = table.entries.data();
     int width = table.rootBits;
@@ -93,7 +93,7 @@ inline int Decode(const Lookup& table, Bits& bits) {
 
 // The value of the code word at the top of `bits` (left-aligned, at least 19 bits), adding
 // its length to `used` (0 for an empty table).
-inline int DecodeWord(const Lookup& table, uint64_t bits, int& used) {
+[[nodiscard]] inline int DecodeWord(const Lookup& table, uint64_t bits, int& used) {
     if (table.rootBits == 0) return 0;
     const uint32_t* entries = table.entries.data();
     int width = table.rootBits;

@@ -31,8 +31,8 @@ struct ChatTextRecord {
 };
 // False (and nothing decoded) for a message whose lengths, terminators or language code do not
 // hold up.
-bool DecodeChatEvent(const uint8_t* msg, ChatEventRecord& out);
-bool DecodeChatText(const uint8_t* msg, ChatTextRecord& out);
+[[nodiscard]] bool DecodeChatEvent(const uint8_t* msg, ChatEventRecord& out);
+[[nodiscard]] bool DecodeChatText(const uint8_t* msg, ChatTextRecord& out);
 
 void ChatHandleEvent(const uint8_t* msg);
 void ChatHandleText(const uint8_t* msg);

@@ -29,8 +29,8 @@ struct GlobalQueueCallRecord {
 };
 constexpr uint32_t kNoCall = 0xFFFFFFFFu;
 
-bool DecodeGlobalQueueCount(const uint8_t* msg, uint32_t& calls);
-bool DecodeGlobalQueueCall(const uint8_t* msg, GlobalQueueCallRecord& out);
+[[nodiscard]] bool DecodeGlobalQueueCount(const uint8_t* msg, uint32_t& calls);
+[[nodiscard]] bool DecodeGlobalQueueCall(const uint8_t* msg, GlobalQueueCallRecord& out);
 void HandleGlobalQueueCount(const uint8_t* msg);
 void HandleGlobalQueueCall(const uint8_t* msg);
 void RegisterGMCallHandlers();

@@ -47,23 +47,23 @@ public:
     }
 
     // --- peek ---------------------------------------------------------------------------
-    bool peekU8(uint8_t& out) const { return peek<1>(out, Big); }
-    bool peekU16BE(uint16_t& out) const { return peek<2>(out, Big); }
-    bool peekU16LE(uint16_t& out) const { return peek<2>(out, Little); }
-    bool peekU32BE(uint32_t& out) const { return peek<4>(out, Big); }
-    bool peekU32LE(uint32_t& out) const { return peek<4>(out, Little); }
+    [[nodiscard]] bool peekU8(uint8_t& out) const { return peek<1>(out, Big); }
+    [[nodiscard]] bool peekU16BE(uint16_t& out) const { return peek<2>(out, Big); }
+    [[nodiscard]] bool peekU16LE(uint16_t& out) const { return peek<2>(out, Little); }
+    [[nodiscard]] bool peekU32BE(uint32_t& out) const { return peek<4>(out, Big); }
+    [[nodiscard]] bool peekU32LE(uint32_t& out) const { return peek<4>(out, Little); }
 
     // --- try-read -----------------------------------------------------------------------
-    bool tryReadU8(uint8_t& out) { return take<1>(out, Big); }
-    bool tryReadU16BE(uint16_t& out) { return take<2>(out, Big); }
-    bool tryReadU16LE(uint16_t& out) { return take<2>(out, Little); }
-    bool tryReadU32BE(uint32_t& out) { return take<4>(out, Big); }
-    bool tryReadU32LE(uint32_t& out) { return take<4>(out, Little); }
-    bool tryReadI8(int8_t& out) { return takeSigned<1>(out, Big); }
-    bool tryReadI16BE(int16_t& out) { return takeSigned<2>(out, Big); }
-    bool tryReadI16LE(int16_t& out) { return takeSigned<2>(out, Little); }
-    bool tryReadI32BE(int32_t& out) { return takeSigned<4>(out, Big); }
-    bool tryReadI32LE(int32_t& out) { return takeSigned<4>(out, Little); }
+    [[nodiscard]] bool tryReadU8(uint8_t& out) { return take<1>(out, Big); }
+    [[nodiscard]] bool tryReadU16BE(uint16_t& out) { return take<2>(out, Big); }
+    [[nodiscard]] bool tryReadU16LE(uint16_t& out) { return take<2>(out, Little); }
+    [[nodiscard]] bool tryReadU32BE(uint32_t& out) { return take<4>(out, Big); }
+    [[nodiscard]] bool tryReadU32LE(uint32_t& out) { return take<4>(out, Little); }
+    [[nodiscard]] bool tryReadI8(int8_t& out) { return takeSigned<1>(out, Big); }
+    [[nodiscard]] bool tryReadI16BE(int16_t& out) { return takeSigned<2>(out, Big); }
+    [[nodiscard]] bool tryReadI16LE(int16_t& out) { return takeSigned<2>(out, Little); }
+    [[nodiscard]] bool tryReadI32BE(int32_t& out) { return takeSigned<4>(out, Big); }
+    [[nodiscard]] bool tryReadI32LE(int32_t& out) { return takeSigned<4>(out, Little); }
 
     // --- read with default --------------------------------------------------------------
     uint8_t readU8(uint8_t def = 0) { return orDefault<1, uint8_t>(def, Big); }
@@ -87,7 +87,7 @@ public:
 
     // --- runs of bytes ------------------------------------------------------------------
     // The next n bytes as a view (empty view and the flag when fewer are left).
-    bool tryReadBytes(size_t n, std::span<const uint8_t>& out) {
+    [[nodiscard]] bool tryReadBytes(size_t n, std::span<const uint8_t>& out) {
         if (n > remaining()) {
             out = {};
             return fail();
@@ -97,7 +97,7 @@ public:
         return true;
     }
     // Copies n bytes into `out`; zero-fills `out` and sets the flag when fewer are left.
-    bool tryCopyBytes(void* out, size_t n) {
+    [[nodiscard]] bool tryCopyBytes(void* out, size_t n) {
         if (n > remaining()) {
             std::memset(out, 0, n);
             return fail();
@@ -108,7 +108,7 @@ public:
     }
     // A zero-terminated 8-bit text that ends inside the span; moves past the terminator.
     // Without a terminator: empty view, no move, and the flag.
-    bool tryReadCString(std::string_view& out) {
+    [[nodiscard]] bool tryReadCString(std::string_view& out) {
         const void* z = remaining() ? std::memchr(data_ + pos_, 0, remaining()) : nullptr;
         if (!z) {
             out = {};
@@ -121,7 +121,7 @@ public:
     }
     // A fixed field of n bytes holding text padded with zeros: the text is the bytes up to
     // the first zero (or all n). Moves n bytes.
-    bool tryReadFixedString(size_t n, std::string_view& out) {
+    [[nodiscard]] bool tryReadFixedString(size_t n, std::string_view& out) {
         std::span<const uint8_t> field;
         if (!tryReadBytes(n, field)) {
             out = {};

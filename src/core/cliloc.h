@@ -49,7 +49,7 @@ public:
 
     // UTF-8 to UTF-16: one to three bytes a code unit, malformed bytes as U+FFFD; stops at
     // a 0 byte, at the end of the input or after kMaxTextUnits code units.
-    static std::u16string DecodeUtf8(std::string_view utf8);
+    [[nodiscard]] static std::u16string DecodeUtf8(std::string_view utf8);
 
 private:
     std::map<int32_t, std::string> texts_;

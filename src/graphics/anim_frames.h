@@ -38,7 +38,7 @@ struct AnimRun {
     int32_t rowOffset;  // from the anchor, -512..511
     int32_t colOffset;  // from the anchor, -512..511
 };
-inline AnimRun DecodeAnimRun(uint32_t header) {
+[[nodiscard]] inline AnimRun DecodeAnimRun(uint32_t header) {
     AnimRun r;
     r.length = static_cast<int32_t>(header & 0xFFF);
     r.rowOffset = static_cast<int32_t>((header >> 12) & 0x3FF);
@@ -66,7 +66,7 @@ struct AnimFrame {
 
 // Checks the frame at `data` (`size` bytes up to the end of its record). On success `out`
 // describes it; on failure `out` is left empty and false is returned.
-bool DecodeAnimFrame(const uint8_t* data, size_t size, AnimFrame* out);
+[[nodiscard]] bool DecodeAnimFrame(const uint8_t* data, size_t size, AnimFrame* out);
 
 class AnimRecord {
 public:

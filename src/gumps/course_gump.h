@@ -15,8 +15,8 @@ class CButtonGump;
 // world rectangle (x1, y1)-(x2, y2) of a 5120 x 4096 world. Returns the highest level reached
 // (at least 1); `levels` gets width x height cells. Never reads past `size` bytes and stops once
 // the runs have covered the file's pixels.
-int32_t DecodeOverviewDensity(const uint8_t* data, size_t size, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                              int32_t width, int32_t height, std::vector<uint8_t>& levels);
+[[nodiscard]] int32_t DecodeOverviewDensity(const uint8_t* data, size_t size, int32_t x1, int32_t y1, int32_t x2,
+                                            int32_t y2, int32_t width, int32_t height, std::vector<uint8_t>& levels);
 
 class CCourseGump : public CGump {
 public:

@@ -91,7 +91,7 @@ struct Profile {
     std::u16string body;
 };
 // A text missing its terminator ends at the message's end; only the serial must be there.
-bool DecodeProfile(const uint8_t* msg, Profile& out);
+[[nodiscard]] bool DecodeProfile(const uint8_t* msg, Profile& out);
 
 }  // namespace ProfileMsg
 

@@ -12,9 +12,9 @@ struct Sound {         // 0x54
     uint16_t unused = 0;
     uint16_t x = 0, y = 0, z = 0;
 };
-bool DecodeSound(const uint8_t* msg, Sound& out);
+[[nodiscard]] bool DecodeSound(const uint8_t* msg, Sound& out);
 
-bool DecodeMusic(const uint8_t* msg, uint16_t& song);  // 0x6D
+[[nodiscard]] bool DecodeMusic(const uint8_t* msg, uint16_t& song);  // 0x6D
 
 }  // namespace AudioMsg
 

@@ -122,7 +122,7 @@ struct Record {
 enum class DecodeResult { Ok, Ignored, Malformed };
 
 // Reads a whole 0xBF (id byte first, bytes 1-2 the length in host order) into `out`.
-DecodeResult Decode(const uint8_t* msg, Record& out);
+[[nodiscard]] DecodeResult Decode(const uint8_t* msg, Record& out);
 
 // Name of a known sub-command for reports, or null.
 const char* SubCommandName(uint16_t subCommand);

@@ -74,16 +74,16 @@ struct WarMode {  // 0x72
     uint8_t status[3] = {};
 };
 
-bool DecodePlayerUpdate(const uint8_t* msg, PlayerUpdate& out);
-bool DecodeMoveReject(const uint8_t* msg, MoveReject& out);
-bool DecodeMoveAck(const uint8_t* msg, MoveAck& out);
-bool DecodeMobileMoving(const uint8_t* msg, MobileMoving& out);  // 0x77 and 0xD2
-bool DecodeServerStep(const uint8_t* msg, uint8_t& direction);
-bool DecodePathfind(const uint8_t* msg, Pathfind& out);
-bool DecodeFollow(const uint8_t* msg, Follow& out);
-bool DecodeSerial(const uint8_t* msg, uint32_t& serial);  // 0x30 and other one-serial messages
-bool DecodeAnimation(const uint8_t* msg, Animation& out);
-bool DecodeWarMode(const uint8_t* msg, WarMode& out);
+[[nodiscard]] bool DecodePlayerUpdate(const uint8_t* msg, PlayerUpdate& out);
+[[nodiscard]] bool DecodeMoveReject(const uint8_t* msg, MoveReject& out);
+[[nodiscard]] bool DecodeMoveAck(const uint8_t* msg, MoveAck& out);
+[[nodiscard]] bool DecodeMobileMoving(const uint8_t* msg, MobileMoving& out);  // 0x77 and 0xD2
+[[nodiscard]] bool DecodeServerStep(const uint8_t* msg, uint8_t& direction);
+[[nodiscard]] bool DecodePathfind(const uint8_t* msg, Pathfind& out);
+[[nodiscard]] bool DecodeFollow(const uint8_t* msg, Follow& out);
+[[nodiscard]] bool DecodeSerial(const uint8_t* msg, uint32_t& serial);  // 0x30 and other one-serial messages
+[[nodiscard]] bool DecodeAnimation(const uint8_t* msg, Animation& out);
+[[nodiscard]] bool DecodeWarMode(const uint8_t* msg, WarMode& out);
 
 }  // namespace MoveMsg
 

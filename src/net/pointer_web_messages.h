@@ -11,10 +11,10 @@ struct Pointer {
     uint16_t x = 0, y = 0;
 };
 // False for a message too short for its fields.
-bool DecodePointer(const uint8_t* msg, Pointer& out);
+[[nodiscard]] bool DecodePointer(const uint8_t* msg, Pointer& out);
 
 // The address from after the header up to its first zero or the end of the message; false
 // when the message has no room for one.
-bool DecodeWebPage(const uint8_t* msg, std::string& address);
+[[nodiscard]] bool DecodeWebPage(const uint8_t* msg, std::string& address);
 
 }  // namespace PointerWebMsg

@@ -73,7 +73,7 @@ struct PropertyListRecord {
 enum class PropertyListDecode { Ok, Ignored, Malformed };
 // Argument texts keep at most this many characters.
 constexpr size_t kPropertyTextMax = 511;
-PropertyListDecode DecodePropertyList(const uint8_t* msg, PropertyListRecord& out);
+[[nodiscard]] PropertyListDecode DecodePropertyList(const uint8_t* msg, PropertyListRecord& out);
 
 // `HandlePropertyList` (0xD6) and `HandleEncodedCommand` (0xD7).
 void HandlePropertyList(const uint8_t* msg);

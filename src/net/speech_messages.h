@@ -32,10 +32,10 @@ constexpr size_t kMaxLocalizedUnits = 1023;
 constexpr size_t kMaxAffixArgumentUnits = 512;
 
 // Decoders (id byte first, bytes 1-2 the length in host order): false for a malformed message.
-bool DecodeAsciiSpeech(const uint8_t* msg, SpeechRecord& out);
-bool DecodeUnicodeSpeech(const uint8_t* msg, SpeechRecord& out);
-bool DecodeLocalizedMessage(const uint8_t* msg, SpeechRecord& out);
-bool DecodeLocalizedAffixMessage(const uint8_t* msg, SpeechRecord& out);
+[[nodiscard]] bool DecodeAsciiSpeech(const uint8_t* msg, SpeechRecord& out);
+[[nodiscard]] bool DecodeUnicodeSpeech(const uint8_t* msg, SpeechRecord& out);
+[[nodiscard]] bool DecodeLocalizedMessage(const uint8_t* msg, SpeechRecord& out);
+[[nodiscard]] bool DecodeLocalizedAffixMessage(const uint8_t* msg, SpeechRecord& out);
 
 // The text a localized record shows: the localized text with its arguments (the affix
 // before or after it by the flags), at most 1023 characters.

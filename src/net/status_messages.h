@@ -78,13 +78,13 @@ struct GroupText {  // 0x39
     uint32_t b = 0;
 };
 
-bool DecodeMobileStatus(const uint8_t* msg, MobileStatus& out);
-bool DecodeAttributes(const uint8_t* msg, Attributes& out);
-bool DecodeStatPair(const uint8_t* msg, StatPair& out);
-bool DecodeSkills(const uint8_t* msg, Skills& out);
-bool DecodeDeath(const uint8_t* msg, uint8_t& action);
-bool DecodeGroupText(const uint8_t* msg, GroupText& out);
-bool DecodeCurrentOpponent(const uint8_t* msg, uint32_t& serial);
+[[nodiscard]] bool DecodeMobileStatus(const uint8_t* msg, MobileStatus& out);
+[[nodiscard]] bool DecodeAttributes(const uint8_t* msg, Attributes& out);
+[[nodiscard]] bool DecodeStatPair(const uint8_t* msg, StatPair& out);
+[[nodiscard]] bool DecodeSkills(const uint8_t* msg, Skills& out);
+[[nodiscard]] bool DecodeDeath(const uint8_t* msg, uint8_t& action);
+[[nodiscard]] bool DecodeGroupText(const uint8_t* msg, GroupText& out);
+[[nodiscard]] bool DecodeCurrentOpponent(const uint8_t* msg, uint32_t& serial);
 
 }  // namespace StatusMsg
 

@@ -73,13 +73,13 @@ struct HuePicker {  // 0x95
 constexpr size_t kNameReplyMax = 30;
 
 // Each reads a whole received message (id byte first) and returns false when it is malformed.
-bool DecodeTargetRequest(const uint8_t* msg, TargetRequest& out);
-bool DecodeMultiPlacement(const uint8_t* msg, MultiPlacement& out);
-bool DecodeListPlacement(const uint8_t* msg, ListPlacement& out);
-bool DecodePrompt(const uint8_t* msg, Prompt& out);
-bool DecodePicker(const uint8_t* msg, Picker& out);
-bool DecodeStringQuery(const uint8_t* msg, StringQuery& out);
-bool DecodeHuePicker(const uint8_t* msg, HuePicker& out);
-bool DecodeNameReply(const uint8_t* msg, std::string& name);
+[[nodiscard]] bool DecodeTargetRequest(const uint8_t* msg, TargetRequest& out);
+[[nodiscard]] bool DecodeMultiPlacement(const uint8_t* msg, MultiPlacement& out);
+[[nodiscard]] bool DecodeListPlacement(const uint8_t* msg, ListPlacement& out);
+[[nodiscard]] bool DecodePrompt(const uint8_t* msg, Prompt& out);
+[[nodiscard]] bool DecodePicker(const uint8_t* msg, Picker& out);
+[[nodiscard]] bool DecodeStringQuery(const uint8_t* msg, StringQuery& out);
+[[nodiscard]] bool DecodeHuePicker(const uint8_t* msg, HuePicker& out);
+[[nodiscard]] bool DecodeNameReply(const uint8_t* msg, std::string& name);
 
 }  // namespace TargetMsg

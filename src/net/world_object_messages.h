@@ -91,17 +91,17 @@ struct FightReport {  // 0x2F
     uint32_t second = 0;
 };
 
-bool DecodeWorldItem(const uint8_t* msg, WorldItem& out);
-bool DecodeDeleteObject(const uint8_t* msg, uint32_t& serial);
-bool DecodeAddToContainer(const uint8_t* msg, ContainerItem& out);
-bool DecodeContainerContents(const uint8_t* msg, std::vector<ContainerItem>& out);
-bool DecodePickUpRefused(const uint8_t* msg, uint8_t& reason);
-bool DecodeEquipItem(const uint8_t* msg, EquipItem& out);
-bool DecodeMobileIncoming(const uint8_t* msg, MobileIncoming& out);  // 0x78 and 0xD3
-bool DecodeCorpseEquipment(const uint8_t* msg, CorpseEquipment& out);
-bool DecodeSemiVisible(const uint8_t* msg, uint32_t& serial, uint8_t& flag);
-bool DecodeDeathAnimation(const uint8_t* msg, DeathAnimation& out);
-bool DecodeFightReport(const uint8_t* msg, FightReport& out);
+[[nodiscard]] bool DecodeWorldItem(const uint8_t* msg, WorldItem& out);
+[[nodiscard]] bool DecodeDeleteObject(const uint8_t* msg, uint32_t& serial);
+[[nodiscard]] bool DecodeAddToContainer(const uint8_t* msg, ContainerItem& out);
+[[nodiscard]] bool DecodeContainerContents(const uint8_t* msg, std::vector<ContainerItem>& out);
+[[nodiscard]] bool DecodePickUpRefused(const uint8_t* msg, uint8_t& reason);
+[[nodiscard]] bool DecodeEquipItem(const uint8_t* msg, EquipItem& out);
+[[nodiscard]] bool DecodeMobileIncoming(const uint8_t* msg, MobileIncoming& out);  // 0x78 and 0xD3
+[[nodiscard]] bool DecodeCorpseEquipment(const uint8_t* msg, CorpseEquipment& out);
+[[nodiscard]] bool DecodeSemiVisible(const uint8_t* msg, uint32_t& serial, uint8_t& flag);
+[[nodiscard]] bool DecodeDeathAnimation(const uint8_t* msg, DeathAnimation& out);
+[[nodiscard]] bool DecodeFightReport(const uint8_t* msg, FightReport& out);
 
 }  // namespace WorldMsg
 

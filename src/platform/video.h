@@ -43,7 +43,7 @@ public:
     virtual bool Wait() = 0;
     // Decodes the current frame (and hands the sound read on the way to the sound device).
     // False on a decoding error or when the file has no more pictures; Error() says why.
-    virtual bool DecodeFrame() = 0;
+    [[nodiscard]] virtual bool DecodeFrame() = 0;
     // Copies the last decoded frame doubled in width and height to (x, y) of a 16-bit buffer
     // `pitchBytes` bytes per row and `height` rows tall (its width is pitchBytes / 2), clipped
     // to it. Nothing is copied before the first decoded frame.

@@ -44,9 +44,11 @@ public:
 
     void Draw(const ScreenRect& clip) override;
     bool HitTest(int32_t x, int32_t y) override;
-    // No text to edit: keys and children go as for any window.
+    // No text to edit: keys and children go as for any window, past the book's own handling.
+    // NOLINTBEGIN(bugprone-parent-virtual-call)
     void HandleKey(uint32_t key) override { CGump::HandleKey(key); }
     void HandleChildChanged(CGump* child) override { CGump::HandleChildChanged(child); }
+    // NOLINTEND(bugprone-parent-virtual-call)
 
     void RedrawPages() override = 0;
     void NextPage() override;

@@ -33,7 +33,7 @@ constexpr int MapBlockNumber(int x, int y, int mapHeight) { return (x / 8) * (ma
 constexpr int MapCellNumber(int x, int y) { return (y % 8) * 8 + (x % 8); }
 
 // Decodes a map block from at least MapBlock::kSize bytes; false when fewer are given.
-bool DecodeMapBlock(const uint8_t* data, size_t size, MapBlock& out);
+[[nodiscard]] bool DecodeMapBlock(const uint8_t* data, size_t size, MapBlock& out);
 // Decodes the statics of one block: length / 7 records; a partial record at the end is
 // ignored. Returns the number decoded.
-size_t DecodeStatics(const uint8_t* data, size_t size, std::vector<StaticRecord>& out);
+[[nodiscard]] size_t DecodeStatics(const uint8_t* data, size_t size, std::vector<StaticRecord>& out);

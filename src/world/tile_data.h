@@ -78,8 +78,8 @@ bool LoadFromBytes(const uint8_t* data, size_t size);
 bool Load();
 
 // Decoding of one record in file layout (kItemRecordSize / kLandRecordSize bytes).
-TileDataItem DecodeItemRecord(const uint8_t* record);
-TileDataLand DecodeLandRecord(const uint8_t* record);
+[[nodiscard]] TileDataItem DecodeItemRecord(const uint8_t* record);
+[[nodiscard]] TileDataLand DecodeLandRecord(const uint8_t* record);
 
 // File offsets of a group for the write-back: item groups 512..1023, land groups 0..511;
 // -1 for a group outside its range.

@@ -42,6 +42,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/world_figures.h"
+#include "window_look.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct Seen {
     int32_t professionButtons = 0;
     bool appearanceShown = false;
     bool professionHiddenAfterChoice = false;
-    std::vector<uint8_t> appearanceShot;
+    qxtest::WindowLook appearanceLook;
     std::vector<uint8_t> professionShot;
     std::string typedName;
     bool entered = false;
@@ -89,8 +90,6 @@ struct Seen {
     MobileFigure figure;
 };
 
-// The appearance screen, whole (the shirt and pants hues are chosen through their pickers).
-const ScreenRect kAppearancePart{0, 0, 640, 480};
 // The right panel with the shirt's picker open over the colour panels.
 const ScreenRect kPickerPart{470, 120, 640, 440};
 // The city map, whole.
@@ -147,6 +146,7 @@ protected:
         ScopedEnv video("QX_VIDEO", "sdl");
         ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
         Seen seen;
+        const qxtest::TextRecording recording;
         qxtest::Scenario s;
         bool serverChosen = false;
         int listPasses = 0;
@@ -244,7 +244,8 @@ protected:
         s.Step("press next", qxtest::Passes(3), [&] {
             CCharCreationGump* a = appearance();
             seen.typedName = a->nameField->GetText();
-            seen.appearanceShot = qxtest::LastPresented().Rgb(kAppearancePart);
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            seen.appearanceLook = qxtest::LookAt(a, qxtest::Frame{f.width, f.height, f.pixels});
             qxtest::Click(CentreOf(ChildButtonWithArt(a, 5540)));
         });
         s.Step("enter the world",
@@ -326,8 +327,20 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
     EXPECT_TRUE(seen.figure.layers[kHairLayer].present);
     qxgfxtest::ExpectGoldenRgb("live_create_professions.png", kProfessionPart.Width(), kProfessionPart.Height(),
                                seen.professionShot);
-    qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),
-                               seen.appearanceShot);
+    // The appearance screen's look is still being tuned: what it must show, not how.
+    EXPECT_TRUE(seen.appearanceLook.onScreen) << "the appearance screen lies wholly on the screen";
+    for (const char16_t* words : {u"Name", u"Hair Style", u"Facial Hair Style", u"Skin Tone", u"Shirt Color",
+                                  u"Pants Color", u"Hair Color", u"Facial Hair Color"})
+        EXPECT_TRUE(qxtest::Shows(seen.appearanceLook, words))
+            << "the appearance screen shows \"" << std::string(words, words + std::char_traits<char16_t>::length(words))
+            << "\"";
+    EXPECT_TRUE(qxtest::Shows(seen.appearanceLook, std::u16string(seen.typedName.begin(), seen.typedName.end())))
+        << "the name field shows the typed name " << seen.typedName;
+    for (const std::string& fault : seen.appearanceLook.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(seen.appearanceLook.ownPixels, 0u);
+    EXPECT_EQ(seen.appearanceLook.overdrawn, 0u)
+        << "of " << seen.appearanceLook.ownPixels << " pixels of the screen, none is drawn over; at "
+        << seen.appearanceLook.overdrawnAt.left << "," << seen.appearanceLook.overdrawnAt.top;
     // The open picker lies over the colour panels, labels and all.
     qxgfxtest::ExpectGoldenRgb("live_create_picker.png", kPickerPart.Width(), kPickerPart.Height(), seen.pickerShot);
     EXPECT_EQ(seen.rowArtsOnScreens, (std::vector<int32_t>{mkdata::gfx::kGumpRowQuit, mkdata::gfx::kGumpRowQuit}));

@@ -19,12 +19,12 @@ void Decode(const uint8_t* msg) {
     switch (msg[0]) {
     case 0xB2: {
         ChatEventRecord r;
-        DecodeChatEvent(msg, r);
+        (void)DecodeChatEvent(msg, r);  // the harness wants the reads; verdicts are dropped
         break;
     }
     case 0xB3: {
         ChatTextRecord r;
-        DecodeChatText(msg, r);
+        (void)DecodeChatText(msg, r);
         break;
     }
     case 0xC3: {
@@ -34,7 +34,7 @@ void Decode(const uint8_t* msg) {
     }
     case 0xCB: {
         uint32_t n = 0;
-        DecodeGlobalQueueCount(msg, n);
+        (void)DecodeGlobalQueueCount(msg, n);
         break;
     }
     default: break;

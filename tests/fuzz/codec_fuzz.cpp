@@ -71,9 +71,9 @@ void Adpcm(Input& in, bool stereo) {
     std::vector<int16_t> out(in.U16() % 4096);
     const auto codes = in.Rest();
     if (stereo) {
-        DecodeAdpcmStereo(codes, count, l, r, t, out);
+        (void)DecodeAdpcmStereo(codes, count, l, r, t, out);  // the samples matter, not the verdict
     } else {
-        DecodeAdpcmMono(codes, start, count, l, t, out);
+        (void)DecodeAdpcmMono(codes, start, count, l, t, out);
     }
     Sink(out);
 }

@@ -22,7 +22,7 @@ void ReadEverything(const uint8_t* msg) {
     while (!r.atEnd()) sum += r.readU8();
     std::string_view s;
     r.seek(0);
-    r.tryReadCString(s);
+    (void)r.tryReadCString(s);  // s stays empty on failure
     sum += static_cast<uint32_t>(s.size());
     uint32_t pos = 0, d = 0;
     uint16_t w = 0;

@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
         const std::vector<uint8_t> m = Message(0x90, data, size);
         MapTipsMsg::CourseMap c;
-        MapTipsMsg::DecodeCourseMap(m.data(), c);
+        (void)MapTipsMsg::DecodeCourseMap(m.data(), c);  // the reads matter, not the verdicts
         break;
     }
     case 2: {
         const std::vector<uint8_t> m = Message(0x56, data, size);
         MapTipsMsg::MapPins p;
-        MapTipsMsg::DecodeMapPins(m.data(), p);
+        (void)MapTipsMsg::DecodeMapPins(m.data(), p);
         break;
     }
     case 3: {
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size < 12) return 0;
         auto word = [&](size_t at) { return int32_t(data[at] | (data[at + 1] << 8)); };
         std::vector<uint8_t> levels;
-        DecodeOverviewDensity(data + 12, size - 12, word(0), word(2), word(4), word(6), word(8) % 257, word(10) % 257,
-                              levels);
+        (void)DecodeOverviewDensity(data + 12, size - 12, word(0), word(2), word(4), word(6), word(8) % 257,
+                                    word(10) % 257, levels);
         break;
     }
     }

@@ -49,313 +49,313 @@ void Decode(const uint8_t* msg) {
     switch (msg[0]) {
     case 0x1A: {
         WorldMsg::WorldItem r;
-        WorldMsg::DecodeWorldItem(msg, r);
+        (void)WorldMsg::DecodeWorldItem(msg, r);  // the reads matter; verdicts are dropped
         break;
     }
     case 0x1D: {
         uint32_t s;
-        WorldMsg::DecodeDeleteObject(msg, s);
+        (void)WorldMsg::DecodeDeleteObject(msg, s);
         break;
     }
     case 0x25: {
         WorldMsg::ContainerItem r;
-        WorldMsg::DecodeAddToContainer(msg, r);
+        (void)WorldMsg::DecodeAddToContainer(msg, r);
         break;
     }
     case 0x3C: {
         std::vector<WorldMsg::ContainerItem> r;
-        WorldMsg::DecodeContainerContents(msg, r);
+        (void)WorldMsg::DecodeContainerContents(msg, r);
         break;
     }
     case 0x74: {
         ShopMsg::ShopPrices r;
-        ShopMsg::DecodeShopPrices(msg, r);
+        (void)ShopMsg::DecodeShopPrices(msg, r);
         break;
     }
     case 0x9E: {
         ShopMsg::SellList r;
-        ShopMsg::DecodeSellList(msg, r);
+        (void)ShopMsg::DecodeSellList(msg, r);
         break;
     }
     case 0x3B: {
         ShopMsg::ShopEnded r;
-        ShopMsg::DecodeShopEnded(msg, r);
+        (void)ShopMsg::DecodeShopEnded(msg, r);
         break;
     }
     case 0x27: {
         uint8_t v;
-        WorldMsg::DecodePickUpRefused(msg, v);
+        (void)WorldMsg::DecodePickUpRefused(msg, v);
         break;
     }
     case 0x2E: {
         WorldMsg::EquipItem r;
-        WorldMsg::DecodeEquipItem(msg, r);
+        (void)WorldMsg::DecodeEquipItem(msg, r);
         break;
     }
     case 0x78:
     case 0xD3: {
         WorldMsg::MobileIncoming r;
-        WorldMsg::DecodeMobileIncoming(msg, r);
+        (void)WorldMsg::DecodeMobileIncoming(msg, r);
         break;
     }
     case 0x89: {
         WorldMsg::CorpseEquipment r;
-        WorldMsg::DecodeCorpseEquipment(msg, r);
+        (void)WorldMsg::DecodeCorpseEquipment(msg, r);
         break;
     }
     case 0xC4: {
         uint32_t s;
         uint8_t f;
-        WorldMsg::DecodeSemiVisible(msg, s, f);
+        (void)WorldMsg::DecodeSemiVisible(msg, s, f);
         break;
     }
     case 0xAF: {
         WorldMsg::DeathAnimation r;
-        WorldMsg::DecodeDeathAnimation(msg, r);
+        (void)WorldMsg::DecodeDeathAnimation(msg, r);
         break;
     }
     case 0x2F: {
         WorldMsg::FightReport r;
-        WorldMsg::DecodeFightReport(msg, r);
+        (void)WorldMsg::DecodeFightReport(msg, r);
         break;
     }
     case 0x20: {
         MoveMsg::PlayerUpdate r;
-        MoveMsg::DecodePlayerUpdate(msg, r);
+        (void)MoveMsg::DecodePlayerUpdate(msg, r);
         break;
     }
     case 0x21: {
         MoveMsg::MoveReject r;
-        MoveMsg::DecodeMoveReject(msg, r);
+        (void)MoveMsg::DecodeMoveReject(msg, r);
         break;
     }
     case 0x22: {
         MoveMsg::MoveAck r;
-        MoveMsg::DecodeMoveAck(msg, r);
+        (void)MoveMsg::DecodeMoveAck(msg, r);
         break;
     }
     case 0x77:
     case 0xD2: {
         MoveMsg::MobileMoving r;
-        MoveMsg::DecodeMobileMoving(msg, r);
+        (void)MoveMsg::DecodeMobileMoving(msg, r);
         break;
     }
     case 0x97: {
         uint8_t d;
-        MoveMsg::DecodeServerStep(msg, d);
+        (void)MoveMsg::DecodeServerStep(msg, d);
         break;
     }
     case 0x38: {
         MoveMsg::Pathfind r;
-        MoveMsg::DecodePathfind(msg, r);
+        (void)MoveMsg::DecodePathfind(msg, r);
         break;
     }
     case 0x15: {
         MoveMsg::Follow r;
-        MoveMsg::DecodeFollow(msg, r);
+        (void)MoveMsg::DecodeFollow(msg, r);
         break;
     }
     case 0x30: {
         uint32_t s;
-        MoveMsg::DecodeSerial(msg, s);
+        (void)MoveMsg::DecodeSerial(msg, s);
         break;
     }
     case 0x6E: {
         MoveMsg::Animation r;
-        MoveMsg::DecodeAnimation(msg, r);
+        (void)MoveMsg::DecodeAnimation(msg, r);
         break;
     }
     case 0x72: {
         MoveMsg::WarMode r;
-        MoveMsg::DecodeWarMode(msg, r);
+        (void)MoveMsg::DecodeWarMode(msg, r);
         break;
     }
     case 0x11: {
         StatusMsg::MobileStatus r;
-        StatusMsg::DecodeMobileStatus(msg, r);
+        (void)StatusMsg::DecodeMobileStatus(msg, r);
         break;
     }
     case 0x2D: {
         StatusMsg::Attributes r;
-        StatusMsg::DecodeAttributes(msg, r);
+        (void)StatusMsg::DecodeAttributes(msg, r);
         break;
     }
     case 0xA1:
     case 0xA2:
     case 0xA3: {
         StatusMsg::StatPair r;
-        StatusMsg::DecodeStatPair(msg, r);
+        (void)StatusMsg::DecodeStatPair(msg, r);
         break;
     }
     case 0x3A: {
         StatusMsg::Skills r;
-        StatusMsg::DecodeSkills(msg, r);
+        (void)StatusMsg::DecodeSkills(msg, r);
         break;
     }
     case 0x2C: {
         uint8_t a;
-        StatusMsg::DecodeDeath(msg, a);
+        (void)StatusMsg::DecodeDeath(msg, a);
         break;
     }
     case 0x39: {
         StatusMsg::GroupText r;
-        StatusMsg::DecodeGroupText(msg, r);
+        (void)StatusMsg::DecodeGroupText(msg, r);
         break;
     }
     case 0xAA: {
         uint32_t s;
-        StatusMsg::DecodeCurrentOpponent(msg, s);
+        (void)StatusMsg::DecodeCurrentOpponent(msg, s);
         break;
     }
     case 0xBF: {
         GeneralInfo::Record r;
-        GeneralInfo::Decode(msg, r);
+        (void)GeneralInfo::Decode(msg, r);
         break;
     }
     case 0x88: {
         PaperdollMsg::OpenPaperdoll r;
-        PaperdollMsg::DecodeOpenPaperdoll(msg, r);
+        (void)PaperdollMsg::DecodeOpenPaperdoll(msg, r);
         break;
     }
     case 0x8B: {
         PaperdollMsg::Sign r;
-        PaperdollMsg::DecodeSign(msg, r);
+        (void)PaperdollMsg::DecodeSign(msg, r);
         break;
     }
     case 0x71: {
         PaperdollMsg::BoardMessage r;
-        PaperdollMsg::DecodeBulletinBoard(msg, r);
+        (void)PaperdollMsg::DecodeBulletinBoard(msg, r);
         break;
     }
     case 0x54: {
         AudioMsg::Sound r;
-        AudioMsg::DecodeSound(msg, r);
+        (void)AudioMsg::DecodeSound(msg, r);
         break;
     }
     case 0x6D: {
         uint16_t s;
-        AudioMsg::DecodeMusic(msg, s);
+        (void)AudioMsg::DecodeMusic(msg, s);
         break;
     }
     case 0x6C: {
         TargetMsg::TargetRequest r;
-        TargetMsg::DecodeTargetRequest(msg, r);
+        (void)TargetMsg::DecodeTargetRequest(msg, r);
         break;
     }
     case 0x99: {
         TargetMsg::MultiPlacement r;
-        TargetMsg::DecodeMultiPlacement(msg, r);
+        (void)TargetMsg::DecodeMultiPlacement(msg, r);
         break;
     }
     case 0xB4: {
         TargetMsg::ListPlacement r;
-        TargetMsg::DecodeListPlacement(msg, r);
+        (void)TargetMsg::DecodeListPlacement(msg, r);
         break;
     }
     case 0x9A:
     case 0xC2: {
         TargetMsg::Prompt r;
-        TargetMsg::DecodePrompt(msg, r);
+        (void)TargetMsg::DecodePrompt(msg, r);
         break;
     }
     case 0x7C: {
         TargetMsg::Picker r;
-        TargetMsg::DecodePicker(msg, r);
+        (void)TargetMsg::DecodePicker(msg, r);
         break;
     }
     case 0xAB: {
         TargetMsg::StringQuery r;
-        TargetMsg::DecodeStringQuery(msg, r);
+        (void)TargetMsg::DecodeStringQuery(msg, r);
         break;
     }
     case 0x95: {
         TargetMsg::HuePicker r;
-        TargetMsg::DecodeHuePicker(msg, r);
+        (void)TargetMsg::DecodeHuePicker(msg, r);
         break;
     }
     case 0x98: {
         std::string name;
-        TargetMsg::DecodeNameReply(msg, name);
+        (void)TargetMsg::DecodeNameReply(msg, name);
         break;
     }
     case 0x23: {
         EffectMsg::DragEffect r;
-        EffectMsg::DecodeDragEffect(msg, r);
+        (void)EffectMsg::DecodeDragEffect(msg, r);
         break;
     }
     case 0x70: {
         EffectMsg::GraphicEffect r;
-        EffectMsg::DecodeGraphicEffect(msg, r);
+        (void)EffectMsg::DecodeGraphicEffect(msg, r);
         break;
     }
     case 0xC0: {
         EffectMsg::GraphicEffect r;
-        EffectMsg::DecodeHuedEffect(msg, r);
+        (void)EffectMsg::DecodeHuedEffect(msg, r);
         break;
     }
     case 0xC7: {
         EffectMsg::GraphicEffect r;
-        EffectMsg::DecodeParticleEffect(msg, r);
+        (void)EffectMsg::DecodeParticleEffect(msg, r);
         break;
     }
     case 0x7B: {
         uint8_t f;
-        EffectMsg::DecodeSequence(msg, f);
+        (void)EffectMsg::DecodeSequence(msg, f);
         break;
     }
     case 0x4E: {
         EffectMsg::PersonalLight r;
-        EffectMsg::DecodePersonalLight(msg, r);
+        (void)EffectMsg::DecodePersonalLight(msg, r);
         break;
     }
     case 0x4F: {
         uint8_t l;
-        EffectMsg::DecodeOverallLight(msg, l);
+        (void)EffectMsg::DecodeOverallLight(msg, l);
         break;
     }
     case 0x65: {
         EffectMsg::Weather r;
-        EffectMsg::DecodeWeather(msg, r);
+        (void)EffectMsg::DecodeWeather(msg, r);
         break;
     }
     case 0x24: {
         WindowMsg::OpenGump r;
-        WindowMsg::DecodeOpenGump(msg, r);
+        (void)WindowMsg::DecodeOpenGump(msg, r);
         break;
     }
     case 0x6F: {
         TradeMsg::SecureTrade r;
-        TradeMsg::DecodeSecureTrade(msg, r);
+        (void)TradeMsg::DecodeSecureTrade(msg, r);
         break;
     }
     case 0x93: {
         BookMsg::Header r;
-        BookMsg::DecodeHeader(msg, r);
+        (void)BookMsg::DecodeHeader(msg, r);
         break;
     }
     case 0xD4: {
         BookMsg::Header r;
-        BookMsg::DecodeHeaderVariable(msg, r);
+        (void)BookMsg::DecodeHeaderVariable(msg, r);
         break;
     }
     case 0x66: {
         BookMsg::Pages r;
-        BookMsg::DecodePages(msg, r);
+        (void)BookMsg::DecodePages(msg, r);
         break;
     }
     case 0xB8: {
         ProfileMsg::Profile r;
-        ProfileMsg::DecodeProfile(msg, r);
+        (void)ProfileMsg::DecodeProfile(msg, r);
         break;
     }
     case 0x1C: {
         Speech::SpeechRecord r;
-        Speech::DecodeAsciiSpeech(msg, r);
+        (void)Speech::DecodeAsciiSpeech(msg, r);
         break;
     }
     case 0xAE: {
         Speech::SpeechRecord r;
-        Speech::DecodeUnicodeSpeech(msg, r);
+        (void)Speech::DecodeUnicodeSpeech(msg, r);
         break;
     }
     case 0xC1: {
@@ -370,7 +370,7 @@ void Decode(const uint8_t* msg) {
     }
     case 0xD6: {
         PropertyListRecord r;
-        DecodePropertyList(msg, r);
+        (void)DecodePropertyList(msg, r);
         break;
     }
     case 0xD7: {
@@ -383,7 +383,7 @@ void Decode(const uint8_t* msg) {
     case 0xD8: {
         // A box as large as a house's, so the grid planes walk far.
         CustomHouse::Decoded r;
-        CustomHouse::Decode(msg, CustomHouse::Box{-12, -12, 12, 12}, r);
+        (void)CustomHouse::Decode(msg, CustomHouse::Box{-12, -12, 12, 12}, r);
         break;
     }
     default: break;

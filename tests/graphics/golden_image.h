@@ -1,5 +1,7 @@
 // Golden images of the render tests: a part of the back buffer compared with a small stored
 // PNG under tests/data/golden/, written by the test's own first run (then checked by eye).
+// Only for a look that has settled: a window whose look is still being tuned is checked by what
+// it must show (tests/app/window_look.h), so tuning it does not mean redrawing its image.
 #pragma once
 #include <gtest/gtest.h>
 #include <zlib.h>

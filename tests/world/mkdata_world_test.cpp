@@ -50,7 +50,8 @@ std::vector<StaticRecord> StaticsOfBlock(const std::filesystem::path& dir, int f
     if (rec.size() != 12 || I32(rec, 0) < 0 || I32(rec, 4) <= 0) return out;  // zeros: no statics
     const std::vector<uint8_t> data =
         ReadAt(dir / mul, static_cast<uint64_t>(I32(rec, 0)), static_cast<size_t>(I32(rec, 4)));
-    DecodeStatics(data.data(), data.size(), out);
+    EXPECT_EQ(DecodeStatics(data.data(), data.size(), out) * StaticRecord::kSize, data.size())
+        << "block " << block << " of facet " << facet << " holds whole records";
     return out;
 }
 
@@ -182,7 +183,7 @@ TEST_F(WrittenWorld, StaticsOfTheTownParseBack) {
     EXPECT_EQ(roof, 1);
     for (const auto& [block, bytes] : mkdata::BuildStaticBlocks(0)) {
         std::vector<StaticRecord> records;
-        DecodeStatics(bytes.data(), bytes.size(), records);
+        (void)DecodeStatics(bytes.data(), bytes.size(), records);  // whole records: checked below
         for (const StaticRecord& r : records) EXPECT_NE(r.graphic, art::kItemDoorWE) << "no door in the map";
     }
     EXPECT_EQ(mkdata::TerrainAt(0, hx, hy - 1).graphic, art::kLandFloorBoards);

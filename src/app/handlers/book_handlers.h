@@ -16,8 +16,8 @@ struct Header {
     std::string title;   // UTF-8 bytes as sent (0x93: at most 60, up to the first zero)
     std::string author;  // UTF-8 bytes as sent (0x93: at most 30)
 };
-bool DecodeHeader(const uint8_t* msg, Header& out);          // 0x93
-bool DecodeHeaderVariable(const uint8_t* msg, Header& out);  // 0xD4
+[[nodiscard]] bool DecodeHeader(const uint8_t* msg, Header& out);          // 0x93
+[[nodiscard]] bool DecodeHeaderVariable(const uint8_t* msg, Header& out);  // 0xD4
 
 struct PageRecord {
     uint16_t page = 0;
@@ -28,7 +28,7 @@ struct Pages {
     std::vector<PageRecord> records;
 };
 // Lines past 20 are read and dropped; a line without its terminator ends at the message's end.
-bool DecodePages(const uint8_t* msg, Pages& out);  // 0x66
+[[nodiscard]] bool DecodePages(const uint8_t* msg, Pages& out);  // 0x66
 
 }  // namespace BookMsg
 

@@ -29,9 +29,9 @@ struct Decoded {
     int32_t count = 0;
     std::vector<MultiCacheComponent> components;  // including the house's own first
 };
-bool Decode(const uint8_t* msg, const Box& box, Decoded& out);
+[[nodiscard]] bool Decode(const uint8_t* msg, const Box& box, Decoded& out);
 // Same header, for the box lookup before the body is read.
-bool DecodeSerial(const uint8_t* msg, uint32_t& serial);
+[[nodiscard]] bool DecodeSerial(const uint8_t* msg, uint32_t& serial);
 
 // zlib data of `compressedLength` bytes into at most `length` bytes; after an error only the
 // bytes decoded before it.

@@ -42,15 +42,15 @@ struct Weather {
     int8_t temperature = 0;
 };
 
-bool DecodeDragEffect(const uint8_t* msg, DragEffect& out);
-bool DecodeGraphicEffect(const uint8_t* msg, GraphicEffect& out);
+[[nodiscard]] bool DecodeDragEffect(const uint8_t* msg, DragEffect& out);
+[[nodiscard]] bool DecodeGraphicEffect(const uint8_t* msg, GraphicEffect& out);
 // 0xC0 and 0xC7 (the tail of 0xC7 is read and not used).
-bool DecodeHuedEffect(const uint8_t* msg, GraphicEffect& out);
-bool DecodeParticleEffect(const uint8_t* msg, GraphicEffect& out);
-bool DecodeSequence(const uint8_t* msg, uint8_t& flag);
-bool DecodePersonalLight(const uint8_t* msg, PersonalLight& out);
-bool DecodeOverallLight(const uint8_t* msg, uint8_t& level);
-bool DecodeWeather(const uint8_t* msg, Weather& out);
+[[nodiscard]] bool DecodeHuedEffect(const uint8_t* msg, GraphicEffect& out);
+[[nodiscard]] bool DecodeParticleEffect(const uint8_t* msg, GraphicEffect& out);
+[[nodiscard]] bool DecodeSequence(const uint8_t* msg, uint8_t& flag);
+[[nodiscard]] bool DecodePersonalLight(const uint8_t* msg, PersonalLight& out);
+[[nodiscard]] bool DecodeOverallLight(const uint8_t* msg, uint8_t& level);
+[[nodiscard]] bool DecodeWeather(const uint8_t* msg, Weather& out);
 
 }  // namespace EffectMsg
 

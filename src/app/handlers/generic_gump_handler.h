@@ -15,7 +15,7 @@ struct Dialog {
 };
 
 // Reads a whole received 0xB0 (id byte first); false when it is malformed.
-bool DecodeDialog(const uint8_t* msg, Dialog& out);
+[[nodiscard]] bool DecodeDialog(const uint8_t* msg, Dialog& out);
 
 }  // namespace GenericGumpMsg
 

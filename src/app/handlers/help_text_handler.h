@@ -12,7 +12,7 @@ struct HelpText {
 };
 // False for a message too short for its serial. The text runs from after the serial to the
 // end of the message (UTF-16, network order) or its first zero unit; an odd last byte is left.
-bool DecodeHelpText(const uint8_t* msg, HelpText& out);
+[[nodiscard]] bool DecodeHelpText(const uint8_t* msg, HelpText& out);
 
 }  // namespace HelpTextMsg
 

@@ -64,8 +64,9 @@ bool ReadCities(ByteReader& r, size_t count, std::vector<CityEntry>& out) {
     for (CityEntry& c : out) {
         std::string_view city, area;
         c.index = r.readU8();
-        r.tryReadFixedString(31, city);
-        r.tryReadFixedString(31, area);
+        // A short field leaves its text empty and sets the flag that r.ok() answers below.
+        (void)r.tryReadFixedString(31, city);
+        (void)r.tryReadFixedString(31, area);
         c.city = std::string(city);
         c.area = std::string(area);
     }
@@ -224,12 +225,12 @@ void HandleServerList(const uint8_t* msg) {
     for (Entry& e : entries) {
         std::string_view name;
         e.id = r.readU16BE();
-        r.tryReadFixedString(32, name);
+        (void)r.tryReadFixedString(32, name);  // a short entry sets the flag checked below
         e.name = Cut(name, ServerListValues::kNameLength);
         e.percentFull = r.readU8();
         e.timeZone = r.readI8();
         uint8_t a[4] = {};
-        r.tryCopyBytes(a, 4);
+        (void)r.tryCopyBytes(a, 4);  // zero-filled when short; the flag is checked below
         e.address = (uint32_t{a[3]} << 24) | (uint32_t{a[2]} << 16) | (uint32_t{a[1]} << 8) | a[0];
     }
     if (!r.ok()) return ReportDroppedMessage("HandleServerList", "the server entries are short");
@@ -316,7 +317,7 @@ void HandleShardList(const uint8_t* msg) {
     for (auto& sv : servers) {
         std::string_view name;
         sv.first = r.readU8();
-        r.tryReadFixedString(16, name);
+        (void)r.tryReadFixedString(16, name);  // a short entry sets the flag checked below
         sv.second = Cut(name, ServerListValues::kNameLength);
     }
     const size_t cityCount = r.readU8();
@@ -557,8 +558,9 @@ void HandleIGRSessionRecord(const uint8_t* msg) {
     record.port = r.readU32BE();
     record.interval = r.readU32BE();
     std::string_view igrId, context;
-    r.tryReadFixedString(kIGRIdLength, igrId);
-    r.tryReadFixedString(kIGRContextLength, context);
+    // A short field leaves its text empty and sets the flag checked below.
+    (void)r.tryReadFixedString(kIGRIdLength, igrId);
+    (void)r.tryReadFixedString(kIGRContextLength, context);
     record.serviceId = r.readU32BE();
     if (!r.ok()) return ReportDroppedMessage("HandleIGRSessionRecord", "the message is short");
     // The host and the path are empty when their terminators are missing; each is cut to 256.

@@ -11,7 +11,7 @@ struct Tips {
     uint32_t number = 0;
     std::string text;  // exactly the bytes the length word names
 };
-bool DecodeTips(const uint8_t* msg, Tips& out);
+[[nodiscard]] bool DecodeTips(const uint8_t* msg, Tips& out);
 
 struct CourseMap {
     uint32_t serial = 0;
@@ -19,7 +19,7 @@ struct CourseMap {
     uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     uint16_t width = 0, height = 0;
 };
-bool DecodeCourseMap(const uint8_t* msg, CourseMap& out);
+[[nodiscard]] bool DecodeCourseMap(const uint8_t* msg, CourseMap& out);
 
 struct MapPins {
     uint32_t serial = 0;
@@ -27,7 +27,7 @@ struct MapPins {
     uint8_t pin = 0;
     uint16_t x = 0, y = 0;
 };
-bool DecodeMapPins(const uint8_t* msg, MapPins& out);
+[[nodiscard]] bool DecodeMapPins(const uint8_t* msg, MapPins& out);
 
 }  // namespace MapTipsMsg
 

@@ -41,9 +41,9 @@ constexpr size_t kBoardNameLimit = 30;
 constexpr size_t kTextBytes = 255;
 constexpr size_t kBodyLines = 80;
 
-bool DecodeOpenPaperdoll(const uint8_t* msg, OpenPaperdoll& out);
-bool DecodeSign(const uint8_t* msg, Sign& out);
-bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out);
+[[nodiscard]] bool DecodeOpenPaperdoll(const uint8_t* msg, OpenPaperdoll& out);
+[[nodiscard]] bool DecodeSign(const uint8_t* msg, Sign& out);
+[[nodiscard]] bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out);
 // A board text decoded from UTF-8 and cut to `limit` characters.
 std::u16string BoardText(const std::string& utf8, size_t limit);
 

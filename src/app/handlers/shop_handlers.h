@@ -19,19 +19,19 @@ struct ShopPrices {
     std::vector<PriceEntry> entries;
 };
 // False for a message whose entries run past its end.
-bool DecodeShopPrices(const uint8_t* msg, ShopPrices& out);
+[[nodiscard]] bool DecodeShopPrices(const uint8_t* msg, ShopPrices& out);
 
 struct SellList {
     uint32_t vendor = 0;
     std::vector<SellListEntry> offers;  // graphics as sent
 };
-bool DecodeSellList(const uint8_t* msg, SellList& out);
+[[nodiscard]] bool DecodeSellList(const uint8_t* msg, SellList& out);
 
 struct ShopEnded {
     uint32_t vendor = 0;
     uint8_t flag = 0;
 };
-bool DecodeShopEnded(const uint8_t* msg, ShopEnded& out);
+[[nodiscard]] bool DecodeShopEnded(const uint8_t* msg, ShopEnded& out);
 
 }  // namespace ShopMsg
 

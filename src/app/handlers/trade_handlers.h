@@ -15,7 +15,7 @@ struct SecureTrade {
     std::string name;  // at most 30 bytes
 };
 // False for a message that is not whole (a name flag without its 30 bytes included).
-bool DecodeSecureTrade(const uint8_t* msg, SecureTrade& out);
+[[nodiscard]] bool DecodeSecureTrade(const uint8_t* msg, SecureTrade& out);
 
 }  // namespace TradeMsg
 

@@ -10,7 +10,7 @@ struct OpenGump {
     uint16_t gumpId = 0;
 };
 // False for a message that is not whole.
-bool DecodeOpenGump(const uint8_t* msg, OpenGump& out);
+[[nodiscard]] bool DecodeOpenGump(const uint8_t* msg, OpenGump& out);
 
 }  // namespace WindowMsg
 
