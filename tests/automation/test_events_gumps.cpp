@@ -21,7 +21,7 @@
 #include "gumps/yes_no_gump.h"
 #include "mkdata/graphics_encode.h"
 #include "app/handlers/generic_gump_handler.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "support/hive_event_recorder.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

@@ -21,6 +21,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "app/handlers/status_handlers.h"
 #include "app/handlers/general_info_handlers.h"
 #include "app/handlers/paperdoll_handlers.h"
 #include "support/journal_lines.h"

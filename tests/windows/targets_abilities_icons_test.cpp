@@ -13,6 +13,7 @@
 #include "gumps/status_gump.h"
 #include "app/handlers/general_info_handlers.h"
 #include "net/world_object_messages.h"
+#include "app/handlers/world_object_handlers.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
 #include "windows/icon_gump.h"
