@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "graphics/display.h"
 #include "gumps/context_help.h"

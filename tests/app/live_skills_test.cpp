@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "gumps/text_manager.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"

@@ -9,7 +9,7 @@
 #include "core/hive_events.h"
 #include "core/hive_handles.h"
 #include "app/app.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/message_length_table.h"
 #include "gumps/paperdoll_gump.h"
@@ -31,7 +31,7 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "../world/objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "audio/sound_manager.h"
 #include "app/app.h"
 #include "core/config.h"

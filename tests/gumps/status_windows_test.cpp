@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gumps/party.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "world/map_manager.h"
 #include "gumps/yes_no_gump.h"
 #include "gumps/map_gump_world.h"

@@ -8,7 +8,7 @@
 
 #include "gumps/bark_gump.h"
 #include "gumps/text_manager.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
 #include "support/journal_lines.h"
@@ -39,7 +39,7 @@
 #include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "gumps/trade_gump.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 
