@@ -39,7 +39,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/triangles.h"
 #include "gumps/weather.h"
-#include "graphics/world_fixture.h"  // tests/graphics
+#include "support/world_fixture.h"  // tests/support
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"

@@ -32,7 +32,7 @@
 #include "net/general_info_messages.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "net/speech_senders.h"
 #include "platform/keys.h"
 #include "platform/window.h"

@@ -21,7 +21,7 @@
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "world/movement.h"
 #include "world/spell_table.h"
 

@@ -34,18 +34,6 @@ ChatSavedGeometry g_saved;
 // 64 KB anyway); it is dropped rather than drawn.
 constexpr size_t kMaxChatUnits = 4096;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(w, 0);
-}
-
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(h, 0);
-}
-
 bool HasGameConnection() { return Net().mainConnection != nullptr; }
 
 // Three ASCII letters and a zero, or four zeros (no language).
@@ -450,11 +438,11 @@ int32_t ChatGump::MessageWidth() const { return std::max(kMinMessageWidth, width
 int32_t ChatGump::MessageHeight() const { return std::max(kMinMessageHeight, height - inputHeight); }
 
 void ChatGump::Layout(int32_t w, int32_t h) {
-    const int32_t hE = std::max(ArtH(2700), 1), wE = std::max(ArtW(2701), 1);
-    const int32_t wBar = std::max(ArtW(256), 1), wMenu = std::max(ArtW(252), 1);
-    const int32_t wClose = std::max(ArtW(2708), 1), hClose = std::max(ArtH(2708), 1);
-    const int32_t wMin = std::max(ArtW(2710), 1);
-    const int32_t wGrip = std::max(ArtW(2703), 1), hGrip = std::max(ArtH(2703), 1);
+    const int32_t hE = std::max(GumpArtSize(2700).h, 1), wE = std::max(GumpArtSize(2701).w, 1);
+    const int32_t wBar = std::max(GumpArtSize(256).w, 1), wMenu = std::max(GumpArtSize(252).w, 1);
+    const int32_t wClose = std::max(GumpArtSize(2708).w, 1), hClose = std::max(GumpArtSize(2708).h, 1);
+    const int32_t wMin = std::max(GumpArtSize(2710).w, 1);
+    const int32_t wGrip = std::max(GumpArtSize(2703).w, 1), hGrip = std::max(GumpArtSize(2703).h, 1);
     // Never smaller than the least message area, a little list and a little input.
     width = std::clamp(w, kMinMessageWidth + 3 * wE + 2 * wBar + 16, 0x7fff);
     height = std::clamp(h, kMinMessageHeight + 3 * hE + kHeaderHeight + 18, 0x7fff);
@@ -598,8 +586,8 @@ void ChatGump::MinimizeToIcon() {
     normalWidth = width;
     normalHeight = height;
     Minimize();
-    width = stride = std::max(ArtW(kIconArt), 1);
-    height = std::max(ArtH(kIconArt), 1);
+    width = stride = std::max(GumpArtSize(kIconArt).w, 1);
+    height = std::max(GumpArtSize(kIconArt).h, 1);
     currentFrame = 1;
 }
 
@@ -785,8 +773,8 @@ ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16str
                        const std::u16string* label2)
     : number(dialogNumber), dialogOwner(ownerGump) {
     nameTag = "ChatDialog";
-    const int32_t hE = std::max(ArtH(2700), 1), wE = std::max(ArtW(2701), 1);
-    const int32_t hButton = std::max(ArtH(2714), ArtH(2708));
+    const int32_t hE = std::max(GumpArtSize(2700).h, 1), wE = std::max(GumpArtSize(2701).w, 1);
+    const int32_t hButton = std::max(GumpArtSize(2714).h, GumpArtSize(2708).h);
     const int32_t inputCount = label2 != nullptr ? 2 : 1;
     const int32_t background = Options().chatColorDialogBackground;
     width = stride = kWidth;
@@ -831,7 +819,7 @@ ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16str
     CGumpManager::AddGump(okButton, this, 1);
     okButton->x = wE + 4;
     okButton->y = cancelButton->y = rowY + hE + 2;
-    cancelButton->x = width - wE - 4 - std::max(ArtW(2708), 1);
+    cancelButton->x = width - wE - 4 - std::max(GumpArtSize(2708).w, 1);
     // Centred on the owner, or on the middle of a 640 by 480 screen.
     int32_t cx = 320, cy = 240;
     if (CGump::IsAlive(dialogOwner)) {

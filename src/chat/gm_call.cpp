@@ -522,16 +522,6 @@ constexpr uint16_t kEscalateText = 0x7FFF;
 constexpr int32_t kEscalateThumbArt = 254;
 constexpr int32_t kEscalateGripArt = 2703;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(w, 0);
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(h, 0);
-}
 }  // namespace
 
 void BuildEscalation(PacketBuffer& msg, int32_t code, const std::u16string& text) {
@@ -545,8 +535,8 @@ CEscalateGump::CEscalateGump(int32_t resolution, HTMLBox* window) : code(resolut
     nameTag = "EscalateGump";
     x = normalX = minimizedX = 170;
     y = normalY = minimizedY = 90;
-    width = stride = std::max(ArtW(kBackgroundArt), 300);
-    height = std::max(ArtH(kBackgroundArt), 300);
+    width = stride = std::max(GumpArtSize(kBackgroundArt).w, 300);
+    height = std::max(GumpArtSize(kBackgroundArt).h, 300);
     AllocFrameTable(1);
     frames[0] = nullptr;
     auto* send = new CButtonGump(0, 0, this, kPushButton, 0, &CallHandleButtonPress, 2074, 2075, false);
@@ -578,7 +568,7 @@ CEscalateGump::~CEscalateGump() {
     }
 }
 
-int32_t CEscalateGump::ThumbWidth() const { return std::max(ArtW(kEscalateThumbArt), 1) + 4; }
+int32_t CEscalateGump::ThumbWidth() const { return std::max(GumpArtSize(kEscalateThumbArt).w, 1) + 4; }
 int32_t CEscalateGump::TextBottom() const { return height - kEscalateMargin - 24; }
 
 void CEscalateGump::Layout() {
@@ -591,18 +581,18 @@ void CEscalateGump::Layout() {
     }
     // The grip in the bottom-right corner; the thumb runs down the right edge of the text.
     if (CGump::IsAlive(resizeGrip)) {
-        resizeGrip->x = width - std::max(ArtW(kEscalateGripArt), 1);
-        resizeGrip->y = height - std::max(ArtH(kEscalateGripArt), 1);
+        resizeGrip->x = width - std::max(GumpArtSize(kEscalateGripArt).w, 1);
+        resizeGrip->y = height - std::max(GumpArtSize(kEscalateGripArt).h, 1);
     }
     if (CGump::IsAlive(thumb)) {
-        thumb->x = width - kEscalateMargin - std::max(ArtW(kEscalateThumbArt), 1);
+        thumb->x = width - kEscalateMargin - std::max(GumpArtSize(kEscalateThumbArt).w, 1);
         thumb->trackStartX = thumb->trackEndX = thumb->x;
         thumb->trackStartY = kTextTop;
-        thumb->trackEndY = std::max(TextBottom() - std::max(ArtH(kEscalateThumbArt), 1), kTextTop);
+        thumb->trackEndY = std::max(TextBottom() - std::max(GumpArtSize(kEscalateThumbArt).h, 1), kTextTop);
     }
-    const int32_t bottom = height - kEscalateMargin - std::max(ArtH(2074), 20);
+    const int32_t bottom = height - kEscalateMargin - std::max(GumpArtSize(2074).h, 20);
     if (CGump::IsAlive(send)) {
-        send->x = width - kEscalateMargin - std::max(ArtW(2074), 20);
+        send->x = width - kEscalateMargin - std::max(GumpArtSize(2074).w, 20);
         send->y = bottom;
     }
     if (CGump::IsAlive(cancel)) {

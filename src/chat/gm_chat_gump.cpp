@@ -21,17 +21,6 @@ namespace {
 
 GumpRef<CGMChatGump> g_gmChat;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 int32_t Width(const CGump* g) { return CGump::IsAlive(g) ? g->width : 0; }
 int32_t Height(const CGump* g) { return CGump::IsAlive(g) ? g->height : 0; }
 
@@ -72,11 +61,11 @@ CButtonGump* MakeButton(CGump* owner, ButtonCallback callback, int32_t art, int3
 
 void GMChatScrollBar::SetHeightWide(int32_t px, int32_t py, int32_t h) {
     SetHeight(px, py, h);
-    width = std::max(ArtW(256), 1) + 2;
+    width = std::max(GumpArtSize(256).w, 1) + 2;
     stride = width;
     uint16_t* block = NewBlock(width, height, "GMChatScrollBar frame0");
     if (block == nullptr) return;
-    const int32_t ah = ArtH(256);
+    const int32_t ah = GumpArtSize(256).h;
     const ScreenRect all{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
     for (int32_t ty = 0; ah > 0 && ty < height; ty += ah)
         DrawGumpArtClipped(&SpanCopy, 256, all, 0, ty, PixelBlockPixels(block), PixelBlockWidth(block),
@@ -93,8 +82,8 @@ CGMChatGump::CGMChatGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t s
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
     width = height = stride = 1;
-    minimizedWidth = std::max(1, ArtW(kIconArt));
-    minimizedHeight = std::max(1, ArtH(kIconArt));
+    minimizedWidth = std::max(1, GumpArtSize(kIconArt).w);
+    minimizedHeight = std::max(1, GumpArtSize(kIconArt).h);
     AllocFrameTable(2);
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "GMChat icon");
     if (frames[1] != nullptr)
@@ -186,7 +175,7 @@ int32_t CGMChatGump::InputTop() const { return std::max(height - kInputAreaHeigh
 
 void CGMChatGump::LayoutBorders() {
     const int32_t W = width, H = height;
-    const int32_t w1 = ArtW(2701), h0 = ArtH(2700), h2 = ArtH(252);
+    const int32_t w1 = GumpArtSize(2701).w, h0 = GumpArtSize(2700).h, h2 = GumpArtSize(252).h;
     const int32_t M = InputTop();
     edges[0]->SetEdge(false, 2700, 0, 0, W);
     edges[1]->SetEdge(false, 2700, 0, H - h0, W);
@@ -199,7 +188,7 @@ void CGMChatGump::LayoutBorders() {
 
 void CGMChatGump::LayoutPanes() {
     const int32_t W = width, H = height;
-    const int32_t w1 = ArtW(2701), h0 = ArtH(2700), w2 = ArtW(252), h2 = ArtH(252);
+    const int32_t w1 = GumpArtSize(2701).w, h0 = GumpArtSize(2700).h, w2 = GumpArtSize(252).w, h2 = GumpArtSize(252).h;
     const int32_t M = InputTop();
     Place(resizeGrip, W - Width(resizeGrip) - w1, H - Height(resizeGrip) - h0);
     Place(closeButton, W - Width(closeButton) - w1, h0);

@@ -18,17 +18,6 @@ namespace {
 
 using namespace MessageListLook;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 // A 15-bit colour in the screen's pixel format.
 uint16_t ScreenColour(int32_t colour) { return PixelFormat::ForScreen(uint16_t(colour & 0x7FFF)); }
 
@@ -71,9 +60,9 @@ bool SameGroup(const MessengerMessage& a, const MessengerMessage& b) {
 // The list geometry shared by both boxes: the frame's left and top pieces inset the list, the
 // scroll bar's track takes the right edge.
 ScreenRect ListAreaOf(const int32_t arts[9], int32_t width, int32_t height) {
-    const int32_t left = ArtW(arts[3]);
-    const int32_t top = ArtH(arts[1]);
-    return ScreenRect{left, top, width - ArtW(kScrollTrackArt) - left, height - top};
+    const int32_t left = GumpArtSize(arts[3]).w;
+    const int32_t top = GumpArtSize(arts[1]).h;
+    return ScreenRect{left, top, width - GumpArtSize(kScrollTrackArt).w - left, height - top};
 }
 
 // The row just below the lowest foot of the column titles' letters, counted from the row they are
@@ -97,13 +86,13 @@ void PlaceBox(CGump* self, const ScreenRect& rect) {
 
 void PlaceScrollBar(ChatScrollBar* bar, int32_t boxWidth, int32_t boxHeight, int32_t listTop) {
     if (!CGump::IsAlive(bar) || boxHeight <= 2 * listTop) return;
-    bar->SetHeight(boxWidth - ArtW(kScrollTrackArt), 0, boxHeight);
+    bar->SetHeight(boxWidth - GumpArtSize(kScrollTrackArt).w, 0, boxHeight);
 }
 
 // The nine-piece frame over the box less the scroll bar's width.
 void PaintListFrame(uint16_t* block, const int32_t arts[9], int32_t width, int32_t height) {
     if (block == nullptr) return;
-    DrawResizeFrame(0, 0, width - ArtW(kScrollTrackArt), height, arts[0], block, FrameOrnaments::None);
+    DrawResizeFrame(0, 0, width - GumpArtSize(kScrollTrackArt).w, height, arts[0], block, FrameOrnaments::None);
 }
 
 HTMLBox* MakeRowBox(CGump* row, int32_t code, int32_t flags, const std::u16string& text) {

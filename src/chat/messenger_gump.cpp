@@ -24,17 +24,6 @@
 
 namespace {
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 struct ButtonArt {
     int32_t normal, pressed, hover;
 };
@@ -92,8 +81,8 @@ CMessengerGump::~CMessengerGump() { MouseManager::ReleaseCaptureOf(this); }
 void CMessengerGump::Finish(CGump* owner, int32_t px, int32_t py, int32_t w, int32_t h) {
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
-    minimizedWidth = std::max(1, ArtW(kIconArt));
-    minimizedHeight = std::max(1, ArtH(kIconArt));
+    minimizedWidth = std::max(1, GumpArtSize(kIconArt).w);
+    minimizedHeight = std::max(1, GumpArtSize(kIconArt).h);
     AllocFrameTable(2);
     PaintIcon(kIconArt);
     width = std::max(w, minWidth);
@@ -153,11 +142,11 @@ void CMessengerGump::Relayout(int32_t w, int32_t h) {
 
 void CMessengerGump::FitMessageText() {
     if (messageText.empty()) return;
-    const int32_t leftColumn = ArtW(kFrameArt + 3);
-    const int32_t sides = leftColumn + ArtW(kFrameArt + 5) + 2 * kTextMargin;
+    const int32_t leftColumn = GumpArtSize(kFrameArt + 3).w;
+    const int32_t sides = leftColumn + GumpArtSize(kFrameArt + 5).w + 2 * kTextMargin;
     // Below the text a margin, the row of buttons and the bottom rim.
-    const int32_t below = kTextMargin + ArtH(kFrameArt + 2);
-    const int32_t top = ArtH(kFrameArt + 1) + 2;
+    const int32_t below = kTextMargin + GumpArtSize(kFrameArt + 2).h;
+    const int32_t top = GumpArtSize(kFrameArt + 1).h + 2;
     StyleScope style(0);
     int32_t widest = 0, textHeight = 0, third = 0;
     UnicodeCalcInfoWrapped(messageText.c_str(), std::max(width - sides, 1), &widest, &textHeight, &third);
@@ -189,8 +178,8 @@ void CMessengerGump::DrawFrame() {
     uint16_t* px = PixelBlockPixels(block);
     DrawResizeFrameSurface(kFrameArt, block, FrameOrnaments::None);
 
-    const int32_t topRow = ArtH(kFrameArt + 1);
-    const int32_t leftColumn = ArtW(kFrameArt + 3);
+    const int32_t topRow = GumpArtSize(kFrameArt + 1).h;
+    const int32_t leftColumn = GumpArtSize(kFrameArt + 3).w;
     if (!title.empty()) {
         StyleScope style(20);
         const ScreenRect clip{0, 0, bw, std::min(bh, topRow)};
@@ -200,7 +189,7 @@ void CMessengerGump::DrawFrame() {
     if (!messageText.empty()) {
         StyleScope style(0);
         const int32_t left = leftColumn + kTextMargin;
-        const int32_t right = bw - ArtW(kFrameArt + 5) - kTextMargin;
+        const int32_t right = bw - GumpArtSize(kFrameArt + 5).w - kTextMargin;
         if (right > left) {
             const ScreenRect clip{left, 0, right, bh};
             UnicodeDrawTextWrapped(px, right - left, bw, messageText.c_str(), left, topRow + 2, kTextPixel, clip,
@@ -231,7 +220,7 @@ void CMessengerGump::DrawFrame() {
 }
 
 void CMessengerGump::LayoutChildren() {
-    const int32_t e = ArtW(kFrameArt + 2), h = ArtH(kFrameArt + 2);
+    const int32_t e = GumpArtSize(kFrameArt + 2).w, h = GumpArtSize(kFrameArt + 2).h;
     const int32_t W = width, H = height;
     const int32_t closeW = CGump::IsAlive(buttons[kMessengerClose]) ? buttons[kMessengerClose]->width : 0;
     for (int32_t kind = 0; kind < kButtonKinds; ++kind) {
@@ -275,7 +264,7 @@ void CMessengerGump::LayoutChildren() {
     }
 
     const int32_t a = W - e / 2 - kLabelRight;
-    const int32_t d = 2 * ArtH(2700) + 18;
+    const int32_t d = 2 * GumpArtSize(2700).h + 18;
     int32_t boxY = h + 5;
     if (a > 0 && d > 0 && CGump::IsAlive(recipientBox)) recipientBox->SetRect(kLabelRight, boxY, a, d);
     boxY = h + 5;

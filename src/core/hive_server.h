@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct CEncodedValue;  // src/net/property_handlers.h
+struct CEncodedValue;  // src/net/property_messages.h
 struct HiveStubEntry;  // src/automation/hive_table.h
 class CHiveHost;
 

@@ -45,18 +45,6 @@ private:
     bool soft_;
 };
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 void DrawArt(SpanOp op, int32_t art, int32_t ax, int32_t ay, uint16_t* frame, const ScreenRect& clip) {
     if (frame == nullptr) return;
     DrawGumpArtClipped(op, art, clip, ax, ay, PixelBlockPixels(frame), PixelBlockWidth(frame), PixelBlockHeight(frame));
@@ -132,7 +120,8 @@ void OptionItemCheckbox::Draw(uint16_t* frame, int32_t top, const ScreenRect& cl
 }
 
 bool OptionItemCheckbox::HandleClick(int32_t cx, int32_t cy, int32_t top) {
-    if (cx >= kControlX && cx < kControlX + ArtWidth(kUncheckedArt) && cy >= top && cy < top + ArtHeight(kUncheckedArt))
+    if (cx >= kControlX && cx < kControlX + GumpArtSize(kUncheckedArt).w && cy >= top &&
+        cy < top + GumpArtSize(kUncheckedArt).h)
         checked = checked ? 0 : 1;
     RedrawOwner();
     return false;
@@ -175,7 +164,7 @@ void OptionItemColor::Draw(uint16_t* frame, int32_t top, const ScreenRect& clip)
         // The art's holes (0 after the plain copy) take the colour.
         const uint16_t colour = SwatchColour();
         const int32_t fw = PixelBlockWidth(frame), fh = PixelBlockHeight(frame);
-        const ScreenRect art{kControlX, top, kControlX + ArtWidth(kSwatchArt), top + ArtHeight(kSwatchArt)};
+        const ScreenRect art{kControlX, top, kControlX + GumpArtSize(kSwatchArt).w, top + GumpArtSize(kSwatchArt).h};
         const ScreenRect r = art.Intersect(clip).Intersect(ScreenRect{0, 0, fw, fh});
         uint16_t* px = PixelBlockPixels(frame);
         for (int32_t yy = r.top; yy < r.bottom; ++yy)
@@ -193,7 +182,8 @@ bool OptionItemColor::HandleClick(int32_t cx, int32_t cy, int32_t top) {
         return false;
     }
     g_openPicker = nullptr;
-    if (cx < kControlX || cx >= kControlX + ArtWidth(kSwatchArt) || cy < top || cy >= top + ArtHeight(kSwatchArt))
+    if (cx < kControlX || cx >= kControlX + GumpArtSize(kSwatchArt).w || cy < top ||
+        cy >= top + GumpArtSize(kSwatchArt).h)
         return false;
     auto* picker = new CHueGump(100, 100, CHueGump::kArt, false, std::string(), 3);
     // The options' picker shows the dye tub in the hue being chosen, and tells the options.
@@ -250,12 +240,14 @@ OptionItemSlider::OptionItemSlider(int32_t t, std::u16string l, std::u16string k
     value = GetNumericOption(key.c_str());
 }
 
-int32_t OptionItemSlider::TrackLength() { return ArtWidth(kLeftArt) + 3 * ArtWidth(kMiddleArt) + ArtWidth(kRightArt); }
+int32_t OptionItemSlider::TrackLength() {
+    return GumpArtSize(kLeftArt).w + 3 * GumpArtSize(kMiddleArt).w + GumpArtSize(kRightArt).w;
+}
 
 int32_t OptionItemSlider::ThumbX() const {
     // Equal bounds leave no room to move: the thumb stays at the start of the bar.
     if (maximum == minimum) return kControlX;
-    const int64_t room = int64_t(TrackLength()) - ArtWidth(kThumbArt);
+    const int64_t room = int64_t(TrackLength()) - GumpArtSize(kThumbArt).w;
     const int64_t v = std::clamp<int64_t>(value, minimum, maximum);
     return kControlX + int32_t((v - minimum) * room / (int64_t(maximum) - minimum));
 }
@@ -267,13 +259,13 @@ void OptionItemSlider::Draw(uint16_t* frame, int32_t top, const ScreenRect& clip
     const int32_t bar = top + GetHeight() - 21;
     int32_t bx = kControlX;
     DrawArt(&SpanCopyTransparent, kLeftArt, bx, bar, frame, clip);
-    bx += ArtWidth(kLeftArt);
+    bx += GumpArtSize(kLeftArt).w;
     for (int i = 0; i < 3; ++i) {
         DrawArt(&SpanCopyTransparent, kMiddleArt, bx, bar, frame, clip);
-        bx += ArtWidth(kMiddleArt);
+        bx += GumpArtSize(kMiddleArt).w;
     }
     DrawArt(&SpanCopyTransparent, kRightArt, bx, bar, frame, clip);
-    bx += ArtWidth(kRightArt);
+    bx += GumpArtSize(kRightArt).w;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", value);
     {
@@ -327,7 +319,7 @@ void OptionItemUnifont::Draw(uint16_t* frame, int32_t top, const ScreenRect& cli
         const int32_t ry = rows + 25 * i;
         DrawArt(&SpanCopyTransparent, i == font ? kOnArt : kOffArt, kControlX, ry, frame, clip);
         RowFont sample(i);
-        DrawText(frame, u"This Font", 76 + ArtWidth(kOffArt), ry, clip);
+        DrawText(frame, u"This Font", 76 + GumpArtSize(kOffArt).w, ry, clip);
     }
 }
 
@@ -393,7 +385,7 @@ void OptionItemRadio::Draw(uint16_t* frame, int32_t top, const ScreenRect& clip)
     for (int32_t i = 0; i < choiceCount; ++i) {
         const int32_t ry = rows + 25 * i;
         DrawArt(&SpanCopyTransparent, EqualCaseBlind(choices[i], value) ? kOnArt : kOffArt, kControlX, ry, frame, clip);
-        DrawText(frame, choices[i].c_str(), 76 + ArtWidth(kOffArt), ry, clip);
+        DrawText(frame, choices[i].c_str(), 76 + GumpArtSize(kOffArt).w, ry, clip);
     }
 }
 

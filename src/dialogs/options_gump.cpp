@@ -72,12 +72,6 @@ bool StartsWith(const std::u16string& text, const char16_t* prefix) {
     return text.compare(0, std::char_traits<char16_t>::length(prefix), prefix) == 0;
 }
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
 bool ArtExists(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -233,7 +227,7 @@ OptionsGump::OptionsGump(const OptionsSectionContent& content) {
     nameTag = "OptionsGump";
     AllocFrameTable(1);
     BuildItems(content);
-    width = std::clamp(ArtWidth(203) + ArtWidth(202) + 555, 1, 0x7fff);
+    width = std::clamp(GumpArtSize(203).w + GumpArtSize(202).w + 555, 1, 0x7fff);
     height = kHeight;
     stride = width;
     x = normalX = (WindowWidth() - width) / 2;

@@ -169,6 +169,12 @@ bool GetGumpArtSize(int32_t gumpId, int32_t* width, int32_t* height) {
 
 void GetGumpArtSize(int32_t gumpId, int32_t& width, int32_t& height) { GetGumpArtSize(gumpId, &width, &height); }
 
+GumpArtExtent GumpArtSize(int32_t gumpId) {
+    GumpArtExtent s;
+    GetGumpArtSize(gumpId, &s.w, &s.h);
+    return s;
+}
+
 void DrawGumpArtImageClipped(SpanOp op, const GumpArtImage& image, const ScreenRect& clip, int32_t x0, int32_t y0,
                              uint16_t* surface, int32_t pitch, int32_t surfaceHeight) {
     if (!image.Valid() || !surface || !op) return;

@@ -48,6 +48,13 @@ const GumpArtImage* GetGumpArtImage(int32_t gumpId);
 bool GetGumpArtSize(int32_t gumpId, int32_t* width, int32_t* height);
 // The same for callers that only want the two values.
 void GetGumpArtSize(int32_t gumpId, int32_t& width, int32_t& height);
+// The same as a value, for a size used within an expression: both 0 when the id has no usable
+// entry, never negative.
+struct GumpArtExtent {
+    int32_t w = 0;
+    int32_t h = 0;
+};
+GumpArtExtent GumpArtSize(int32_t gumpId);
 
 // Tests answer the size and the pixels of gump art here in place of the data files (unset: the
 // files answer). The drawing itself always reads the files.

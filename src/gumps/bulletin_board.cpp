@@ -52,17 +52,6 @@ struct TextFont {
 
 std::u16string Cut(const std::u16string& s, size_t limit) { return s.size() > limit ? s.substr(0, limit) : s; }
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 void SendBoardRequest(uint8_t sub, uint32_t board, uint32_t message) {
     PacketBuffer msg;
     BuildBulletinBoardRequest(msg, sub, board, message);
@@ -439,7 +428,7 @@ CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t
         TextFont font;
         int32_t aw = 0, ah = 0, third = 0;
         UnicodeCalcInfo(u"Aq", &aw, &ah, &third);
-        UnicodeDrawTextEllipsis(px16, width, text.c_str(), ArtWidth(kLineArt) + 24, (height - ah) / 2,
+        UnicodeDrawTextEllipsis(px16, width, text.c_str(), GumpArtSize(kLineArt).w + 24, (height - ah) / 2,
                                 CBBGump::kTextColour, ScreenRect{0, 0, width, height});
     }
     DrawIcon();
@@ -534,7 +523,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     nameTag = "bbmsg gump";
     ++g_board.messageWindows;
     if (CDynamicObj* d = Dynamic(obj)) d->messageGump = this;
-    int32_t w = ArtWidth(kScrollArt);
+    int32_t w = GumpArtSize(kScrollArt).w;
     width = std::clamp(w > 0 ? w : kBodyRight + 30, 1, 0x7fff);
     height = kHeight;
     stride = width;
@@ -543,7 +532,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     int32_t lw = 0, lh = 0, top = 0;
     FontManager::GetStringExtent(kLabelFont, "Aq", &lw, &lh, &top);
     lineSpacing = std::max(lh, 1);
-    bodyBottom = height - ArtHeight(kGripArt) - 50;
+    bodyBottom = height - GumpArtSize(kGripArt).h - 50;
     MakeFrames();
     DrawStatic();
     if (mode == Mode::Compose) {
@@ -564,7 +553,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     thumb = new CThumbGump(254, kBodyTop, true, bodyBottom, this, kThumbArt);
     CGumpManager::AddGump(thumb, this, 1);
     thumb->SetPosition(0, 1);
-    const int32_t gripH = ArtHeight(kGripArt);
+    const int32_t gripH = GumpArtSize(kGripArt).h;
     grip = new CButtonGump(139, height - gripH - 3, this, kPushButton, 0, &ResizeCallbacks::OnResizeBulletin, kGripArt,
                            kGripArt, false);
     grip->hoverArt = kGripHoverArt;
@@ -609,7 +598,7 @@ void CBBMsgGump::MakeFrames() {
 }
 
 void CBBMsgGump::DrawArtRow(uint16_t* block, int32_t art, int32_t atY, int32_t fromX, int32_t toX) {
-    const int32_t w = ArtWidth(art);
+    const int32_t w = GumpArtSize(art).w;
     if (w <= 0 || block == nullptr) return;
     const ScreenRect clip{fromX, 0, std::min(toX, PixelBlockWidth(block)), PixelBlockHeight(block)};
     for (int32_t xx = fromX; xx < toX; xx += w)
@@ -622,7 +611,7 @@ void CBBMsgGump::DrawStatic() {
     if (block == nullptr) return;
     ClearBlock(block);
     uint16_t* px16 = PixelBlockPixels(block);
-    DrawTiledScroll(kScrollArt, 2, block, 0, ArtHeight(kGripArt));
+    DrawTiledScroll(kScrollArt, 2, block, 0, GumpArtSize(kGripArt).h);
     if (mode == Mode::Compose) DrawGumpArt(&SpanCopyTransparent, kComposeHeaderArt, 97, 12, px16, width, height);
     DrawGumpArt(&SpanCopyTransparent, kSeparatorArt, 30, 34, px16, width, height);
     DrawGumpArt(&SpanCopyTransparent, kSeparatorArt, 30, bodyBottom + 2, px16, width, height);
@@ -948,7 +937,7 @@ void CBBMsgGump::Resize(int32_t, int32_t newHeight, int32_t) {
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
         if (c != thumb && c->y > oldHeight / 2) c->y += dy;
     height = newHeight;
-    bodyBottom = height - ArtHeight(kGripArt) - 50;
+    bodyBottom = height - GumpArtSize(kGripArt).h - 50;
     if (thumb != nullptr) {
         thumb->trackEndY = std::max(bodyBottom - thumb->height, thumb->trackStartY);
         thumb->y = std::min(thumb->y, thumb->trackEndY);

@@ -26,28 +26,13 @@ constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr uint16_t kWhite = 0x7FFF;
 
-void ArtSize(int32_t art, int32_t& w, int32_t& h) {
-    w = h = 0;
-    GetGumpArtSize(art, w, h);
-}
-int32_t ArtW(int32_t art) {
-    int32_t w, h;
-    ArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w, h;
-    ArtSize(art, w, h);
-    return h;
-}
-
 // A 15-bit colour in the screen's pixel format.
 uint16_t ScreenColour(int32_t colour) { return PixelFormat::ForScreen(uint16_t(colour & 0x7FFF)); }
 
 // Tiles `art` over the w x h block along one axis from (0, 0).
 void TileArt(uint16_t* px, int32_t w, int32_t h, int32_t art, bool vertical) {
     int32_t aw, ah;
-    ArtSize(art, aw, ah);
+    GetGumpArtSize(art, aw, ah);
     const ScreenRect all{0, 0, w, h};
     if (vertical) {
         for (int32_t y = 0; ah > 0 && y < h; y += ah) DrawGumpArtClipped(&SpanCopy, art, all, 0, y, px, w, h);
@@ -165,7 +150,7 @@ void ChatBorder::SetEdge(bool vertical, int32_t art, int32_t px, int32_t py, int
     x = normalX = px;
     y = normalY = py;
     int32_t aw, ah;
-    ArtSize(art, aw, ah);
+    GetGumpArtSize(art, aw, ah);
     length = std::clamp(length, 1, 0x7fff);
     width = vertical ? std::max(aw, 1) : length;
     height = vertical ? length : std::max(ah, 1);
@@ -200,7 +185,7 @@ ChatScrollBar::~ChatScrollBar() = default;
 void ChatScrollBar::SetHeight(int32_t px, int32_t py, int32_t h) {
     x = normalX = px;
     y = normalY = py;
-    width = std::max(ArtW(256), 1);
+    width = std::max(GumpArtSize(256).w, 1);
     height = std::clamp(h, 1, 0x7fff);
     stride = width;
     uint16_t* block = NewBlock(width, height, "ChatScrollBar frame0");
@@ -597,7 +582,7 @@ void ChatTextBox::Redraw() {
     } else if (background < 0) {
         const int32_t art = -int64_t(background) > 0xFFFF ? 0 : -background;
         int32_t aw, ah;
-        ArtSize(art, aw, ah);
+        GetGumpArtSize(art, aw, ah);
         std::memset(px, 0, size_t(w) * size_t(h) * sizeof *px);
         const ScreenRect all{0, 0, w, h};
         for (int32_t ty = 0; aw > 0 && ah > 0 && ty < h; ty += ah)
@@ -662,8 +647,8 @@ ChatList::ChatList(CGump* owner, const std::vector<std::pair<std::u16string, std
 ChatList::~ChatList() = default;
 
 void ChatList::FitToOwner() {
-    const int32_t wEdge = ArtW(2701), hEdge = ArtH(2700);
-    const int32_t wBar = ArtW(252), hArrow = ArtH(252), hThumb = ArtH(254);
+    const int32_t wEdge = GumpArtSize(2701).w, hEdge = GumpArtSize(2700).h;
+    const int32_t wBar = GumpArtSize(252).w, hArrow = GumpArtSize(252).h, hThumb = GumpArtSize(254).h;
     int32_t widest = 0;
     {
         ChatFontScope font;

@@ -45,11 +45,6 @@ void ClearCallback(CGump* g) {
     if (CCourseGump* c = AsCourse(g)) c->OnClearButton();
 }
 
-void ArtSize(int32_t id, int32_t& w, int32_t& h) {
-    w = h = 0;
-    GetGumpArtSize(id, w, h);
-}
-
 }  // namespace
 
 int32_t DecodeOverviewDensity(const uint8_t* data, size_t size, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -112,7 +107,7 @@ CCourseGump::CCourseGump(int32_t px, int32_t py, int32_t artId_, CMapObj* map, i
         width = mapWidth + 44;
         height = mapHeight + 61;
     } else {
-        ArtSize(art, width, height);
+        GetGumpArtSize(art, width, height);
         width = std::clamp(width, 1, 0x7ffe);
         height = std::clamp(height, 1, 0x7fff);
     }
@@ -177,7 +172,7 @@ void CCourseGump::Send(uint8_t action, int32_t pin, int32_t px, int32_t py) {
 void CCourseGump::DrawPinAndNumber(uint16_t* block, int32_t px, int32_t py, int32_t number, bool shaded) {
     uint16_t* pixels = PixelBlockPixels(block);
     int32_t pw = 0, ph = 0;
-    ArtSize(kPinArt, pw, ph);
+    GetGumpArtSize(kPinArt, pw, ph);
     const int32_t left = px - pw / 2 - (px == mapWidth + 23 ? 1 : 0);
     DrawGumpArt(shaded ? &SpanBlend75Transparent : &SpanCopyTransparent, kPinArt, left, py - ph / 2, pixels, width,
                 height);
@@ -197,7 +192,7 @@ void CCourseGump::RenderWorldMap() {
     if (art == kOverviewArt) {
         // The nine-piece frame: corners, tiled edges, tiled middle.
         int32_t cw[9] = {}, ch[9] = {};
-        for (int32_t i = 0; i < 9; ++i) ArtSize(kFrameFirst + i, cw[i], ch[i]);
+        for (int32_t i = 0; i < 9; ++i) GetGumpArtSize(kFrameFirst + i, cw[i], ch[i]);
         const int32_t left = std::max(cw[0], 1), right = std::max(cw[2], 1), top = std::max(ch[0], 1),
                       bottom = std::max(ch[6], 1);
         const ScreenRect all{0, 0, width, height};
@@ -237,7 +232,7 @@ void CCourseGump::RenderWorldMap() {
         DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, width, height);
     }
     int32_t cw = 0, chh = 0;
-    ArtSize(kCompassArt, cw, chh);
+    GetGumpArtSize(kCompassArt, cw, chh);
     DrawGumpArt(&SpanCopyTransparent, kCompassArt, width - cw - 26, height - chh - 34, px, width, height);
     const auto pins = Pins();
     for (size_t i = 0; i + 1 < pins.size(); ++i) {
@@ -254,7 +249,7 @@ void CCourseGump::SetEditMode(bool on) {
     if (CButtonGump* b = EditButton()) {
         b->currentFrame = on ? 1 : 0;
         int32_t aw = 0, ah = 0;
-        ArtSize(on ? kEditOnArt : kEditArt, aw, ah);
+        GetGumpArtSize(on ? kEditOnArt : kEditArt, aw, ah);
         b->x = width / 2 - aw / 2;
     }
     if (CButtonGump* c = ClearButton()) c->visible = on;
@@ -287,7 +282,7 @@ void CCourseGump::OnClearButton() {
 
 int32_t CCourseGump::PinAt(int32_t px, int32_t py) const {
     int32_t pw = 0, ph = 0;
-    ArtSize(kPinArt, pw, ph);
+    GetGumpArtSize(kPinArt, pw, ph);
     int32_t found = -1;
     const auto pins = Pins();
     for (size_t i = 0; i < pins.size(); ++i)

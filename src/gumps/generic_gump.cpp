@@ -87,11 +87,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void ArtSize(int32_t art, int32_t& w, int32_t& h) {
-    w = h = 0;
-    GetGumpArtSize(art, w, h);
-    w = Side(w);
-    h = Side(h);
+// Unlike the plain gump art size, an element's art size is held to the sides a generic gump
+// allows, as every other size a server's description sets.
+void SidedArtSize(int32_t art, int32_t& w, int32_t& h) {
+    const GumpArtExtent s = GumpArtSize(art);
+    w = Side(s.w);
+    h = Side(s.h);
 }
 
 int32_t Depth(const GenericGumpElement* e) {
@@ -263,7 +264,7 @@ void GenericGump::ParseCommand(std::string_view command, const std::vector<std::
         }
         E* e = virtue ? new VirtueGumpItem() : new E(E::kPicture, nullptr);
         int32_t w = 0, h = 0;
-        ArtSize(v[2], w, h);
+        SidedArtSize(v[2], w, h);
         e->x = Coord(v[0]);
         e->y = Coord(v[1]);
         e->width = w;
@@ -321,7 +322,7 @@ void GenericGump::ParseCommand(std::string_view command, const std::vector<std::
         const int32_t ex = n.Next(), ey = n.Next(), off = n.Next(), on = n.Next(), st = n.Next(), sw = n.Next();
         if (n.overflow()) return;
         int32_t w = 0, h = 0;
-        ArtSize(off, w, h);
+        SidedArtSize(off, w, h);
         E* e = make(keyword == "radio" ? E::kRadio : E::kCheckBox, ex, ey, w, h);
         e->value1 = off;
         e->value2 = on;
@@ -335,7 +336,7 @@ void GenericGump::ParseCommand(std::string_view command, const std::vector<std::
                       target = n.Next(), buttonId = n.Next();
         if (n.overflow()) return;
         int32_t w = 0, h = 0;
-        ArtSize(normal, w, h);
+        SidedArtSize(normal, w, h);
         E* e = make(E::kButton, ex, ey, w, h);
         e->value1 = normal;
         e->value2 = down;

@@ -25,17 +25,6 @@ Block Open(uint16_t* block) {
     return Block{block + 2, block[0], block[1]};
 }
 
-struct Size {
-    int32_t w = 0;
-    int32_t h = 0;
-};
-
-Size ArtSize(int32_t art) {
-    Size s;
-    GetGumpArtSize(art, s.w, s.h);
-    return s;
-}
-
 void Put(SpanOp op, int32_t art, const ScreenRect& clip, int32_t x, int32_t y, const Block& b) {
     DrawGumpArtClipped(op, art, clip.Intersect(b.bounds()), x, y, b.pixels, b.width, b.height);
 }
@@ -43,7 +32,7 @@ void Put(SpanOp op, int32_t art, const ScreenRect& clip, int32_t x, int32_t y, c
 // Lays `art` over `area` row by row from its top-left corner; tiles crossing the area's edge are
 // clipped to it. An art of zero size draws nothing (and cannot keep the loop from ending).
 void Tile(SpanOp op, int32_t art, const ScreenRect& area, const Block& b) {
-    const Size s = ArtSize(art);
+    const GumpArtExtent s = GumpArtSize(art);
     if (s.w <= 0 || s.h <= 0 || area.IsEmpty()) return;
     for (int64_t ty = area.top; ty < area.bottom; ty += s.h)
         for (int64_t tx = area.left; tx < area.right; tx += s.w) Put(op, art, area, int32_t(tx), int32_t(ty), b);
@@ -52,7 +41,7 @@ void Tile(SpanOp op, int32_t art, const ScreenRect& area, const Block& b) {
 // Runs of one edge piece from `from` toward `to` along one axis, each clipped to `clip`.
 void TileRun(int32_t art, int32_t fixed, int32_t from, int32_t to, bool horizontal, const ScreenRect& clip,
              const Block& b) {
-    const Size s = ArtSize(art);
+    const GumpArtExtent s = GumpArtSize(art);
     const int32_t step = horizontal ? s.w : s.h;
     if (s.w <= 0 || s.h <= 0 || step <= 0) return;
     ScreenRect run = clip;
@@ -120,7 +109,7 @@ void DrawTiledRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t 
     const ScreenRect clipped = area.Intersect(b.bounds());
     if (clipped.IsEmpty()) return;
     // Tiles start at the rectangle's own corner; only what lies inside the block is drawn.
-    const Size s = ArtSize(art);
+    const GumpArtExtent s = GumpArtSize(art);
     if (s.w <= 0 || s.h <= 0) return;
     const SpanOp op = mode == TileMode::Checker ? &SpanCopyChecker : &SpanCopyTransparent;
     // Skip whole rows and columns of tiles above and left of the block.
@@ -144,8 +133,8 @@ void DrawResizeFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_
     // The frame's nineteen pieces follow the base art; a base whose pieces would pass the
     // largest art number (a server's layout can name any) has no pieces to draw.
     if (baseArt < 0 || baseArt > INT32_MAX - 18) return;
-    Size s[19];
-    for (int k = 0; k < 19; ++k) s[k] = ArtSize(baseArt + k);
+    GumpArtExtent s[19];
+    for (int k = 0; k < 19; ++k) s[k] = GumpArtSize(baseArt + k);
     const int32_t N = baseArt;
     const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, INT32_MAX));
     const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX));
@@ -190,7 +179,7 @@ void DrawResizeFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_
 void DrawThreePieceBar(int32_t baseArt, uint16_t* block) {
     const Block b = Open(block);
     if (!b.ok()) return;
-    const Size l = ArtSize(baseArt), m = ArtSize(baseArt + 1), r = ArtSize(baseArt + 2);
+    const GumpArtExtent l = GumpArtSize(baseArt), m = GumpArtSize(baseArt + 1), r = GumpArtSize(baseArt + 2);
     if (l.w == 0 || m.w == 0 || r.w == 0) return;
     const ScreenRect all = b.bounds();
     const SpanOp t = &SpanCopyTransparent;
@@ -202,7 +191,7 @@ void DrawThreePieceBar(int32_t baseArt, uint16_t* block) {
 void DrawHighlightBand(int32_t x, int32_t y, int32_t width, int32_t baseArt, uint16_t* block) {
     const Block b = Open(block);
     if (!b.ok()) return;
-    const Size l = ArtSize(baseArt), r = ArtSize(baseArt + 1);
+    const GumpArtExtent l = GumpArtSize(baseArt), r = GumpArtSize(baseArt + 1);
     const bool is565 = PixelFormat::Is565();
     const uint16_t mask = is565 ? uint16_t(0xf7de >> 1) : uint16_t(PixelFormat::kHalfMask >> 1);
     const uint16_t halfWhite = is565 ? uint16_t(0x7bef) : PixelFormat::kHalfMaskShifted;

@@ -41,17 +41,6 @@ std::function<bool()>& ShiftProbe() {
 
 bool Down(int vk) { return (uint16_t(qxp::KeyState(vk)) & qxp::kKeyDownBit) != 0; }
 
-int32_t ArtWidth(int32_t id) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(id, w, h);
-    return w;
-}
-int32_t ArtHeight(int32_t id) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(id, w, h);
-    return h;
-}
-
 }  // namespace
 
 bool HTMLBox::ShiftOnly() {
@@ -100,12 +89,12 @@ void HTMLBox::SetRect(int32_t px, int32_t py, int32_t w, int32_t h) {
     if (flags & HTMLDocFlags::kNoFrame) {
         textRect = ScreenRect{0, 0, w, h};
     } else {
-        const int32_t wl = ArtWidth(frameArts[3]), ht = ArtHeight(frameArts[1]);
+        const int32_t wl = GumpArtSize(frameArts[3]).w, ht = GumpArtSize(frameArts[1]).h;
         textRect = ScreenRect{wl, ht, w - wl, h - ht};
     }
-    if (!(flags & HTMLDocFlags::kNoScrollBar)) textRect.right -= ArtWidth(kScrollBarArt);
+    if (!(flags & HTMLDocFlags::kNoScrollBar)) textRect.right -= GumpArtSize(kScrollBarArt).w;
     if (scrollBar != nullptr && IsValid(scrollBar, "gumps", __LINE__) && textRect.bottom > textRect.top) {
-        const int32_t barX = textRect.right + ((flags & HTMLDocFlags::kNoFrame) ? 0 : ArtWidth(frameArts[3]));
+        const int32_t barX = textRect.right + ((flags & HTMLDocFlags::kNoFrame) ? 0 : GumpArtSize(frameArts[3]).w);
         scrollBar->SetHeight(barX, 0, h);
     }
     Redraw();
@@ -121,7 +110,7 @@ void HTMLBox::SetHTML(const char16_t* text, int32_t defaultColour) {
 }
 
 void HTMLBox::PaintFrame(uint16_t* px, int32_t w, int32_t h) {
-    const int32_t areaW = (flags & HTMLDocFlags::kNoScrollBar) ? w : w - ArtWidth(kScrollBarArt);
+    const int32_t areaW = (flags & HTMLDocFlags::kNoScrollBar) ? w : w - GumpArtSize(kScrollBarArt).w;
     const ScreenRect area{0, 0, std::max(areaW, 0), h};
     auto piece = [&](int32_t art, int32_t px0, int32_t py0) {
         DrawGumpArtClipped(&SpanCopy, art, area, px0, py0, px, w, h);
@@ -130,19 +119,20 @@ void HTMLBox::PaintFrame(uint16_t* px, int32_t w, int32_t h) {
     // missing piece's width of 0 would ask for the art once for every pixel of the box, and
     // a missing side piece would smear the rows of the others.
     auto tile = [&](int32_t art, int32_t from, int32_t to, int32_t py0) {
-        const int32_t step = ArtWidth(art);
+        const int32_t step = GumpArtSize(art).w;
         if (step <= 0) return;
         for (int32_t cx = from; cx < to; cx += step) piece(art, cx, py0);
     };
-    const int32_t wTL = ArtWidth(frameArts[0]), wTR = ArtWidth(frameArts[2]), ht = ArtHeight(frameArts[1]);
-    const int32_t wL = ArtWidth(frameArts[3]), wR = ArtWidth(frameArts[5]);
-    const int32_t wBL = ArtWidth(frameArts[6]), wBR = ArtWidth(frameArts[8]);
+    const int32_t wTL = GumpArtSize(frameArts[0]).w, wTR = GumpArtSize(frameArts[2]).w,
+                  ht = GumpArtSize(frameArts[1]).h;
+    const int32_t wL = GumpArtSize(frameArts[3]).w, wR = GumpArtSize(frameArts[5]).w;
+    const int32_t wBL = GumpArtSize(frameArts[6]).w, wBR = GumpArtSize(frameArts[8]).w;
     piece(frameArts[0], 0, 0);
     tile(frameArts[1], wTL, areaW - wTR, 0);
     piece(frameArts[2], areaW - wTR, 0);
     int32_t rowStep = 0;
     for (int32_t i : {3, 4, 5})
-        if (const int32_t rh = ArtHeight(frameArts[i]); rh > 0) rowStep = rowStep > 0 ? std::min(rowStep, rh) : rh;
+        if (const int32_t rh = GumpArtSize(frameArts[i]).h; rh > 0) rowStep = rowStep > 0 ? std::min(rowStep, rh) : rh;
     if (rowStep > 0)
         for (int32_t cy = ht; cy < h - ht; cy += rowStep) {
             piece(frameArts[3], 0, cy);

@@ -37,18 +37,6 @@ constexpr int32_t kRowArt = 1141;
 constexpr int32_t kTextX0Art = 4008;  // the texts start right of a button of this width
 constexpr int32_t kOkArt = 249;
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 // How far below the top of its line a font draws.
 int32_t Baseline(int32_t font) {
     int32_t w = 0, h = 0, top = 0;
@@ -124,7 +112,7 @@ private:
 PartyGump::PartyGump() {
     nameTag = "PartyGump";
     g_partyGump = this;
-    width = std::max(ArtWidth(203) + ArtWidth(202) + 455, kFrameWidth);
+    width = std::max(GumpArtSize(203).w + GumpArtSize(202).w + 455, kFrameWidth);
     height = kFrameHeight;
     stride = kFrameWidth;
     x = normalX = minimizedX = (WindowWidth() - width) / 2;
@@ -140,7 +128,7 @@ PartyGump::PartyGump() {
     CGumpManager::AddGump(lootToggle, this, 0);
     lootToggle->Redraw();
     MakeButton(70, 360, 4014, 4016, 4015, kLeave);
-    MakeButton(225 - ArtWidth(kOkArt) / 2, 430, kOkArt, 248, 247, kOk);
+    MakeButton(225 - GumpArtSize(kOkArt).w / 2, 430, kOkArt, 248, 247, kOk);
     AddKickButtons();
     AddAddMemberButton();
 
@@ -194,7 +182,7 @@ void PartyGump::RedrawBackground() {
     if (block == nullptr) return;
     ClearBlock(block);
     DrawResizeFrameSurface(kFrameArt, block, FrameOrnaments::None);
-    const int32_t textX = ArtWidth(kTextX0Art) + 80;
+    const int32_t textX = GumpArtSize(kTextX0Art).w + 80;
     CentredText(block, 0, kFrameWidth, 20, 2, "Party Manifest");
     Text(block, 40, 30, 1, "Tell");
     Text(block, textX, 307, 2, "Send the party a message");
@@ -215,7 +203,7 @@ void PartyGump::RedrawTexts() {
     drawnNames = names;
 
     ClearBlock(block);
-    const int32_t rowArtW = ArtWidth(kRowArt), rowArtH = ArtHeight(kRowArt);
+    const int32_t rowArtW = GumpArtSize(kRowArt).w, rowArtH = GumpArtSize(kRowArt).h;
     const int32_t rowX = (kFrameWidth - rowArtW) / 2 + 45;
     for (int32_t row = 0; row < kRows; ++row) {
         DrawGumpArt(&SpanCopyTransparent, kRowArt, rowX, RowY(row), PixelBlockPixels(block), PixelBlockWidth(block),
@@ -224,7 +212,7 @@ void PartyGump::RedrawTexts() {
         std::snprintf(text, sizeof text, "[%d] %s", row + 1, party.members[row].name);
         CentredText(block, rowX, rowArtW, RowY(row) + (rowArtH - 16) / 2, 2, text);
     }
-    const int32_t textX = ArtWidth(kTextX0Art) + 80;
+    const int32_t textX = GumpArtSize(kTextX0Art).w + 80;
     Text(block, textX, 334, 2, checked ? "Party can loot me" : "Party CANNOT loot me");
     if (party.leader) {
         Text(block, textX, 360, 2, "Disband the party");
@@ -352,9 +340,9 @@ void CPartyChatGump::AddMessage(const std::u16string& text) {
 }
 
 void CPartyChatGump::Resize(int32_t w, int32_t h) {
-    const int32_t wEdge = std::max(ArtWidth(2701), 1), hEdge = std::max(ArtHeight(2700), 1);
-    const int32_t wBar = std::max(ArtWidth(252), 1);
-    const int32_t wHandle = std::max(ArtWidth(kResizeArt), 1), hHandle = std::max(ArtHeight(kResizeArt), 1);
+    const int32_t wEdge = std::max(GumpArtSize(2701).w, 1), hEdge = std::max(GumpArtSize(2700).h, 1);
+    const int32_t wBar = std::max(GumpArtSize(252).w, 1);
+    const int32_t wHandle = std::max(GumpArtSize(kResizeArt).w, 1), hHandle = std::max(GumpArtSize(kResizeArt).h, 1);
     // Never smaller than the frame, the scroll bar and a little text.
     width = std::clamp(w, 2 * wEdge + wBar + 16, 0x7fff);
     height = std::clamp(h, 2 * hEdge + 3 * hHandle, 0x7fff);

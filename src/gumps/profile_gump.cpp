@@ -35,17 +35,6 @@ constexpr int32_t kInitialHeight = 300;
 constexpr int32_t kMinHeight = 220;
 constexpr uint16_t kDefaultTextColour = 0x0860;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 struct TextFont {
     int32_t saved = UnicodeGetFont();
     TextFont() { UnicodeSetFont(kTextFont); }
@@ -77,10 +66,10 @@ void OnResizeCorner(CGump* g) { ResizeCallbacks::OnResizeTall(g); }
 void DrawBar(uint16_t* block, int32_t art, ScreenRect clip, int32_t x, int32_t y, int32_t length, int32_t middleDy) {
     uint16_t* pixels = PixelBlockPixels(block);
     const int32_t pitch = PixelBlockWidth(block), rows = PixelBlockHeight(block);
-    const int32_t endW = std::max(1, ArtW(art));
+    const int32_t endW = std::max(1, GumpArtSize(art).w);
     const int32_t rightEnd = x + length - endW + 2;
     DrawGumpArtClipped(&SpanCopyTransparent, art, clip, x, y, pixels, pitch, rows);
-    const int32_t midW = std::max(1, ArtW(art + 1));
+    const int32_t midW = std::max(1, GumpArtSize(art + 1).w);
     ScreenRect middle = clip;
     middle.right = std::min(clip.right, rightEnd);
     for (int32_t mx = x + endW; mx < rightEnd; mx += midW)
@@ -102,11 +91,11 @@ CProfileGump::CProfileGump(std::u16string_view titleText, std::u16string_view lo
     caret = int32_t(EditText().size());
     x = normalX = 170;
     y = normalY = 90;
-    width = std::max(1, ArtW(kScrollArt));
+    width = std::max(1, GumpArtSize(kScrollArt).w);
     height = kInitialHeight;
     stride = width;
-    minimizedWidth = std::max(1, ArtW(kMinimisedArt));
-    minimizedHeight = std::max(1, ArtH(kMinimisedArt));
+    minimizedWidth = std::max(1, GumpArtSize(kMinimisedArt).w);
+    minimizedHeight = std::max(1, GumpArtSize(kMinimisedArt).h);
     minimizedX = x;
     minimizedY = y;
     AllocFrameTable(2);
@@ -116,7 +105,7 @@ CProfileGump::CProfileGump(std::u16string_view titleText, std::u16string_view lo
         DrawGumpArt(&SpanCopyTransparent, kMinimisedArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth,
                     minimizedHeight);
 
-    const int32_t h94 = ArtH(kResizeArt);
+    const int32_t h94 = GumpArtSize(kResizeArt).h;
     thumb = new CThumbGump(256, 72, true, height - h94 - 56, this, kThumbArt);
     CGumpManager::AddGump(thumb, this, 1);
     auto* minimise = new CButtonGump(137, 0, this, kPushButton, 0, &OnMinimise, kMinimiseArt, kMinimiseArt, false);
@@ -167,7 +156,7 @@ bool CProfileGump::RedrawOnce() {
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* pixels = PixelBlockPixels(block);
     std::fill(pixels, pixels + size_t(w) * size_t(h), uint16_t{0});
-    DrawTiledScroll(kScrollArt, 2, block, ArtH(kMinimiseArt) - 1, ArtH(kResizeArt));
+    DrawTiledScroll(kScrollArt, 2, block, GumpArtSize(kMinimiseArt).h - 1, GumpArtSize(kResizeArt).h);
 
     int32_t top = 30 - scrollOffset;
     const ScreenRect titleClip{90, 60, width - 70, height - 70};
@@ -271,7 +260,7 @@ void CProfileGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
 
 void CProfileGump::Resize(int32_t, int32_t newHeight, int32_t) {
     newHeight = std::max(newHeight, kMinHeight);
-    const int32_t newWidth = std::max(1, ArtW(kScrollArt));
+    const int32_t newWidth = std::max(1, GumpArtSize(kScrollArt).w);
     const int32_t dx = newWidth - width, dy = newHeight - height;
     const int32_t midX = width / 2, midY = height / 2;
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {

@@ -24,18 +24,12 @@ bool HasArt(int32_t art) {
     return w > 0 && h > 0;
 }
 
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 int32_t RoundUp8(int32_t v) { return std::clamp((v + 7) & ~7, 8, 0x7ff8); }
 
 }  // namespace
 
-int32_t TopRodHeight() { return ArtHeight(CScrollPaperGump::kTopRodArt); }
-int32_t BottomRodHeight() { return ArtHeight(CScrollPaperGump::kBottomRodArt); }
+int32_t TopRodHeight() { return GumpArtSize(CScrollPaperGump::kTopRodArt).h; }
+int32_t BottomRodHeight() { return GumpArtSize(CScrollPaperGump::kBottomRodArt).h; }
 
 CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32_t minimizedArt, const char* backTag) {
     x = normalX = px;

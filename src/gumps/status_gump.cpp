@@ -74,17 +74,6 @@ constexpr int32_t kPartyBarArt = 41;
 constexpr uint16_t kTextHue = 902;
 constexpr int32_t kLockX = 40;
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 void ClearBlock(uint16_t* block) {
     if (block != nullptr)
         std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)),
@@ -219,11 +208,11 @@ void CStatusGump::Build(bool small) {
     TakeSlot();
     nameTag = "status gump";
 
-    const int32_t fullW = (std::max(ArtWidth(kFullArt), 1) + 7) & ~7;
-    const int32_t fullH = std::max(ArtHeight(kFullArt), 1);
+    const int32_t fullW = (std::max(GumpArtSize(kFullArt).w, 1) + 7) & ~7;
+    const int32_t fullH = std::max(GumpArtSize(kFullArt).h, 1);
     const int32_t smallArt = IsPlayerBar() ? kPlayerSmallArt : kOtherSmallArt;
-    const int32_t smallW = std::max(ArtWidth(smallArt), 1);
-    const int32_t smallH = std::max(ArtHeight(smallArt), 1);
+    const int32_t smallW = std::max(GumpArtSize(smallArt).w, 1);
+    const int32_t smallH = std::max(GumpArtSize(smallArt).h, 1);
     width = fullW;
     height = fullH;
     stride = fullW;
@@ -250,7 +239,7 @@ void CStatusGump::Build(bool small) {
     AddPartySpellButtons();
     static constexpr ButtonCallback kLockCallbacks[3] = {&OnLock<0>, &OnLock<1>, &OnLock<2>};
     for (int32_t i = 0; i < 3; ++i) {
-        auto* b = new CButtonGump(kLockX, LockButtonY(i, ArtHeight(kLockArts[0])), this, kPushButton, 0,
+        auto* b = new CButtonGump(kLockX, LockButtonY(i, GumpArtSize(kLockArts[0]).h), this, kPushButton, 0,
                                   kLockCallbacks[i], kLockArts[0], kLockArts[0], false);
         b->visible = false;
         lockButtons[i] = b;

@@ -25,17 +25,6 @@ struct PopupState {
 };
 PopupState g_popup;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(w, 0);
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return std::max(h, 0);
-}
-
 }  // namespace
 
 CTextPopupGump::CTextPopupGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16string& value) {
@@ -55,7 +44,8 @@ CTextPopupGump::CTextPopupGump(int32_t px, int32_t py, int32_t w, int32_t h, con
     rightEdge = new ChatBorder(this);
     textBox->AddLine(value, g_popup.textColour);
 
-    const int32_t a = ArtW(kVerticalEdgeArt), b = ArtH(kHorizontalEdgeArt), s = ArtW(kScrollBarArt);
+    const int32_t a = GumpArtSize(kVerticalEdgeArt).w, b = GumpArtSize(kHorizontalEdgeArt).h,
+                  s = GumpArtSize(kScrollBarArt).w;
     topEdge->SetEdge(false, kHorizontalEdgeArt, 0, 0, width);
     bottomEdge->SetEdge(false, kHorizontalEdgeArt, 0, height - b, width);
     leftEdge->SetEdge(true, kVerticalEdgeArt, 0, b, height - 2 * b);

@@ -28,17 +28,6 @@ GumpRef<CLoginGump> g_current;
 constexpr int32_t kFrameArt = 2600;
 constexpr uint32_t kEndKey = 0xE023;
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 CLoginGump* ScreenOf(CGump* g) {
     auto* s = dynamic_cast<CLoginGump*>(g);
     return s && CGump::IsValid(s, "char_select_gumps", __LINE__) ? s : nullptr;
@@ -101,7 +90,7 @@ CLoginGump::CLoginGump(bool singleSlot, int32_t selected)
     artId = 1100;
     tooltipTextNumber = -1;
     g_current = this;
-    const int32_t cw = ArtWidth(kFrameArt), ch = ArtHeight(kFrameArt);
+    const int32_t cw = GumpArtSize(kFrameArt).w, ch = GumpArtSize(kFrameArt).h;
 
     frames[0] = AllocPixelBlock(width, height, "framedata for CLoginGump");
     DrawResizeFrame(160, 70, 2 * cw + 320, 2 * ch + 255, kFrameArt, frames[0], FrameOrnaments::None);
@@ -380,7 +369,7 @@ void CCharDialogGump::HandleEscape() {
     delete this;
 }
 
-CPlayCharGump::CPlayCharGump(const char* name) : CCharDialogGump(121, 102, ArtWidth(1140), ArtHeight(1140)) {
+CPlayCharGump::CPlayCharGump(const char* name) : CCharDialogGump(121, 102, GumpArtSize(1140).w, GumpArtSize(1140).h) {
     nameTag = "PlayChar gump";
     uint16_t* block = frames[0];
     DrawGumpArt(SpanCopyTransparent, 1140, 0, 0, block + 2, PixelBlockWidth(block), PixelBlockHeight(block));
@@ -424,9 +413,9 @@ void CPlayCharGump::PlayWithPassword() {
 }
 
 CDeleteCharGump::CDeleteCharGump(const char* name)
-    : CCharDialogGump(0, 0, 2 * ArtWidth(kFrameArt) + 268, 2 * ArtHeight(kFrameArt) + 124) {
+    : CCharDialogGump(0, 0, 2 * GumpArtSize(kFrameArt).w + 268, 2 * GumpArtSize(kFrameArt).h + 124) {
     nameTag = "DeleteChar gump";
-    const int32_t cw = ArtWidth(kFrameArt), ch = ArtHeight(kFrameArt);
+    const int32_t cw = GumpArtSize(kFrameArt).w, ch = GumpArtSize(kFrameArt).h;
     x = normalX = GraphicManager::GetScreenCenterX() - width / 2;
     y = normalY = GraphicManager::GetScreenCenterY() - height / 2;
     uint16_t* block = frames[0];
@@ -436,7 +425,7 @@ CDeleteCharGump::CDeleteCharGump(const char* name)
     FontManager::DrawstringBuf(60, 50, 2, 902, question.c_str(), std::max(width - 120, 1), block + 2,
                                PixelBlockWidth(block), textClip, 0, 0, TextAlign::Centre);
 
-    const int32_t bw = ArtWidth(1150), bh = ArtHeight(1150);
+    const int32_t bw = GumpArtSize(1150).w, bh = GumpArtSize(1150).h;
     const int32_t o = (width - 4 * bw) / 2;
     okButton = PushButton(this, o, height - 2 * bh, 1153, 1155, 1154, &OnDeleteOk, -1);
     cancelButton = PushButton(this, o + 3 * bw, height - 2 * bh, 1150, 1152, 1151, &OnDialogCancel, -1);

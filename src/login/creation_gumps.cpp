@@ -51,11 +51,6 @@ constexpr int32_t kFieldHue = 902;  // the dark hue of texts on the paper of fie
 constexpr ScreenRect kNameField{250, 63, 460, 93};
 constexpr int32_t kNameLabelWidth = 48;
 
-void ArtSize(int32_t art, int32_t& w, int32_t& h) {
-    w = h = 0;
-    GetGumpArtSize(art, w, h);
-}
-
 void ArtInto(uint16_t* block, int32_t art, int32_t x, int32_t y, SpanOp op = SpanCopyTransparent) {
     if (!block) return;
     const ScreenRect bounds{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
@@ -119,15 +114,15 @@ ProfessionSlider::ProfessionSlider(int32_t px, int32_t py, CGump* parent, int32_
                                    int32_t hi, int32_t v)
     : CGump(px, py, parent, nullptr, 0, kTrack + 20, 16), id(sliderId), group(g), minimum(lo), maximum(hi), value(v) {
     nameTag = "slidergump";
-    ArtSize(216, thumbWidth, thumbHeight);
+    GetGumpArtSize(216, thumbWidth, thumbHeight);
     // The track is its left end, three middle pieces and its right end side by side.
     int32_t w = 0, h = 0, total = 0;
-    ArtSize(213, w, h);
+    GetGumpArtSize(213, w, h);
     total += w;
     if (h > 0) height = std::max(h, thumbHeight);
-    ArtSize(214, w, h);
+    GetGumpArtSize(214, w, h);
     total += 3 * w;
-    ArtSize(215, w, h);
+    GetGumpArtSize(215, w, h);
     total += w;
     if (total > 0) width = std::max(total, thumbWidth);
     PlaceThumb();
@@ -144,11 +139,11 @@ void ProfessionSlider::Draw(const ScreenRect& clip) {
     int32_t sx = 0, sy = 0;
     GumpToScreenCoords(sx, sy);
     int32_t w = 0, h = 0;
-    ArtSize(213, w, h);
+    GetGumpArtSize(213, w, h);
     int32_t cx = sx;
     DrawGumpArtOnScreen(213, cx, sy, clip, false, 0);
     cx += w;
-    ArtSize(214, w, h);
+    GetGumpArtSize(214, w, h);
     for (int i = 0; i < 3; ++i, cx += w) DrawGumpArtOnScreen(214, cx, sy, clip, false, 0);
     DrawGumpArtOnScreen(215, cx, sy, clip, false, 0);
     DrawGumpArtOnScreen(216, sx + thumbX, sy, clip, false, 0);
@@ -437,7 +432,7 @@ void ProfessionGump::Draw(const ScreenRect& clip) {
 
 void ProfessionGump::OnLButtonDown(int32_t px, int32_t py) {
     int32_t w = 0, h = 0;
-    ArtSize(5545, w, h);
+    GetGumpArtSize(5545, w, h);
     if (px >= 231 && py >= 51 && px < 231 + w && py < 51 + h) OnEvent(0);
 }
 
@@ -758,7 +753,7 @@ void CCharCreationGump::RefreshPreview() {
     ClearBlock(block);
     const int32_t body = female ? 1888 : 1889;
     int32_t bw = 0, bh = 0;
-    ArtSize(body, bw, bh);
+    GetGumpArtSize(body, bw, bh);
     if (bw > 0) {
         DrawResizeFrame(82, 125, 151, 310, 3600, block, FrameOrnaments::Draw);
         DrawResizeFrame(475, 125, 151, 310, 3600, block, FrameOrnaments::Draw);

@@ -17,6 +17,3 @@ struct Sound {         // 0x54
 [[nodiscard]] bool DecodeMusic(const uint8_t* msg, uint16_t& song);  // 0x6D
 
 }  // namespace AudioMsg
-
-void HandleSound(const uint8_t* msg);
-void HandleMusic(const uint8_t* msg);

@@ -87,13 +87,3 @@ struct GroupText {  // 0x39
 [[nodiscard]] bool DecodeCurrentOpponent(const uint8_t* msg, uint32_t& serial);
 
 }  // namespace StatusMsg
-
-void HandleMobileStatus(const uint8_t* msg);
-void HandleMobileAttributes(const uint8_t* msg);
-void HandleHits(const uint8_t* msg);
-void HandleMana(const uint8_t* msg);
-void HandleStamina(const uint8_t* msg);
-void HandleSkills(const uint8_t* msg);
-void HandleDeath(const uint8_t* msg);
-void HandleGroupText(const uint8_t* msg);
-void HandleCurrentOpponent(const uint8_t* msg);

@@ -104,19 +104,3 @@ struct FightReport {  // 0x2F
 [[nodiscard]] bool DecodeFightReport(const uint8_t* msg, FightReport& out);
 
 }  // namespace WorldMsg
-
-// Handlers (ServerMessageHandler form).
-void HandleWorldItem(const uint8_t* msg);
-void HandleDeleteObject(const uint8_t* msg);
-void HandleAddToContainer(const uint8_t* msg);
-void HandleContainerContents(const uint8_t* msg);
-void HandlePickUpRefused(const uint8_t* msg);
-void HandleDragEnd(const uint8_t* msg);
-void HandleDragEndAck(const uint8_t* msg);
-void HandleEquipItem(const uint8_t* msg);
-void HandleMobileIncoming(const uint8_t* msg);
-void HandleMobileIncomingExtended(const uint8_t* msg);
-void HandleCorpseEquipment(const uint8_t* msg);
-void HandleSemiVisible(const uint8_t* msg);
-void HandleDeathAnimation(const uint8_t* msg);
-void HandleFightReport(const uint8_t* msg);

@@ -3,7 +3,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "world/object_manager.h"
 #include "world/world_wire.h"
 

@@ -35,18 +35,6 @@ constexpr int32_t kCounterY = 152;
 constexpr uint16_t kCounterHue = 1153;
 constexpr uint16_t kFullHue = 38;
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return w;
-}
-
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return h;
-}
-
 CButtonGump* Button(CHouseComponentsGump* bar, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t tooltip,
                     ButtonCallback cb) {
     auto* b = new CButtonGump(x, y, bar, kPushButton, 0, cb, normal, pressed, false);
@@ -146,7 +134,7 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     viewButtons[1] = Button(this, 533, 64, 22309, 22311, 1061031, [](CGump* g) { g->HouseCmdLevel3(); });
     viewButtons[2] = Button(this, 533, 86, 22309, 22311, 1061030, [](CGump* g) { g->HouseCmdLevel2(); });
     viewButtons[3] = Button(this, 533, 108, 22318, 22320, 1061029, [](CGump* g) { g->HouseCmdLevel1(); });
-    const int32_t w = ArtWidth(22256), h = ArtHeight(22256);
+    const int32_t w = GumpArtSize(22256).w, h = GumpArtSize(22256).h;
     const int32_t fx = kWidth - w - 6;
     floorButtons[0] = Button(this, fx, 50, 22250, 22252, 1061036, [](CGump* g) { g->HouseCmdFloor4(); });
     floorButtons[1] = Button(this, fx, 52 + h, 22256, 22258, 1061035, [](CGump* g) { g->HouseCmdFloor3(); });
@@ -181,8 +169,8 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     }
     alternatesToggle = Toggle(this, 229, 9, 22059, 22062, 1061026);
     alternatesToggle->visible = false;
-    backButton =
-        Button(this, 175 - ArtWidth(5538) / 2, 5, 22050, 22052, 1061025, [](CGump* g) { g->HouseCmdToggleCategory(); });
+    backButton = Button(this, 175 - GumpArtSize(5538).w / 2, 5, 22050, 22052, 1061025,
+                        [](CGump* g) { g->HouseCmdToggleCategory(); });
     backButton->visible = false;
     Button(this, 460, 18, 22153, 22155, 1061037, [](CGump* g) { g->HouseCmdHelp(); });
     const int32_t labelText[2] = {1062113, 1062114};
@@ -300,9 +288,9 @@ void CHouseComponentsGump::DrawFrame() {
     DrawComponentSlots(block);
     DrawGumpArt(&SpanCopyTransparent, 22000, 0, 17, pixels, kWidth, kHeight);
     const int32_t rightArt = HouseDesign::GetFloorCount() == 4 ? 22002 : 22009;
-    const int32_t leftW = ArtWidth(22000), rightW = ArtWidth(22002);
+    const int32_t leftW = GumpArtSize(22000).w, rightW = GumpArtSize(22002).w;
     DrawGumpArt(&SpanCopyTransparent, rightArt, 639 - rightW, 17, pixels, kWidth, kHeight);
-    DrawTiledRect(leftW, 17, 639 - leftW - rightW, ArtHeight(22001), 22001, block, TileMode::Plain);
+    DrawTiledRect(leftW, 17, 639 - leftW - rightW, GumpArtSize(22001).h, 22001, block, TileMode::Plain);
     if (mode == kDoors) {
         static constexpr int32_t kDoorArtPos[8][2] = {{151, 39},  {196, 39},  {219, 133}, {266, 136},
                                                       {357, 136}, {404, 133}, {431, 39},  {474, 39}};

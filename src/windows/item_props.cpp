@@ -61,11 +61,12 @@ bool Reached(uint32_t now, uint32_t when) { return int32_t(now - when) >= 0; }
 // A time of 0 means "none"; a deadline that lands on 0 moves on by one tick.
 uint32_t Deadline(uint32_t t) { return t == 0 ? 1 : t; }
 
-void ArtSize(int32_t art, int32_t& w, int32_t& h) {
-    w = h = 0;
-    GetGumpArtSize(art, w, h);
-    w = std::max(w, 1);
-    h = std::max(h, 1);
+// Unlike the plain gump art size, at least 1 by 1: the window and its minimised form keep a
+// size even when their art is missing.
+void ArtSizeAtLeastOne(int32_t art, int32_t& w, int32_t& h) {
+    const GumpArtExtent s = GumpArtSize(art);
+    w = std::max(s.w, 1);
+    h = std::max(s.h, 1);
 }
 
 void MeasureHtml(const std::u16string& text, int32_t& w, int32_t& h) {
@@ -184,7 +185,7 @@ CNewItemPropGump::CNewItemPropGump(int32_t px, int32_t py) {
     }
     g.savedX = px;
     g.savedY = py;
-    ArtSize(kIconArt, minimizedWidth, minimizedHeight);
+    ArtSizeAtLeastOne(kIconArt, minimizedWidth, minimizedHeight);
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(kFirstWidth, kFirstHeight, "itemprop frame0");
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "itemprop frame1");
@@ -346,7 +347,7 @@ CItemPropertiesIconGump::CItemPropertiesIconGump(int32_t px, int32_t py) : CIcon
     const int32_t art =
         ModeNow() == ItemProps::kFollowMouse ? CNewItemPropGump::kIconFollowArt : CNewItemPropGump::kIconClickArt;
     int32_t w = 0, h = 0;
-    ArtSize(art, w, h);
+    ArtSizeAtLeastOne(art, w, h);
     MakeFrame(w, h);
     if (frames[0] != nullptr) DrawGumpArt(&SpanCopyTransparent, art, 0, 0, PixelBlockPixels(frames[0]), width, height);
     visible = ItemProps::Enabled();

@@ -50,17 +50,6 @@ bool g_requested = false;
 int32_t g_lastSkill = -1;
 GumpRef<CSkillGump> g_player;
 
-int32_t ArtW(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtH(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 void Art(uint16_t* block, int32_t art, int32_t x, int32_t y) {
     DrawGumpArt(&SpanCopyTransparent, art, x, y, PixelBlockPixels(block), PixelBlockWidth(block),
                 PixelBlockHeight(block));
@@ -179,8 +168,8 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     // Names the server sent stay; only the data files' names are read again.
     if (!SkillTable::Get().namesFromServer) LoadSkillNames();
     artId = -1;
-    const bool newArt = ArtW(kScrollArt) > 0;
-    width = newArt ? ArtW(kScrollArt) : kOldScrollWidth;
+    const bool newArt = GumpArtSize(kScrollArt).w > 0;
+    width = newArt ? GumpArtSize(kScrollArt).w : kOldScrollWidth;
     height = kDefaultHeight;
     stride = width;
     x = normalX = px;
@@ -192,15 +181,15 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
         x = normalX = saved.x;
         y = normalY = saved.y;
     }
-    minimizedWidth = std::max(1, ArtW(kMinimisedArt));
-    minimizedHeight = std::max(1, ArtH(kMinimisedArt));
+    minimizedWidth = std::max(1, GumpArtSize(kMinimisedArt).w);
+    minimizedHeight = std::max(1, GumpArtSize(kMinimisedArt).h);
     minimizedX = px;
     minimizedY = py;
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(width, height, "skill frame0");
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "skill frame1");
     if (frames[1] != nullptr) Art(frames[1], kMinimisedArt, 0, 0);
-    listBottom = height - ArtH(kResizeArt) - 70;
+    listBottom = height - GumpArtSize(kResizeArt).h - 70;
     BuildChildren();
     Redraw(-1);
     if (placed) {
@@ -220,7 +209,7 @@ CSkillGump::~CSkillGump() {
 }
 
 void CSkillGump::BuildChildren() {
-    const int32_t h94 = ArtH(kResizeArt);
+    const int32_t h94 = GumpArtSize(kResizeArt).h;
     auto button = [this](int32_t bx, int32_t by, ButtonType type, ButtonCallback cb, int32_t art, int32_t pressedArt) {
         auto* b = new CButtonGump(bx, by, this, type, 0, cb, art, pressedArt, false);
         CGumpManager::AddGump(b, this, 1);
@@ -341,8 +330,8 @@ void CSkillGump::Redraw(int32_t) {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
-    const int32_t h93 = ArtH(kMinimiseBarArt), h94 = ArtH(kResizeArt);
-    if (ArtW(kScrollArt) > 0)
+    const int32_t h93 = GumpArtSize(kMinimiseBarArt).h, h94 = GumpArtSize(kResizeArt).h;
+    if (GumpArtSize(kScrollArt).w > 0)
         DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
     else
         Art(block, kOldScrollArt, 0, 0);
@@ -391,7 +380,7 @@ void CSkillGump::DrawRows(uint16_t* block) {
                 FillRect16(kListLeft + 16, ry, kListLeft + 16 + nameW, ry + kRowHeight - 1, HighlightColour(), block);
             if (GroupSkillCount(row.group) > 0) Art(block, expanded[row.group] ? 2086 : 2087, kListLeft, ry - 1);
             Text(block, kListLeft + 16, ry, kGroupFont, 0, shown.c_str(), kListRight);
-            const int32_t dotW = std::max(1, ArtW(2101));
+            const int32_t dotW = std::max(1, GumpArtSize(2101).w);
             for (int32_t dx = kListLeft + 20 + nameW; dx + dotW <= kListRight - 12; dx += dotW)
                 Art(block, 2101, dx, ry + 4);
             continue;
@@ -821,7 +810,7 @@ void CSkillGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     stride = width;
     FreePixelBlock(frames[0], "skill frame0");
     frames[0] = AllocPixelBlock(width, height, "skill frame0");
-    listBottom = height - ArtH(kResizeArt) - 70;
+    listBottom = height - GumpArtSize(kResizeArt).h - 70;
     Redraw(-1);
 }
 

@@ -60,17 +60,6 @@ BookArt ArtOfType(int32_t type) {
 
 void PlayBookSound() { SoundManager::PlaySound(kBookSound, 0, 0, 0, 0, 0); }
 
-int32_t ArtWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return w;
-}
-int32_t ArtHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, w, h);
-    return h;
-}
-
 // Metrics of "Aq": the drawing line and the height.
 int32_t Baseline(int32_t font) {
     int32_t w = 0, h = 0, top = 0;
@@ -240,11 +229,11 @@ void CBookFamilyGump::DrawBackground(int32_t bookArt) {
 }
 
 bool CBookFamilyGump::InBackCorner(int32_t px, int32_t py) const {
-    return Inside(px, py, kBackCornerX, kCornerY, ArtWidth(kBackCorner), ArtHeight(kBackCorner));
+    return Inside(px, py, kBackCornerX, kCornerY, GumpArtSize(kBackCorner).w, GumpArtSize(kBackCorner).h);
 }
 
 bool CBookFamilyGump::InForwardCorner(int32_t px, int32_t py) const {
-    return Inside(px, py, kForwardCornerX, kCornerY, ArtWidth(kForwardCorner), ArtHeight(kForwardCorner));
+    return Inside(px, py, kForwardCornerX, kCornerY, GumpArtSize(kForwardCorner).w, GumpArtSize(kForwardCorner).h);
 }
 
 void CBookFamilyGump::Draw(const ScreenRect& clip) {
@@ -404,7 +393,7 @@ void CSpellbookGump::DrawSpellPage(int32_t id, bool right) {
     const int32_t cw = FontManager::GetStringWidth(9, int32_t(circle.size()), circle.c_str());
     int32_t headingX = 0;
     if (!right) {
-        headingX = std::max((139 - cw) / 2 + kLeftX, kBackCornerX + ArtWidth(kBackCorner));
+        headingX = std::max((139 - cw) / 2 + kLeftX, kBackCornerX + GumpArtSize(kBackCorner).w);
     } else {
         headingX = (129 - cw) / 2 + kRightX;
         if (headingX + cw > 321) headingX = 321 - cw;
@@ -425,7 +414,7 @@ void CSpellbookGump::DrawSpellPage(int32_t id, bool right) {
     }
     Art(page, GetSpellIconGump(id), L, 40, &SpanCopy);
     if (bookType != 3) {
-        const int32_t ruleW = std::max(ArtWidth(kRule), 1);
+        const int32_t ruleW = std::max(GumpArtSize(kRule).w, 1);
         if (!right) {
             const ScreenRect clip{56, h + 44, 185, 194};
             for (int32_t rx = L; rx <= 185; rx += ruleW) ArtClipped(page, kRule, clip, rx, h + 44);
@@ -542,10 +531,10 @@ void CSpellbookGump::GetTooltipText(CWideString& result, int32_t sx, int32_t sy)
 
 void CSpellbookGump::HandleClick(int32_t px, int32_t py) {
     if (minimized) return;
-    if (bookType == 1 && py > 174 && py < 175 + ArtHeight(kFirstTab)) {
+    if (bookType == 1 && py > 174 && py < 175 + GumpArtSize(kFirstTab).h) {
         static constexpr int32_t kTabLeft[8] = {57, 92, 129, 163, 226, 259, 296, 331};
         for (int32_t i = 0; i < 8; ++i)
-            if (px > kTabLeft[i] && px < kTabLeft[i] + 1 + ArtWidth(kFirstTab + i)) {
+            if (px > kTabLeft[i] && px < kTabLeft[i] + 1 + GumpArtSize(kFirstTab + i).w) {
                 currentPage = SpellbookPages::MakeOdd(i + 1);
                 RedrawPages();
                 return;
@@ -634,8 +623,9 @@ void CAbilityBookGump::RedrawPages() {
     const int32_t a = (currentPage - 2) / 2 + 1;
     TextWrapped(page, w + 62, 29, 6, 0, WeaponAbility::GetAbilityName(a), 141 - (w + 4));
     Art(page, WeaponAbility::GetAbilityIcon(a), 56, 35, &SpanCopy);
-    const ScreenRect ruleClip{56, h + 39, 189, h + 39 + std::max(ArtHeight(kRule), 1)};
-    for (int32_t rx = 56; rx < 189; rx += std::max(ArtWidth(kRule), 1)) ArtClipped(page, kRule, ruleClip, rx, h + 39);
+    const ScreenRect ruleClip{56, h + 39, 189, h + 39 + std::max(GumpArtSize(kRule).h, 1)};
+    for (int32_t rx = 56; rx < 189; rx += std::max(GumpArtSize(kRule).w, 1))
+        ArtClipped(page, kRule, ruleClip, rx, h + 39);
     uint16_t weapons[16] = {};
     const int32_t count = WeaponAbility::GetAbilityWeapons(a, weapons, 16);
     for (int32_t j = 0; j < count; ++j) {

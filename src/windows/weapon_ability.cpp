@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "net/network.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "windows/icon_gump.h"
 #include "windows/spellbook_gump.h"
 #include "world/object_manager.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "core/app.h"
 #include "graphics/display.h"
 #include "gumps/bulletin_board.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/chat_system.h"
 #include "chat/gm_call.h"
 #include "core/app.h"

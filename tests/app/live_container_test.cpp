@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "graphics/display.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"

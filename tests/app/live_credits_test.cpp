@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "audio/music_manager.h"
 #include "gumps/gump.h"
 #include "gumps/gump_buttons.h"

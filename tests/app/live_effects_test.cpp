@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "core/random.h"
 #include "app/win_main.h"

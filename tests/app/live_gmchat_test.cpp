@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/messenger_gump.h"

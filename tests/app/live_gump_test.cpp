@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"

@@ -31,7 +31,7 @@
 #include "hivedrive/hive_client.h"
 #include "hiveserver/hive_socket.h"
 #include "hiveserver/hive_wire.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "support/running_client.h"
 
 extern char** environ;

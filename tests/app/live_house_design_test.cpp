@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "graphics/screen_rect.h"
 #include "app/app.h"
 #include "gumps/gump_buttons.h"

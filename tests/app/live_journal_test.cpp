@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/config.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_list_box.h"
 #include "chat/message_store.h"

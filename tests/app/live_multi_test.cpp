@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "world/multi_preview.h"
 #include "login/login_state.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "core/app.h"
 #include "core/macros.h"
 #include "core/option_tables.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "app/main_window.h"
 #include "graphics/back_buffer.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/frame_equivalence.h"
+#include "support/frame_equivalence.h"
 #include "core/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/input_window.h"
 #include "gumps/text_manager.h"
 #include "app/app.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"

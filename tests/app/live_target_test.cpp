@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/input_window.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "chat/chat_system.h"
 #include "chat/gm_call.h"
 #include "chat/gm_chat_gump.h"

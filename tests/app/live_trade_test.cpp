@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "core/app.h"
 #include "graphics/display.h"
 #include "gumps/container_gump.h"

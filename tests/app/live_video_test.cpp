@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "audio/music_manager.h"
 #include "audio/video_playback.h"
 #include "gumps/gump_buttons.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/golden_image.h"
-#include "../platform/lock_folder_fixture.h"
+#include "support/golden_image.h"
+#include "support/lock_folder_fixture.h"
 #include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"

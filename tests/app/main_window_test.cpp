@@ -29,7 +29,7 @@
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"

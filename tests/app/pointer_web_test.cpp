@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gumps/game_area_gumps.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/packet_buffer.h"
 #include "app/handlers/pointer_web_handlers.h"

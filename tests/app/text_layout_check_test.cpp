@@ -13,7 +13,7 @@
 #include "graphics/hue_manager.h"
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "gumps/text_manager.h"
 #include "mkdata/graphics_encode.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gumps/web_browser.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "platform/process.h"
 #include "support/report_capture.h"

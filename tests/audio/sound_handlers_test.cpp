@@ -6,6 +6,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "audio_rig.h"
+#include "app/handlers/audio_handlers.h"
 #include "net/audio_messages.h"
 
 namespace qxaudio {

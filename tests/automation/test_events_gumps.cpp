@@ -13,7 +13,7 @@
 #include "dialogs/options_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/generic_gump.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_lists.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"
@@ -21,11 +21,11 @@
 #include "gumps/yes_no_gump.h"
 #include "mkdata/graphics_encode.h"
 #include "app/handlers/generic_gump_handler.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "support/hive_event_recorder.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

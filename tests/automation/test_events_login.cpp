@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "core/hive_handles.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "automation/hive_blocks.h"
 #include "core/hive_handles.h"
 #include "graphics/graphic_tables.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/session_fixture.h"
+#include "support/session_fixture.h"
 #include "app/app.h"
 #include "automation/hive_blocks.h"
 #include "core/hive_handles.h"

@@ -18,8 +18,8 @@
 #include "graphics/pixel_format.h"
 #include "gumps/html_box.h"
 #include "platform/sockets.h"
-#include "../graphics/golden_image.h"
-#include "../graphics/world_fixture.h"
+#include "support/golden_image.h"
+#include "support/world_fixture.h"
 #include "graphics/gump_art.h"
 
 namespace {

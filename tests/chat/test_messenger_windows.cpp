@@ -28,7 +28,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
-#include "../graphics/world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

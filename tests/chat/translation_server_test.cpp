@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/lock_folder_fixture.h"
+#include "support/lock_folder_fixture.h"
 #include "chat_fixture.h"
 #include "gumps/text_manager.h"
 #include "core/file_manager.h"

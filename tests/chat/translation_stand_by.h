@@ -4,7 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "../platform/lock_folder_fixture.h"
+#include "support/lock_folder_fixture.h"
 #include "core/translation_server.h"
 #include "platform/named_mutex.h"
 

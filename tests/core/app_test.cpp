@@ -6,7 +6,7 @@
 #include "core/char_data.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/shard_defaults.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/report_capture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "core/data_cache.h"
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 #include "support/report_capture.h"
 
 namespace {

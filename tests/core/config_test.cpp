@@ -10,7 +10,7 @@
 #include "platform/window.h"
 #include "world/mobile_draw.h"
 #include "fatal_capture.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/unreadable_file.h"
 #include "support/report_capture.h"
 #include "windows/item_props.h"

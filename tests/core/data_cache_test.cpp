@@ -9,7 +9,7 @@
 
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 #include "platform/files.h"
 #include "support/report_capture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 #include "support/report_capture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/language_section.h"
 #include "core/file_manager.h"
 #include "fatal_capture.h"
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"

@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "app/macro_playback.h"
 #include "core/option_tables.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/report_capture.h"
 #include "world/spell_table.h"
 

@@ -25,7 +25,7 @@
 #include "world/transparency_circle.h"
 #include "platform/events.h"
 #include "platform/window.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "world/update_range.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/option_tables.h"
 #include "graphics/graphic_tables.h"
 #include "world/transparency_circle.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/report_capture.h"
 #include "world/multi_cache.h"
 

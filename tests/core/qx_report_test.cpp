@@ -9,7 +9,7 @@
 
 #include "core/monochrome_monitor.h"
 #include "core/qx_report.h"
-#include "platform/lock_folder_fixture.h"
+#include "support/lock_folder_fixture.h"
 #include "platform/named_mutex.h"
 #include "support/report_capture.h"
 

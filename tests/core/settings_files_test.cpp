@@ -8,7 +8,7 @@
 #include "core/settings_files.h"
 #include "net/network.h"
 #include "net/session_builders.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/fake_clock.h"
 #include "support/queued_messages.h"
 #include "support/report_capture.h"

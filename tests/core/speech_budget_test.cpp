@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "core/speech_budget.h"
 #include "net/speech_senders.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/fake_clock.h"
 #include "support/journal_lines.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "core/word_lists.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/report_capture.h"
 
 namespace {

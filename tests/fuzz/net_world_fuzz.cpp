@@ -32,7 +32,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
-#include "graphics/world_fixture.h"
+#include "support/world_fixture.h"
 #include "login/login_state.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"

@@ -28,7 +28,7 @@
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
 #include "app/handlers/paperdoll_handlers.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "app/handlers/speech_handlers.h"
 #include "net/status_messages.h"
 #include "app/handlers/target_handlers.h"

@@ -4,7 +4,7 @@
 
 #include "anim_test_support.h"
 #include "core/data_cache.h"
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "graphics/anim_frames.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light_scale_table.h"

@@ -18,7 +18,7 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 using namespace animtest;
 using qxgfxtest::WorldFixture;

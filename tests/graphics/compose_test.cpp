@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "world/compose.h"
 #include "graphics/display.h"
 #include "graphics/pixel_format.h"
@@ -29,8 +29,8 @@
 #include "mkdata/idx_mul_writer.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
-#include "world_fixture.h"
-#include "golden_image.h"
+#include "support/world_fixture.h"
+#include "support/golden_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "world/compose.h"
 #include "graphics/dirty_rects.h"
 #include "support/report_capture.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

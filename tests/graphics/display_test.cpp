@@ -21,14 +21,14 @@
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/bark_gump.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "windows/desktop_layout.h"
 #include "world/mobile_draw.h"
 #include "world/transparency_circle.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/temp_install.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 #include "windows/item_props.h"
 
 namespace {

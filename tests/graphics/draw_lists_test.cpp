@@ -9,7 +9,7 @@
 #include "world/draw_item.h"
 #include "world/draw_map.h"
 #include "support/report_capture.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

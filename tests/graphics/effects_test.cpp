@@ -30,7 +30,7 @@
 #include "world/tile_data.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "frame_equivalence.h"
+#include "support/frame_equivalence.h"
 #include "graphics/clear_buffer.h"
 #include "world/compose.h"
 #include "graphics/dirty_rects.h"
 #include "mkdata/graphics_ids.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

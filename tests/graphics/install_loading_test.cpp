@@ -2,7 +2,7 @@
 // manager, the data cache and the version file.
 #include <gtest/gtest.h>
 
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "graphics/art_source.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"

@@ -10,7 +10,7 @@
 #include "world/light.h"
 #include "graphics/light_scale_table.h"
 #include "graphics/pixel_format.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

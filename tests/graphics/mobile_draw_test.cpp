@@ -13,7 +13,7 @@
 #include "support/journal_lines.h"
 #include "anim_test_support.h"
 #include "app/app.h"
-#include "golden_image.h"
+#include "support/golden_image.h"
 #include "graphics_test_support.h"
 #include "world/anim_select.h"
 #include "world/compose.h"
@@ -32,7 +32,9 @@
 #include "world/world_figures.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
+#include "app/handlers/movement_handlers.h"
 #include "net/world_object_messages.h"
+#include "app/handlers/world_object_handlers.h"
 #include "testshard/shard_world.h"
 #include "support/report_capture.h"
 #include "world/containers.h"
@@ -41,7 +43,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 #include "support/house_design_scope.h"
 
 using namespace animtest;

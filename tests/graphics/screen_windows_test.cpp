@@ -8,7 +8,7 @@
 
 #include "world/frame_driver.h"
 #include "graphics/screen_windows.h"
-#include "world_fixture.h"
+#include "support/world_fixture.h"
 
 namespace {
 

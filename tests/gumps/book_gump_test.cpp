@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../world/objmgr_fixture.h"
-#include "gump_fixture.h"
+#include "support/objmgr_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/book_gump.h"
 #include "gumps/unicode_input.h"
 #include "mkdata/book_art.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../world/objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "app/app.h"
 #include "graphics/unicode_font.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/unicode_input.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/chat_widget.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/html_box.h"

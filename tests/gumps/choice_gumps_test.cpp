@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "world/static_draw.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/hue_gump.h"
@@ -24,7 +24,7 @@
 #include "support/report_capture.h"
 #include "support/window_art.h"
 #include "world/tile_data.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "../world/objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "audio/sound_manager.h"
 #include "app/app.h"
 #include "core/config.h"
@@ -39,6 +39,7 @@
 #include "net/message_length_table.h"
 #include "app/handlers/window_open_handlers.h"
 #include "net/world_object_messages.h"
+#include "app/handlers/world_object_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "support/window_art.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "graphics/hue_manager.h"
 #include "gumps/course_gump.h"
 #include "gumps/gump_buttons.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/report_capture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_store.h"
 #include "core/app_tick.h"

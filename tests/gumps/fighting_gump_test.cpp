@@ -2,7 +2,7 @@
 // style choices behave, and the war-mode message its Apply and OK send.
 #include <gtest/gtest.h>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "windows/fighting_gump.h"

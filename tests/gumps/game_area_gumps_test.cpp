@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "graphics/graphic_tables.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/game_area_gumps.h"
 #include "graphics/gump_art.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "app/main_window.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/party.h"
@@ -17,7 +17,7 @@
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/fake_clock.h"
-#include "world/objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "core/language_manager.h"
 #include "graphics/unicode_font.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/generic_gump.h"
 #include "gumps/html_box.h"
 #include "mkdata/write_language.h"
@@ -28,7 +28,7 @@
 #include "support/temp_install.h"
 #include "support/window_art.h"
 #include "world/art_table.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

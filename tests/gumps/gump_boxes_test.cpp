@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/hive_handles.h"
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "support/hive_event_recorder.h"
 #include "graphics/unicode_font.h"
 #include "graphics/font_manager.h"

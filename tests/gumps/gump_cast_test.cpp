@@ -2,7 +2,7 @@
 // pointers, including a window deleted and another one built at its address.
 #include <gtest/gtest.h>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_cast.h"
 #include "gumps/gump_input.h"

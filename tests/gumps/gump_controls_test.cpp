@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"

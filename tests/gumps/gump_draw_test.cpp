@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "graphics/display.h"
 
 using gumptest::AddTestGump;

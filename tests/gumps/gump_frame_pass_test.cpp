@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "core/option_tables.h"
 #include "gumps/gump_buttons.h"

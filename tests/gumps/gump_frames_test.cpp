@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/gump_frames.h"
 
 namespace {

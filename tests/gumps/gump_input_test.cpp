@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "support/journal_lines.h"
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "graphics/font_manager.h"
 #include "gumps/gump_input.h"
 #include "support/fake_clock.h"

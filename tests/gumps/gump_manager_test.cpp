@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "support/report_capture.h"
 #include "graphics/gump_art.h"
 #include "support/graphics_seams.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/pixel_format.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "support/temp_install.h"
 
 using gumptest::AddTestGump;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "core/memory_manager.h"
 #include "graphics/art_source.h"
 #include "gumps/gump_pool.h"

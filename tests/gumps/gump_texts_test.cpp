@@ -8,9 +8,9 @@
 
 #include "app/app.h"
 #include "core/file_manager.h"
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "core/language_manager.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
 #include "windows/skill_gump.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chat/gm_chat_socket.h"
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/html_box.h"
 #include "platform/process.h"
 #include "graphics/display.h"

@@ -9,7 +9,7 @@
 
 #include "graphics/text_record.h"
 #include "gumps/text_manager.h"
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/journal_gump.h"
 #include "gumps/mouse_manager.h"

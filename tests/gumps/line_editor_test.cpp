@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/gump_input.h"
 #include "gumps/line_editor.h"
 #include "gumps/unicode_input.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/map_gump.h"
 #include "support/fake_clock.h"
 #include "world/path_finding.h"

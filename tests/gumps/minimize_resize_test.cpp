@@ -9,7 +9,7 @@
 #include "core/option_tables.h"
 #include "graphics/screen_rect.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_menubar.h"
 #include "gumps/minimized_slots.h"
 #include "gumps/resize_gump.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_press.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
-#include "core/session_fixture.h"
+#include "support/control_fixture.h"
+#include "support/session_fixture.h"
 #include "dialogs/macro_editor.h"
 #include "dialogs/options_gump.h"
 #include "gumps/gump_buttons.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "control_fixture.h"
-#include "core/session_fixture.h"
+#include "support/control_fixture.h"
+#include "support/session_fixture.h"
 #include "dialogs/edit_lists.h"
 #include "dialogs/option_items.h"
 #include "dialogs/options_gump.h"

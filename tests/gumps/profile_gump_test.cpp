@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../world/objmgr_fixture.h"
-#include "gump_fixture.h"
+#include "support/objmgr_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/profile_gump.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"

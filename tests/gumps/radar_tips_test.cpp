@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "core/config.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"

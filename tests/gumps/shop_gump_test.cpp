@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "../world/objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "app/app.h"
 #include "core/language_manager.h"
 #include "graphics/font_manager.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gumps/party.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "world/map_manager.h"
 #include "gumps/yes_no_gump.h"
 #include "gumps/map_gump_world.h"
@@ -21,6 +21,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "app/handlers/status_handlers.h"
 #include "app/handlers/general_info_handlers.h"
 #include "app/handlers/paperdoll_handlers.h"
 #include "support/journal_lines.h"

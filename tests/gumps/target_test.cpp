@@ -8,14 +8,14 @@
 
 #include "chat/input_window.h"
 #include "app/app.h"
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/gump_input.h"
 #include "world/land_draw_items.h"
 #include "app/handlers/target_handlers.h"
 #include "net/target_messages.h"
 #include "support/report_capture.h"
 #include "world/objects.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

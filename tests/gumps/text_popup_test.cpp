@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"
 #include "graphics/unicode_font.h"
-#include "control_fixture.h"
-#include "gump_fixture.h"
+#include "support/control_fixture.h"
+#include "support/gump_fixture.h"
 #include "mkdata/graphics_encode.h"
 #include "gumps/text_popup_gump.h"
 #include "mkdata/write_language.h"

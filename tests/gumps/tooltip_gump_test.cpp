@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "gumps/gump_manager.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "control_fixture.h"
+#include "support/control_fixture.h"
 #include "graphics/unicode_font.h"
 #include "gumps/unicode_input.h"
 

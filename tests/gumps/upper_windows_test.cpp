@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_simple.h"
 #include "gumps/upper_windows.h"

@@ -2,7 +2,7 @@
 // top out from under the menu bar, and where nothing needs to change, where its class put it.
 #include <gtest/gtest.h>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;

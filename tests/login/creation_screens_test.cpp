@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"

@@ -10,7 +10,7 @@
 #include "login_fixture.h"
 #include "app/handlers/login_handlers.h"
 #include "app/handlers/session_handlers.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "login/char_select_gumps.h"
 #include "world/body_tables.h"
 #include "support/report_capture.h"

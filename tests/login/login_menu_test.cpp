@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "world/frame_driver.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"

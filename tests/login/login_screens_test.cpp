@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_simple.h"

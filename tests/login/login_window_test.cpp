@@ -35,7 +35,7 @@
 #include "world/mobile_draw.h"
 #include "world/transparency_circle.h"
 #include "gumps/map_gump.h"
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"

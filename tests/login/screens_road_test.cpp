@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"

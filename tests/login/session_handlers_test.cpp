@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "graphics/back_buffer.h"
 
 #include "app/app.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "net/game_sock.h"
 #include "app/handlers/general_info_handlers.h"
@@ -19,7 +19,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

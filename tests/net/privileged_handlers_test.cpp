@@ -16,7 +16,7 @@
 #include "app/handlers/server_handlers.h"
 #include "core/config.h"
 #include "core/data_cache.h"
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "core/file_manager.h"
 #include "net/net_test_support.h"
 #include "net/packet_manager.h"

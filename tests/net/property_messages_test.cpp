@@ -14,7 +14,7 @@
 #include "net/net_test_support.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 #include "support/report_capture.h"
 #include "world/item_property_cache.h"
 #include "world/object_manager.h"

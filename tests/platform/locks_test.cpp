@@ -10,7 +10,7 @@
 #include "platform/instance_lock.h"
 #include "platform/named_mutex.h"
 #include "platform/sync.h"
-#include "lock_folder_fixture.h"
+#include "support/lock_folder_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "automation/hive_host.h"
 #include "core/hive_server.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 
 namespace qxtest {
 

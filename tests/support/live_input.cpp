@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <thread>
 
-#include "../graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/lock_folder_fixture.h"
+#include "support/lock_folder_fixture.h"
 #include "support/fake_clock.h"
 #include "support/temp_install.h"
 #include "testshard/test_shard.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "gumps/gump_buttons.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/install_fixture.h"
-#include "../core/session_fixture.h"
+#include "support/install_fixture.h"
+#include "support/session_fixture.h"
 #include "core/data_cache.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/skill_data.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "gumps/text_manager.h"
 #include "core/file_manager.h"
 #include "gumps/gump_buttons.h"

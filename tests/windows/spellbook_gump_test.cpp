@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "graphics/font_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/feature_flags.h"

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "../gumps/control_fixture.h"
+#include "support/control_fixture.h"
 #include "app/app.h"
 #include "gumps/text_manager.h"
 #include "core/option_tables.h"
 #include "gumps/status_gump.h"
 #include "app/handlers/general_info_handlers.h"
 #include "net/world_object_messages.h"
+#include "app/handlers/world_object_handlers.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
 #include "windows/icon_gump.h"

@@ -7,7 +7,7 @@
 #include "core/verdata.h"
 #include "support/report_capture.h"
 #include "world/anim_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "support/temp_install.h"
 #include "world/body_tables.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "gumps/paperdoll_gump.h"
 #include "support/report_capture.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/obj_pools.h"
 
 namespace {

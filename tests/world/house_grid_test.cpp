@@ -10,7 +10,7 @@
 #include "support/journal_lines.h"
 #include "world/house_catalogue.h"
 #include "world/house_design_grid.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "graphics/art_source.h"
 #include "world/land_draw_items.h"
 #include "graphics/skip_draw_handler.h"
@@ -22,7 +22,7 @@
 #include "world/map_data.h"
 #include "world/map_manager.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

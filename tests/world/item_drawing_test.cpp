@@ -12,7 +12,7 @@
 #include "world/static_draw.h"
 #include "world/transparency_circle.h"
 #include "mkdata/graphics_ids.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/obj_pools.h"
 #include "world/tile_data.h"
 

@@ -11,7 +11,7 @@
 #include "core/wide_string.h"
 #include "gumps/html_document.h"
 #include "mkdata/write_language.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/item_property_cache.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "graphics/pixel_format.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "support/report_capture.h"
 #include "world/mobile_motion.h"
 #include "world/obj_pools.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "world/compose.h"
-#include "graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "world/land_draw_items.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -20,7 +20,7 @@
 #include "world/movement.h"
 #include "world/obj_pools.h"
 #include "world/update_range.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

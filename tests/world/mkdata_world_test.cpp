@@ -15,7 +15,7 @@
 #include "world/facet_table.h"
 #include "world/map_data.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

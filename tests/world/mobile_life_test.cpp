@@ -14,7 +14,7 @@
 #include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_manager.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "testshard/shard_world.h"
 #include "world/anim_data.h"
 #include "world/anim_lists.h"

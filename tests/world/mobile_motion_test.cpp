@@ -7,7 +7,7 @@
 #include "support/report_capture.h"
 #include "world/mobile_motion.h"
 #include "world/view_position.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "mkdata/write_language.h"
 #include "world/anim_lists.h"
 #include "support/report_capture.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "net/network.h"
 #include "support/queued_messages.h"
 #include "world/path_finding.h"

@@ -15,7 +15,7 @@
 #include "world/obj_pools.h"
 #include "world/world_windows.h"
 #include "world/season_remap.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gumps/bark_gump.h"
 #include "support/fake_clock.h"
 #include "world/obj_pools.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "world/season_remap.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "gumps/feature_flags.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/spell_table.h"
 
 namespace {

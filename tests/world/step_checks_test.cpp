@@ -11,7 +11,7 @@
 #include "world/movement.h"
 #include "world/obj_pools.h"
 #include "world/step_checks.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 #include "support/house_design_scope.h"
 
 namespace {

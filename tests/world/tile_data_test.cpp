@@ -10,7 +10,7 @@
 #include "support/report_capture.h"
 #include "world/make_hue.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "support/journal_lines.h"
 #include "support/fake_clock.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 
 namespace {
 

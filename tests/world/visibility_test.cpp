@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "world/visibility.h"
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/land_draw_items.h"
 #include "world/obj_pools.h"
 

@@ -18,8 +18,8 @@
 
 #include "app/app.h"
 #include "app/handlers/server_handlers.h"
-#include "core/install_fixture.h"
-#include "gumps/gump_fixture.h"
+#include "support/install_fixture.h"
+#include "support/gump_fixture.h"
 #include "world/visibility.h"
 #include "gumps/map_gump.h"
 #include "login/login_fixture.h"
@@ -31,7 +31,7 @@
 #include "world/movement.h"
 #include "gumps/movement_world.h"
 #include "world/path_finding.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/file_manager.h"
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "graphics/art_source.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
@@ -16,7 +16,7 @@
 #include "world/body_tables.h"
 #include "world/region_manager.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "objmgr_fixture.h"
+#include "support/objmgr_fixture.h"
 #include "world/object_handles.h"
 #include "world/world_wire.h"
 

@@ -2,11 +2,11 @@
 // the player inside a house, and the town at night lit by its lamp posts.
 #include <gtest/gtest.h>
 
-#include "core/install_fixture.h"
+#include "support/install_fixture.h"
 #include "core/option_tables.h"
 #include "world/compose.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/golden_image.h"
+#include "support/golden_image.h"
 #include "graphics/hue_manager.h"
 #include "world/light.h"
 #include "world/visibility.h"
@@ -18,7 +18,7 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/update_range.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

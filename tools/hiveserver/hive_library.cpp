@@ -26,7 +26,7 @@
 #include "core/xdr_buffer.h"
 #include "hiveserver/hive_socket.h"
 #include "hiveserver/hive_wire.h"
-#include "net/property_handlers.h"
+#include "net/property_messages.h"
 
 namespace {
 

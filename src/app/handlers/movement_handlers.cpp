@@ -1,11 +1,12 @@
 // The movement and player handlers: decode, then feed the walk queue and the world.
+#include "app/handlers/movement_handlers.h"
+
 #include "core/hive_events.h"
 #include "app/app.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
 #include "net/dropped_message.h"
 #include "net/message_length_table.h"
-#include "net/movement_messages.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/text_manager.h"

@@ -1,5 +1,7 @@
 // The status, skill and death handlers: decode, then update the mobiles' numbers and tell
 // the windows that show them.
+#include "app/handlers/status_handlers.h"
+
 #include <cstdio>
 
 #include "audio/music_manager.h"

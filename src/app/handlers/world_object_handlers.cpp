@@ -1,4 +1,6 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
+#include "app/handlers/world_object_handlers.h"
+
 #include "core/hive_events.h"
 #include "gumps/text_manager.h"
 #include "core/qx_report.h"

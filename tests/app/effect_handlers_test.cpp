@@ -22,7 +22,7 @@
 #include "testshard/shard_effects.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

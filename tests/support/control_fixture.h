@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "support/window_art.h"
 
 namespace gumptest {

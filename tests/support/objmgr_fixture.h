@@ -17,7 +17,7 @@
 #include "world/objects.h"
 #include "world/update_range.h"
 #include "world/world_windows.h"
-#include "world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace objmgrtest {
 

@@ -1,19 +1,12 @@
-#include "net/property_handlers.h"
+// Reading and writing the item property list and the encoded command's value lists (no world
+// change here).
+#include "net/property_messages.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/hive_events.h"
 #include "core/byte_reader.h"
-#include "core/config.h"
-#include "core/language_manager.h"
-#include "core/qx_report.h"
-#include "core/wide_string.h"
-#include "net/app_hooks.h"
-#include "net/message_length_table.h"
 #include "net/packet_buffer.h"
-#include "net/packet_manager.h"
-#include "world/item_property_cache.h"
 
 namespace {
 
@@ -56,12 +49,6 @@ std::vector<uint8_t> Utf8Of(const std::u16string& text) {
         AppendUtf8(c, out);
     }
     return out;
-}
-
-void ForwardEncodedCommand17(uint16_t command, uint32_t serial, const std::vector<CEncodedValue>& list) {
-    if (command != 17) return;
-    QXReport::message("HandleEncodedCommand: command 17 for 0x%08X with %zu values\n", serial, list.size());
-    HiveEvents::Server()->PostValueList(9, &list);
 }
 
 }  // namespace
@@ -190,43 +177,4 @@ PropertyListDecode DecodePropertyList(const uint8_t* msg, PropertyListRecord& ou
         out.entries.push_back(std::move(e));
     }
     return PropertyListDecode::Ok;
-}
-
-void HandlePropertyList(const uint8_t* msg) {
-    PropertyListRecord o;
-    switch (DecodePropertyList(msg, o)) {
-    case PropertyListDecode::Ignored: return;
-    case PropertyListDecode::Malformed:
-        QXReport::warning("HandlePropertyList: malformed property list (%u bytes); dropped\n", GetPacketLength(msg));
-        return;
-    case PropertyListDecode::Ok: break;
-    }
-    CItemPropertyCache::ClearProperties(o.serial);
-    for (const PropertyListEntry& e : o.entries) {
-        if (Config().runtimeDebugMsg) {
-            CWideString line = LanguageManager::GetClilocString(static_cast<int32_t>(e.cliloc));
-            if (!e.text.empty()) LanguageManager::FormatCliloc(line, e.text.c_str(), static_cast<int32_t>(e.cliloc));
-            AppHooks().systemMessageUnicode(33, 3, line.GetText());
-        }
-        CItemPropertyCache::AddProperty(o.serial, o.revision, e.cliloc, e.text);
-    }
-    CItemPropertyCache::RefreshPropertyViews(o.serial);
-}
-
-void HandleEncodedCommand(const uint8_t* msg) {
-    ByteReader r = PacketPayload(msg);
-    const uint32_t serial = r.readU32BE();
-    const uint16_t command = r.readU16BE();
-    if (!r.ok()) {
-        QXReport::warning("HandleEncodedCommand: message too short (%u bytes); dropped\n", GetPacketLength(msg));
-        return;
-    }
-    std::vector<CEncodedValue> list;
-    ReadEncodedValues(r, list);
-    ForwardEncodedCommand17(command, serial, list);
-}
-
-void RegisterPropertyHandlers() {
-    PacketManager::RegisterHandler(0xD6, &HandlePropertyList, "HandlePropertyList");
-    PacketManager::RegisterHandler(0xD7, &HandleEncodedCommand, "HandleEncodedCommand");
 }

@@ -8,20 +8,23 @@
 
 #include "gumps/bark_gump.h"
 #include "gumps/text_manager.h"
-#include "gumps/gump_fixture.h"
+#include "support/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
 #include "support/journal_lines.h"
 #include "app/app.h"
 #include "net/movement_messages.h"
+#include "app/handlers/movement_handlers.h"
 #include "net/packet_buffer.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/shard_connection.h"
 #include "app/handlers/session_handlers.h"
 #include "net/status_messages.h"
+#include "app/handlers/status_handlers.h"
 #include "net/world_calls.h"
 #include "net/world_object_messages.h"
+#include "app/handlers/world_object_handlers.h"
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
 #include "world/containers.h"
@@ -36,7 +39,7 @@
 #include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "gumps/trade_gump.h"
-#include "world/world_objects_fixture.h"
+#include "support/world_objects_fixture.h"
 
 namespace {
 

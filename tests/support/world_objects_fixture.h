@@ -2,12 +2,12 @@
 // world tables emptied, the world lists, the kept texts and the stand-in services reset,
 // and everything put back at the end. Objects a test makes are released by the test.
 #pragma once
-#include "graphics/world_fixture.h"
+#include "support/world_fixture.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
 #include "world/tile_data.h"
-#include "world_test_support.h"
+#include "support/world_test_support.h"
 
 namespace worldtest {
 

@@ -1,12 +1,14 @@
+// The sound and music handlers: decode, then play the sound where the server puts it or the
+// song it picks.
+#include "app/handlers/audio_handlers.h"
+
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "graphics/effect_port.h"
-#include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "net/audio_messages.h"
 #include "net/dropped_message.h"
 #include "net/message_length_table.h"
-#include "net/packet_buffer.h"
 #include "world/art_table.h"
 
 namespace {
@@ -15,27 +17,6 @@ namespace {
 constexpr uint16_t kHighestServerSound = 1237;
 
 }  // namespace
-
-namespace AudioMsg {
-
-bool DecodeSound(const uint8_t* msg, Sound& out) {
-    ByteReader r = PacketPayload(msg);
-    out.mode = r.readU8();
-    out.id = r.readU16BE();
-    out.unused = r.readU16BE();
-    out.x = r.readU16BE();
-    out.y = r.readU16BE();
-    out.z = r.readU16BE();
-    return r.ok();
-}
-
-bool DecodeMusic(const uint8_t* msg, uint16_t& song) {
-    ByteReader r = PacketPayload(msg);
-    song = r.readU16BE();
-    return r.ok();
-}
-
-}  // namespace AudioMsg
 
 void HandleSound(const uint8_t* msg) {
     AudioMsg::Sound s;

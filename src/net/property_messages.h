@@ -74,9 +74,3 @@ enum class PropertyListDecode { Ok, Ignored, Malformed };
 // Argument texts keep at most this many characters.
 constexpr size_t kPropertyTextMax = 511;
 [[nodiscard]] PropertyListDecode DecodePropertyList(const uint8_t* msg, PropertyListRecord& out);
-
-// `HandlePropertyList` (0xD6) and `HandleEncodedCommand` (0xD7).
-void HandlePropertyList(const uint8_t* msg);
-void HandleEncodedCommand(const uint8_t* msg);
-// Their dispatcher rows.
-void RegisterPropertyHandlers();
