@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -16,11 +16,6 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "automation/hive_world_handles.h"
-#include "app/screen_windows_client.h"
-#include "windows/world_windows_client.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
 
 namespace {
 
@@ -39,14 +34,8 @@ void StartOnce() {
     TileData::SetItemRecord(kMessageGraphic, TileDataItem{});
     MouseManager::startup();
     CGumpManager::startup();
-    // The world and the renderer reach the windows, the wire, the switches and the handles as
-    // in the running client.
-    InstallClientWorldWindows();
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientBasePorts();
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
     CObjectManager::startup();
     CObjectManager::SetPacketSink([](const auto&) { return 1; });
 }

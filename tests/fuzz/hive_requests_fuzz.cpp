@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
 #include "graphics/font_manager.h"
@@ -21,11 +21,6 @@
 #include "world/object_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "world/objects.h"
-#include "automation/hive_world_handles.h"
-#include "app/screen_windows_client.h"
-#include "windows/world_windows_client.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
 
 namespace {
 
@@ -43,14 +38,8 @@ bool Setup() {
     }
     MouseManager::startup();
     CGumpManager::startup();
-    // The world and the renderer reach the windows, the wire, the switches and the handles as
-    // in the running client.
-    InstallClientWorldWindows();
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientBasePorts();
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
     CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
     SetHiveExit(&IgnoreExit);
     return true;
