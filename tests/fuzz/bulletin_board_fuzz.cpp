@@ -16,6 +16,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ constexpr uint32_t kBoard = 0x40000900;
 constexpr uint16_t kBoardGraphic = 0x0B40;
 constexpr uint16_t kMessageGraphic = 0x0B41;
 constexpr uint32_t kTileContainer = 0x200000;
+
+// What the world sends is kept here instead of going onto a connection; each input starts with
+// nothing kept.
+qxtest::RecordingWorldWire& Wire() {
+    static qxtest::RecordingWorldWire wire;
+    return wire;
+}
 
 void StartOnce() {
     static bool started = false;
@@ -37,7 +45,7 @@ void StartOnce() {
     // The lower floors reach the floors above them as in the running client.
     InstallClientPorts();
     CObjectManager::startup();
-    CObjectManager::SetPacketSink([](const auto&) { return 1; });
+    Wire();
 }
 
 void Feed(const uint8_t* payload, size_t n) {
@@ -64,6 +72,7 @@ void Feed(const uint8_t* payload, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
+    Wire().sent.clear();
     CObjectManager::HandleMove(kBoard, kBoardGraphic, 0, 1, 100, 100, 0, 0, 0, 0);
     for (uint32_t i = 1; i <= 5; ++i)
         CObjectManager::AddToContainer(kBoard + i, kMessageGraphic, 0, 1, 20, 20, kBoard, 0);
