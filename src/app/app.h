@@ -6,7 +6,7 @@
 //   app_connections.cpp  login and game server connections, shard switching, entering the world
 //   app_targeting.cpp    targeting and war mode
 // The floors below reach the operations they need through AppPort (core/app.h), which
-// InstallClientBasePorts (app/base_ports_client.h) fills with these.
+// InstallClientPorts (app/client_ports.h) fills with these.
 #pragma once
 #include <cstdint>
 

@@ -5,6 +5,6 @@
 class UpperWindows;
 
 UpperWindows& ClientUpperWindows();
-// Installs ClientUpperWindows (start-up, through InstallClientBasePorts; every test starts
+// Installs ClientUpperWindows (start-up, through InstallClientPorts; every test starts
 // with it).
 void InstallClientUpperWindows();

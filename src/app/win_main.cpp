@@ -11,8 +11,8 @@
 #include "chat/input_window.h"
 #include "gumps/text_manager.h"
 #include "app/app.h"
-#include "app/base_ports_client.h"
 #include "app/client_frame_host.h"
+#include "app/client_ports.h"
 #include "app/client_gump_host.h"
 #include "app/handlers/server_handlers.h"
 #include "app/install_folder.h"
@@ -20,11 +20,8 @@
 #include "core/data_cache.h"
 #include "core/file_manager.h"
 #include "app/main_loop.h"
-#include "app/net_app_hooks.h"
 #include "core/language_manager.h"
-#include "app/macro_playback.h"
 #include "app/main_window.h"
-#include "app/option_owners_client.h"
 #include "core/memory_manager.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
@@ -46,12 +43,6 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
-#include "gumps/missile_gump.h"
-#include "windows/world_windows_client.h"
-#include "app/screen_windows_client.h"
-#include "automation/hive_world_handles.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -99,16 +90,9 @@ qxp::InstanceLock gClientMappingLock;
 // ---- the steps ----------------------------------------------------------------------
 
 StepOutcome StartReport() {
-    // The pointer, the screen-mode toggle and the layout size answer the lower floors from
-    // the first step on.
-    InstallClientMainWindowHost();
-    // The macro file reads and writes skills and spells by name.
-    InstallClientMacroNames();
-    // The option table reaches the managers that own some options.
-    InstallClientOptionOwners();
-    // The base's system messages, queued speech and received skill groups reach their owners,
-    // and the window layer's base the windows built on it.
-    InstallClientBasePorts();
+    // The lower floors reach the floors above them from the first step on; the ports that
+    // answer with something made later are installed by the steps that make it.
+    InstallClientPorts();
     QXReport::start();
     QXReport::print("reached winmain!\n");
     return StepOutcome::Continue();
@@ -276,8 +260,6 @@ StepOutcome StartDrawManager() {
 
 StepOutcome StartGumpManager() {
     CGumpManager::startup();
-    // The world reaches the windows over it (a hidden mobile's windows, a vendor's lists).
-    InstallClientWorldWindows();
     return StepOutcome::Continue();
 }
 
@@ -376,14 +358,6 @@ StepOutcome CreateMapGump() {
     // The gump layer owns it from here and deletes it at its shutdown.
     if (!CMapGump::Instance()) new CMapGump();
     CMapGump::SetWorld(&ClientMapGumpWorld());
-    // The renderer and the world reach the windows, the wire, the feature switches and the
-    // automation host through what these install.
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientAppHooks();
-    InstallClientEffects();
     return StepOutcome::Continue();
 }
 
@@ -395,6 +369,21 @@ StepOutcome CreateGameAreaAndLoginScreens() {
 
 StepOutcome CreateMultiPreview() {
     CMultiPreview::Create();
+    return StepOutcome::Continue();
+}
+
+// Every port is installed by now. A port left on its default fails silently, so a debug build
+// names the missing ones and stops.
+StepOutcome CheckClientPorts() {
+#ifndef NDEBUG
+    const std::vector<std::string> missing = MissingClientPorts();
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing) names += " " + name;
+        QXReport::print("WinMain: ports left on their defaults:%s\n", names.c_str());
+        return StepOutcome::Stop(1);
+    }
+#endif
     return StepOutcome::Continue();
 }
 
@@ -667,6 +656,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
     {"GraphicManager::CreateMapGump", &CreateGameAreaAndLoginScreens, "login screens", &RemoveLoginScreens},
     {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
+    {"client ports check", &CheckClientPorts, nullptr, nullptr},
     {"CreateGameConnection", &StartGameConnection, nullptr, nullptr},
 };
 // clang-format on

@@ -25,6 +25,13 @@ AudioWorld g_installed = kNoWorld;
 
 const AudioWorld& GetAudioWorld() { return g_installed; }
 
+bool AudioWorldInstalled() {
+    const AudioWorld& w = g_installed;
+    return w.player != kNoWorld.player || w.mapDistance != kNoWorld.mapDistance ||
+           w.remapSoundId != kNoWorld.remapSoundId || w.hasFeature != kNoWorld.hasFeature ||
+           w.backBuffer565 != kNoWorld.backBuffer565;
+}
+
 void InstallAudioWorld(const AudioWorld& port) {
     g_installed = AudioWorld{
         port.player ? port.player : kNoWorld.player,

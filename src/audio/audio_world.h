@@ -1,7 +1,7 @@
 // What the sound, the music and the video read of the floors above them: the player's tile
 // and war mode, distances on the map (which wraps), the sound ids the art tables remap, the
 // server's feature switches and the back buffer's pixel layout. The world installs its answers
-// at start-up (InstallWorldPorts, world/world_ports.h). Until then there is no player, a
+// at start-up (InstallClientPorts, app/client_ports.h). Until then there is no player, a
 // distance is the larger of the two axis distances, no id is remapped, no feature is on and
 // the back buffer is 555.
 //
@@ -32,3 +32,5 @@ struct AudioWorld {
 const AudioWorld& GetAudioWorld();
 // Installs `port`; a null entry keeps the answer of a client without a world.
 void InstallAudioWorld(const AudioWorld& port);
+// Whether any entry other than a world-less client's is installed.
+bool AudioWorldInstalled();

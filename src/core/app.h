@@ -49,7 +49,7 @@ struct FightingStyle {
 };
 
 // What the floors below the application call of it: the operations of CApp (app/app.h), which
-// the application installs at start-up (InstallClientBasePorts, app/base_ports_client.h; every
+// the application installs at start-up (InstallClientPorts, app/client_ports.h; every
 // test starts with them). Until then each does nothing and answers no; null members install as
 // that too.
 struct AppPort {

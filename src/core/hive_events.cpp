@@ -14,6 +14,7 @@ HiveEvents::ServerSource g_source = &NullServer;
 namespace HiveEvents {
 
 void InstallServerSource(ServerSource source) { g_source = source ? source : &NullServer; }
+bool ServerSourceInstalled() { return g_source != &NullServer; }
 
 IHiveServer* Server() {
     IHiveServer* server = g_source();

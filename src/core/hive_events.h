@@ -25,6 +25,8 @@ namespace HiveEvents {
 using ServerSource = IHiveServer* (*)();
 // Installs the source; null puts back the null server.
 void InstallServerSource(ServerSource source);
+// Whether a source other than the null server's is installed.
+bool ServerSourceInstalled();
 // The server to post to. Never null.
 IHiveServer* Server();
 

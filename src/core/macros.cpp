@@ -243,6 +243,7 @@ void RebuildBindings() {
 }  // namespace
 
 void SetMacroNameSource(MacroNameSource* names) { gNames = names ? names : &gNoNames; }
+bool MacroNameSourceInstalled() { return gNames != &gNoNames; }
 
 bool MacroActionNeedsWorld(int32_t code) { return code >= 0 && code < kMacroActionNames && kActions[code].needsWorld; }
 

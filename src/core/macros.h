@@ -204,3 +204,4 @@ public:
 
 // Installs the source (nullptr: the one without names).
 void SetMacroNameSource(MacroNameSource* names);
+bool MacroNameSourceInstalled();

@@ -8,6 +8,7 @@ MainWindowHost* gHost = &gIdleHost;
 }  // namespace
 
 void SetMainWindowHost(MainWindowHost* host) { gHost = host ? host : &gIdleHost; }
+bool MainWindowHostInstalled() { return gHost != &gIdleHost; }
 MainWindowHost& CurrentMainWindowHost() { return *gHost; }
 
 void RequestScreenModeToggle() { gHost->ToggleScreenMode(); }

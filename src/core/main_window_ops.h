@@ -27,6 +27,7 @@ public:
 
 // Installs the host (nullptr: the one that does nothing).
 void SetMainWindowHost(MainWindowHost* host);
+bool MainWindowHostInstalled();
 MainWindowHost& CurrentMainWindowHost();
 
 // Sends the screen-mode toggle command to the main window.

@@ -60,4 +60,5 @@ public:
 
 // Installs the owners (nullptr: the ones that answer nothing).
 void SetOptionOwners(OptionOwners* owners);
+bool OptionOwnersInstalled();
 OptionOwners& CurrentOptionOwners();

@@ -292,6 +292,7 @@ bool EqualCaseBlind(const char* a, const char* b) {
 }  // namespace
 
 void SetOptionOwners(OptionOwners* owners) { gOwners = owners ? owners : &gNoOwners; }
+bool OptionOwnersInstalled() { return gOwners != &gNoOwners; }
 OptionOwners& CurrentOptionOwners() { return *gOwners; }
 
 OptionValues::OptionValues() {

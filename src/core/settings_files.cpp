@@ -82,6 +82,8 @@ void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
 
 void CServerConfigFiles::SetSender(Sender sender) { g.sender = sender; }
 void CServerConfigFiles::SetSkillGroupsLoader(Loader loader) { gSkillGroupsLoader = loader; }
+bool CServerConfigFiles::SenderInstalled() { return g.sender != nullptr; }
+bool CServerConfigFiles::SkillGroupsLoaderInstalled() { return gSkillGroupsLoader != nullptr; }
 
 void CServerConfigFiles::ClearCheck() {
     g.checkDue = 0;

@@ -48,11 +48,13 @@ public:
     // when it was not sent. Without a sender an upload goes nowhere.
     using Sender = bool (*)(uint8_t kind, uint16_t length, const uint8_t* compressed);
     static void SetSender(Sender sender);
+    static bool SenderInstalled();
     // The skill groups belong to the skill window's floor, which installs their loader at
     // start-up (tests too); a received or changed "skillgrp.mul" is applied through it.
     // Reset leaves it in place.
     using Loader = void (*)();
     static void SetSkillGroupsLoader(Loader loader);
+    static bool SkillGroupsLoaderInstalled();
 
     // The Adler-32 of the bytes, 0 for none.
     static uint32_t Checksum(const uint8_t* data, size_t size);

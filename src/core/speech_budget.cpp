@@ -19,6 +19,8 @@ void InstallSpeechLineSenders(const SpeechLineSenders& senders) {
     gSenders.unicode = senders.unicode ? senders.unicode : &DropUnicodeLine;
 }
 
+bool SpeechLineSendersInstalled() { return gSenders.narrow != &DropNarrowLine || gSenders.unicode != &DropUnicodeLine; }
+
 SpeechBudgetState& SpeechBudget() { return g_budget; }
 
 int32_t EffectiveSpamLimit() { return g_budget.spamLimit < 1 ? 1 : g_budget.spamLimit; }

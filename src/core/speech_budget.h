@@ -38,6 +38,8 @@ struct SpeechLineSenders {
 };
 // Null members fall back to dropping the line.
 void InstallSpeechLineSenders(const SpeechLineSenders& senders);
+// Whether senders are installed (a member other than the dropping one).
+bool SpeechLineSendersInstalled();
 
 // The limit the budget works with: a configured value below 1 counts as 1, so speech is
 // never blocked for good and the delay shown never divides by zero.

@@ -14,6 +14,8 @@ void InstallSystemMessageSink(const SystemMessageSink& sink) {
     gSink.unicode = sink.unicode ? sink.unicode : &NoUnicodeMessage;
 }
 
+bool SystemMessageSinkInstalled() { return gSink.message != &NoMessage || gSink.unicode != &NoUnicodeMessage; }
+
 void PostSystemMessage(uint16_t hue, uint16_t font, const char* text) { gSink.message(hue, font, text); }
 
 void PostSystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {

@@ -79,11 +79,17 @@ qxp::CriticalSection& DisplayLock() {
 }
 
 void SetDisplayLock(qxp::CriticalSection* lock) { State().lock = lock; }
+bool DisplayLockInstalled() { return State().lock != nullptr; }
 
 void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor) {
     qxp::CriticalSectionLock hold(DisplayLock());
     State().drawCursor = drawCursor;
     State().eraseCursor = eraseCursor;
+}
+
+bool SoftwareCursorHooksInstalled() {
+    qxp::CriticalSectionLock hold(DisplayLock());
+    return State().drawCursor != nullptr || State().eraseCursor != nullptr;
 }
 
 // The back buffer keeps the offset: it is part of how its pixels are addressed by window.
@@ -326,3 +332,5 @@ int32_t WindowHeight() {
 void InstallDisplayWorld(const DisplayWorld& port) {
     g_displayWorld.placePlayerView = port.placePlayerView ? port.placePlayerView : &NoPlayerView;
 }
+
+bool DisplayWorldInstalled() { return g_displayWorld.placePlayerView != &NoPlayerView; }

@@ -31,11 +31,14 @@ DisplaySurfaces& TheDisplaySurfaces();
 // of this module serves.
 qxp::CriticalSection& DisplayLock();
 void SetDisplayLock(qxp::CriticalSection* lock);
+// Whether a lock other than this module's own is installed.
+bool DisplayLockInstalled();
 
 // The software cursor: the mouse manager registers how it draws its cursor into the back
 // buffer and erases it again. Null hooks: no cursor.
 using CursorHook = void (*)();
 void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor);
+bool SoftwareCursorHooksInstalled();
 
 // Where the game picture's top-left pixel lies in the window's client area.
 void SetGameAreaOffset(int32_t x, int32_t y);
@@ -75,12 +78,13 @@ void SwitchScreenMode();
 // What preparing the world display asks of the world: the player's character takes its
 // standing height again and the see-through circle around it is centred on the screen of
 // `screenWidth` x `screenHeight`. The world installs its answer at start-up
-// (InstallWorldPorts, world/world_ports.h); until then nothing happens.
+// (InstallClientPorts, app/client_ports.h); until then nothing happens.
 struct DisplayWorld {
     void (*placePlayerView)(int32_t screenWidth, int32_t screenHeight);
 };
 // Installs `port`; a null entry does nothing.
 void InstallDisplayWorld(const DisplayWorld& port);
+bool DisplayWorldInstalled();
 
 // Parses "WIDTHxHEIGHT"; false for anything else or a size outside 640x480 .. 4096x4096.
 bool ParseScreenRes(const char* text, int32_t* width, int32_t* height);

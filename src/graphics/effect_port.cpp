@@ -20,6 +20,7 @@ int32_t g_teardownDepth = 0;
 
 const EffectPort& Effects() { return *g_port; }
 void SetEffectPort(const EffectPort* port) { g_port = port ? port : &kNoEffects; }
+bool EffectPortInstalled() { return g_port != &kNoEffects; }
 
 EffectTeardown::EffectTeardown() { ++g_teardownDepth; }
 EffectTeardown::~EffectTeardown() { --g_teardownDepth; }

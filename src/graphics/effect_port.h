@@ -34,6 +34,7 @@ struct EffectPort {
 const EffectPort& Effects();
 // Installs `port`; null puts back the answers of a client without effects.
 void SetEffectPort(const EffectPort* port);
+bool EffectPortInstalled();
 
 // While one lives, deleted effects end their sequences instead of advancing them (deleting all
 // effects, shutting down, leaving the world).

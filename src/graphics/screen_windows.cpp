@@ -7,3 +7,4 @@ ScreenWindows* g_installed = nullptr;
 
 void SetScreenWindows(ScreenWindows* windows) { g_installed = windows; }
 ScreenWindows& GetScreenWindows() { return g_installed != nullptr ? *g_installed : g_none; }
+bool ScreenWindowsInstalled() { return g_installed != nullptr; }

@@ -46,4 +46,5 @@ public:
 // The installed windows (a stand-alone answer while none is installed). The caller keeps the
 // object alive while it is installed; null uninstalls.
 void SetScreenWindows(ScreenWindows* windows);
+bool ScreenWindowsInstalled();
 ScreenWindows& GetScreenWindows();

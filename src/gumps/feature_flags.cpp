@@ -52,12 +52,7 @@ void SetCharacterListFlags(uint32_t word) {
     CServerConfigFiles::SetEnabled(g_listFlags.serverSettings);
 }
 
-void SetFeatureFlags(uint32_t word) {
-    g_features = word;
-    // From the server's first feature word on, the body and art tables ask here which animation
-    // file sets they may use (before it none is available).
-    SetFeatureQuery(&AnimationFileSetAvailable);
-}
+void SetFeatureFlags(uint32_t word) { g_features = word; }
 uint32_t GetFeatureFlags() { return g_features; }
 
 bool HasFeature(uint32_t mask) { return (g_features & mask) != 0; }

@@ -20,8 +20,8 @@ void SetFeatureFlags(uint32_t word);
 uint32_t GetFeatureFlags();
 // True when any bit of the mask is set in the feature word.
 bool HasFeature(uint32_t mask);
-// `IsFeatureAvailable` as the body and art tables read it (SetFeatureFlags installs it as their
-// feature query): kind 1 when the second animation file set (anim2.idx and anim2.mul) is in the
+// `IsFeatureAvailable` as the body and art tables read it (installed at start-up as their feature
+// query; before the server's first feature word none is available): kind 1 when the second animation file set (anim2.idx and anim2.mul) is in the
 // install and bit 0x08 of the feature word is set, kind 2 the same with the third set and bit
 // 0x10; any other kind false.
 bool AnimationFileSetAvailable(int kind);

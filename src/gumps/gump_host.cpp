@@ -8,3 +8,4 @@ GumpHost* g_host = nullptr;
 void SetGumpHost(GumpHost* host) { g_host = host; }
 
 GumpHost& GetGumpHost() { return g_host != nullptr ? *g_host : g_standAlone; }
+bool GumpHostInstalled() { return g_host != nullptr; }

@@ -38,4 +38,5 @@ public:
 // The installed host (a stand-alone answer while none is installed). The caller keeps the
 // object alive while it is installed; null uninstalls.
 void SetGumpHost(GumpHost* host);
+bool GumpHostInstalled();
 GumpHost& GetGumpHost();

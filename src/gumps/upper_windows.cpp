@@ -8,3 +8,4 @@ UpperWindows* g_windows = nullptr;
 void SetUpperWindows(UpperWindows* windows) { g_windows = windows; }
 
 UpperWindows& GetUpperWindows() { return g_windows != nullptr ? *g_windows : g_standAlone; }
+bool UpperWindowsInstalled() { return g_windows != nullptr; }

@@ -69,4 +69,5 @@ public:
 // The installed windows (a stand-alone answer while none is installed). The caller keeps the
 // object alive while it is installed; null uninstalls.
 void SetUpperWindows(UpperWindows* windows);
+bool UpperWindowsInstalled();
 UpperWindows& GetUpperWindows();

@@ -49,3 +49,14 @@ void InstallAppHooks(const NetAppHooks& hooks) {
 }
 
 void ResetAppHooks() { g_hooks = g_installed; }
+
+bool AppHooksInstalled() {
+    const NetAppHooks& h = g_installed;
+    const NetAppHooks& d = kDefaults;
+    return h.connectGameServer != d.connectGameServer || h.clearWorld != d.clearWorld ||
+           h.switchShard != d.switchShard || h.currentSeconds != d.currentSeconds ||
+           h.waitingBoxOpen != d.waitingBoxOpen || h.openConnectionLostBox != d.openConnectionLostBox ||
+           h.connectionLost != d.connectionLost || h.redrawScreen != d.redrawScreen || h.pollGMChat != d.pollGMChat ||
+           h.systemMessageUnicode != d.systemMessageUnicode || h.textOver != d.textOver ||
+           h.partyLootPermission != d.partyLootPermission || h.partyInviteLeader != d.partyInviteLeader;
+}

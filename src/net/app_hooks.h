@@ -50,5 +50,7 @@ NetAppHooks& AppHooks();
 const NetAppHooks& DefaultAppHooks();
 // Makes `hooks` the calls in use and the set ResetAppHooks returns to (start-up).
 void InstallAppHooks(const NetAppHooks& hooks);
+// Whether the installed calls are other than the defaults.
+bool AppHooksInstalled();
 // Back to the installed calls (tests).
 void ResetAppHooks();

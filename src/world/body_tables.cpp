@@ -113,6 +113,7 @@ bool ReadInt(std::string_view line, size_t& pos, int32_t& out) {
 }  // namespace
 
 void SetFeatureQuery(FeatureQuery query) { g_featureQuery = query; }
+bool FeatureQueryInstalled() { return g_featureQuery != nullptr; }
 
 bool IsFeatureAvailable(int feature) { return g_featureQuery != nullptr && g_featureQuery(feature); }
 

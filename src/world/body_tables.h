@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
-// Which optional content the server has enabled arrives after login; the login code
-// installs its query here. Until one is installed no feature is available.
+// Which optional content the server has enabled arrives after login; the layer that keeps the
+// server's feature word installs its query here at start-up (InstallClientPorts,
+// app/client_ports.h). Until one is installed no feature is available.
 using FeatureQuery = bool (*)(int feature);
 void SetFeatureQuery(FeatureQuery query);
+bool FeatureQueryInstalled();
 bool IsFeatureAvailable(int feature);
 
 enum BodyType : int32_t {

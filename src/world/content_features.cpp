@@ -7,3 +7,4 @@ ContentFeatures* g_installed = nullptr;
 
 void SetContentFeatures(ContentFeatures* features) { g_installed = features; }
 ContentFeatures& GetContentFeatures() { return g_installed != nullptr ? *g_installed : g_none; }
+bool ContentFeaturesInstalled() { return g_installed != nullptr; }

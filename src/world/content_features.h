@@ -18,4 +18,5 @@ public:
 // The installed answer (nothing on while none is installed). The caller keeps the object alive
 // while it is installed; null uninstalls.
 void SetContentFeatures(ContentFeatures* features);
+bool ContentFeaturesInstalled();
 ContentFeatures& GetContentFeatures();

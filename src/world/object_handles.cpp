@@ -5,6 +5,7 @@ ObjectHandlesForget g_forget = nullptr;
 }  // namespace
 
 void SetObjectHandlesForget(ObjectHandlesForget forget) { g_forget = forget; }
+bool ObjectHandlesForgetInstalled() { return g_forget != nullptr; }
 
 void ForgetObjectHandles(const void* object) {
     if (g_forget != nullptr) g_forget(object);

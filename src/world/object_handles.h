@@ -7,5 +7,6 @@
 using ObjectHandlesForget = void (*)(const void* object);
 // Null uninstalls.
 void SetObjectHandlesForget(ObjectHandlesForget forget);
+bool ObjectHandlesForgetInstalled();
 // Every handle of the object goes stale (its destructor calls this).
 void ForgetObjectHandles(const void* object);

@@ -33,7 +33,6 @@ struct ObjectManagerState {
     bool started = false;
     DragState drag;
     bool pickUpPending = false;
-    CObjectManager::PacketSink sink;
     int32_t refused = 0;
     uint32_t lastUsedSerial = 0;
     uint16_t lastUsedGraphic = 0;
@@ -687,8 +686,7 @@ void ShowNameLabel(CObj* object) {
 uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }
 uint16_t LastUsedGraphic() { return g_state.lastUsedGraphic; }
 
-void SetPacketSink(PacketSink sink) { g_state.sink = std::move(sink); }
-int Send(const PacketBuffer& msg) { return g_state.sink ? g_state.sink(msg) : GetWorldWire().Send(msg); }
+int Send(const PacketBuffer& msg) { return GetWorldWire().Send(msg); }
 
 int32_t RefusedMessages() { return g_state.refused; }
 

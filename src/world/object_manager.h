@@ -119,10 +119,8 @@ void ShowNameLabel(CObj* object);
 uint32_t LastUsedSerial();
 uint16_t LastUsedGraphic();
 
-// Every message the object manager sends goes through here: the game connection's SendPacket,
-// or the sink a test puts in place (nullptr restores SendPacket).
-using PacketSink = std::function<int(const PacketBuffer&)>;
-void SetPacketSink(PacketSink sink);
+// Every message the object manager sends goes through here, onto the installed world wire
+// (world/world_wire.h).
 int Send(const PacketBuffer& msg);
 
 // Counters for tests and diagnostics.

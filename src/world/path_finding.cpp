@@ -147,6 +147,7 @@ void ExpandNode(PathNode* node) {
 }  // namespace
 
 void SetStandingZSource(StandingZSource source) { S().standingZ = std::move(source); }
+bool StandingZSourceInstalled() { return static_cast<bool>(S().standingZ); }
 void SetPrivileged(bool privileged) { S().privileged = privileged; }
 
 void startup() {

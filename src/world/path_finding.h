@@ -34,6 +34,7 @@ constexpr int32_t kGoalZTolerance = 8;
 // from height z, and at what z. The client installs the step rules; tests install grids.
 using StandingZSource = std::function<bool(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out)>;
 void SetStandingZSource(StandingZSource source);
+bool StandingZSourceInstalled();
 // A privileged client searches up to the hard limit whatever the caller's limit.
 void SetPrivileged(bool privileged);
 

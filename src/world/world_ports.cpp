@@ -38,7 +38,7 @@ void PlacePlayerView(int32_t screenWidth, int32_t screenHeight) {
 
 }  // namespace
 
-void InstallWorldPorts() {
+void InstallWorldAudioPort() {
     InstallAudioWorld({
         .player = &Player,
         .mapDistance = &MapDistance,
@@ -46,5 +46,6 @@ void InstallWorldPorts() {
         .hasFeature = &HasFeature,
         .backBuffer565 = &BackBuffer565,
     });
-    InstallDisplayWorld({.placePlayerView = &PlacePlayerView});
 }
+
+void InstallWorldDisplayPort() { InstallDisplayWorld({.placePlayerView = &PlacePlayerView}); }

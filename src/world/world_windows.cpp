@@ -7,3 +7,4 @@ WorldWindows* g_installed = nullptr;
 
 void SetWorldWindows(WorldWindows* windows) { g_installed = windows; }
 WorldWindows& GetWorldWindows() { return g_installed != nullptr ? *g_installed : g_none; }
+bool WorldWindowsInstalled() { return g_installed != nullptr; }

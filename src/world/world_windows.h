@@ -97,4 +97,5 @@ public:
 // The installed windows (a do-nothing answer while none is installed). The caller keeps the
 // object alive while it is installed; null uninstalls.
 void SetWorldWindows(WorldWindows* windows);
+bool WorldWindowsInstalled();
 WorldWindows& GetWorldWindows();

@@ -7,3 +7,4 @@ WorldWire* g_installed = nullptr;
 
 void SetWorldWire(WorldWire* wire) { g_installed = wire; }
 WorldWire& GetWorldWire() { return g_installed != nullptr ? *g_installed : g_none; }
+bool WorldWireInstalled() { return g_installed != nullptr; }

@@ -34,4 +34,5 @@ public:
 // The installed wire (a silent one while none is installed). The caller keeps the object alive
 // while it is installed; null uninstalls.
 void SetWorldWire(WorldWire* wire);
+bool WorldWireInstalled();
 WorldWire& GetWorldWire();

@@ -40,6 +40,7 @@
 #include "windows/target_gump.h"
 #include "gumps/trade_gump.h"
 #include "support/world_objects_fixture.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -546,7 +547,7 @@ TEST_F(WorldHandlers, TheUpdateRangeIsThePlayersAndWhatLiesBeyondGoes) {
 }
 
 TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
-    CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
+    qxtest::RecordingWorldWire wire;
     worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
     HandleWorldItem(M(0x1A, true).u32(0x40000501).u16(0x0EED).u16(101).u16(100).u8(0).data());
     HandleWorldItem(M(0x1A, true).u32(0x40000502).u16(0x0E75).u16(100).u16(101).u8(0).data());
@@ -579,18 +580,13 @@ TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
     HandlePickUpRefused(M(0x27).u8(5).data());
     EXPECT_EQ(CObjectManager::FindObject(0x40000501), nullptr);
     EXPECT_FALSE(CObjectManager::GetDragState().active);
-    CObjectManager::SetPacketSink(nullptr);
 }
 
 // A trade partner who leaves the world ends the trade: the server hears the cancel (0x6F
 // action 1 with the player's trade container) and the window goes with the partner.
 TEST_F(WorldHandlers, ATradePartnerLeavingTheWorldCancelsTheTrade) {
     gumptest::GumpLayer layer;
-    std::vector<std::vector<uint8_t>> sent;
-    CObjectManager::SetPacketSink([&](const PacketBuffer& m) {
-        sent.emplace_back(m.data(), m.data() + m.length());
-        return 1;
-    });
+    qxtest::RecordingWorldWire wire;
     worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
     HandleWorldItem(M(0x1A, true).u32(0x40000601).u16(0x0E75).u16(100).u16(101).u8(0).data());
     HandleWorldItem(M(0x1A, true).u32(0x40000602).u16(0x0E75).u16(103).u16(104).u8(0).data());
@@ -604,11 +600,10 @@ TEST_F(WorldHandlers, ATradePartnerLeavingTheWorldCancelsTheTrade) {
     EXPECT_EQ(CObjectManager::FindObject(0x2002), nullptr);
     EXPECT_FALSE(CGump::IsAlive(ref)) << "the window went with the partner";
     size_t cancels = 0;
-    for (const auto& m : sent)
+    for (const auto& m : wire.sent)
         if (m.size() >= 8 && m[0] == 0x6F && m[3] == 1 && m[4] == 0x40 && m[5] == 0x00 && m[6] == 0x06 && m[7] == 0x01)
             ++cancels;
     EXPECT_EQ(cancels, 1u) << "the server heard the trade is off";
-    CObjectManager::SetPacketSink(nullptr);
 }
 
 TEST_F(WorldHandlers, ServerAnimationPlaysOnTheMobile) {

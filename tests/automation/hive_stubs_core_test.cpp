@@ -2,6 +2,8 @@
 // the table as the automation server calls them, against real objects of the object manager.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -92,10 +95,7 @@ protected:
         gExits.clear();
         SetHiveExit(&RecordExit);
         CObjectManager::startup();
-        CObjectManager::SetPacketSink([this](const PacketBuffer&) {
-            ++sent;
-            return 1;
-        });
+        wire = std::make_unique<qxtest::RecordingWorldWire>();
         player = new CPlayerMobile(kPlayerSerial, 400, 0);
         CObjectManager::SetPlayer(player);
         item = new CDynamicObj(0x40000011, 0x0e00, 0);
@@ -111,7 +111,7 @@ protected:
     void TearDown() override {
         delete statik;
         CObjectManager::shutdown();
-        CObjectManager::SetPacketSink(nullptr);
+        wire.reset();
         CObjectManager::SetPlayer(nullptr);
         delete player;
         SetHiveExit(nullptr);
@@ -127,7 +127,7 @@ protected:
     CContainerObj* box = nullptr;
     CMobile* mobile = nullptr;
     CObj* statik = nullptr;
-    int sent = 0;
+    std::unique_ptr<qxtest::RecordingWorldWire> wire;
 };
 
 TEST_F(HiveCoreStubsTest, ThePlayerAndObjectLookupAgree) {
@@ -341,9 +341,9 @@ TEST_F(HiveCoreStubsTest, SpeechLengthNeverPassesTheText) {
 }
 
 TEST_F(HiveCoreStubsTest, UseAndPickUpGoThroughTheObjectManager) {
-    const int before = sent;
+    const size_t before = wire->sent.size();
     EXPECT_EQ(Call(43).On(H(item)).Run(), (std::vector<int32_t>{1, 1, 0}));
-    EXPECT_EQ(sent, before + 1) << "a use message";
+    EXPECT_EQ(wire->sent.size(), before + 1) << "a use message";
     EXPECT_EQ(Call(59).Int(static_cast<int32_t>(H(item))).Run(), (std::vector<int32_t>{1, 1, 0}));
     EXPECT_TRUE(Call(59).Int(0).Refused()) << "no object";
     EXPECT_TRUE(Call(60).Int(0).Int(1).Refused()) << "no object to pick up";

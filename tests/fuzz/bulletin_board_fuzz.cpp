@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -16,11 +16,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "automation/hive_world_handles.h"
-#include "app/screen_windows_client.h"
-#include "windows/world_windows_client.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -28,6 +24,13 @@ constexpr uint32_t kBoard = 0x40000900;
 constexpr uint16_t kBoardGraphic = 0x0B40;
 constexpr uint16_t kMessageGraphic = 0x0B41;
 constexpr uint32_t kTileContainer = 0x200000;
+
+// What the world sends is kept here instead of going onto a connection; each input starts with
+// nothing kept.
+qxtest::RecordingWorldWire& Wire() {
+    static qxtest::RecordingWorldWire wire;
+    return wire;
+}
 
 void StartOnce() {
     static bool started = false;
@@ -39,16 +42,10 @@ void StartOnce() {
     TileData::SetItemRecord(kMessageGraphic, TileDataItem{});
     MouseManager::startup();
     CGumpManager::startup();
-    // The world and the renderer reach the windows, the wire, the switches and the handles as
-    // in the running client.
-    InstallClientWorldWindows();
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientBasePorts();
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
     CObjectManager::startup();
-    CObjectManager::SetPacketSink([](const auto&) { return 1; });
+    Wire();
 }
 
 void Feed(const uint8_t* payload, size_t n) {
@@ -75,6 +72,7 @@ void Feed(const uint8_t* payload, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
+    Wire().sent.clear();
     CObjectManager::HandleMove(kBoard, kBoardGraphic, 0, 1, 100, 100, 0, 0, 0, 0);
     for (uint32_t i = 1; i <= 5; ++i)
         CObjectManager::AddToContainer(kBoard + i, kMessageGraphic, 0, 1, 20, 20, kBoard, 0);

@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
@@ -156,7 +156,7 @@ uint32_t ReceivedSettings(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
     // The journal and the skill groups are reached as in the running client.
-    InstallClientBasePorts();
+    InstallClientPorts();
     return 0;
 }
 

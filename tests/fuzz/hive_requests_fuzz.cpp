@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
 #include "graphics/font_manager.h"
@@ -21,15 +21,18 @@
 #include "world/object_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "world/objects.h"
-#include "automation/hive_world_handles.h"
-#include "app/screen_windows_client.h"
-#include "windows/world_windows_client.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
 void IgnoreExit(uint32_t) {}
+
+// What the world sends is kept here instead of going onto a connection; each input starts with
+// nothing kept.
+qxtest::RecordingWorldWire& Wire() {
+    static qxtest::RecordingWorldWire wire;
+    return wire;
+}
 
 bool Setup() {
     // The install's fonts, as the client loads them at start-up: windows that entry 124 opens
@@ -43,15 +46,9 @@ bool Setup() {
     }
     MouseManager::startup();
     CGumpManager::startup();
-    // The world and the renderer reach the windows, the wire, the switches and the handles as
-    // in the running client.
-    InstallClientWorldWindows();
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientBasePorts();
-    CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
+    Wire();
     SetHiveExit(&IgnoreExit);
     return true;
 }
@@ -110,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 70000) return 0;
     const int32_t entry = data[0] % kHiveEntryCount;
+    Wire().sent.clear();
     Fixture world;
     std::vector<uint8_t> request(data + 1, data + size);
     for (size_t at = 0; at + 4 <= request.size(); at += 4) {

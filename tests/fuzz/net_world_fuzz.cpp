@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "app/handlers/server_handlers.h"
 #include "chat/gm_chat_socket.h"
 #include "gumps/text_manager.h"
@@ -51,11 +51,6 @@
 #include "world/tile_data.h"
 
 #include "fuzz_scratch_install.h"
-#include "automation/hive_world_handles.h"
-#include "app/screen_windows_client.h"
-#include "windows/world_windows_client.h"
-#include "login/content_features_client.h"
-#include "net/world_wire_client.h"
 
 namespace {
 
@@ -159,14 +154,8 @@ bool Setup() {
     MouseManager::startup();
     CGumpManager::startup();
     WeatherManager::startup();
-    // The world and the renderer reach the windows, the wire, the switches and the handles as
-    // in the running client.
-    InstallClientWorldWindows();
-    InstallClientScreenWindows();
-    InstallClientWorldWire();
-    InstallClientContentFeatures();
-    InstallHiveWorldHandles();
-    InstallClientBasePorts();
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
     PacketManager::startup();
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());

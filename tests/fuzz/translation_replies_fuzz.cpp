@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base_ports_client.h"
+#include "app/client_ports.h"
 #include "gumps/text_manager.h"
 #include "core/translation_server.h"
 #include "graphics/hue_manager.h"
@@ -60,7 +60,7 @@ bool Setup() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
     // The journal and the skill groups are reached as in the running client.
-    InstallClientBasePorts();
+    InstallClientPorts();
     return 0;
 }
 

@@ -31,6 +31,7 @@
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
 #include "support/world_fixture.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ protected:
         const std::vector<uint8_t> anims = mkdata::BuildAnimData();
         AnimDataTable::LoadFromBytes(anims.data(), anims.size());
         CObjectManager::startup();
-        CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
         player = new CPlayerMobile(kPlayerSerial, 400, 0);
         CObjectManager::SetPlayer(player);
         player->PlaceInWorld(kCentre, kCentre, 0);
@@ -118,6 +118,7 @@ protected:
         return reinterpret_cast<const char*>(static_cast<CWaitingGump*>(g)->textBuffer);
     }
 
+    qxtest::RecordingWorldWire wire;
     qxgfxtest::WorldFixture world;
     qxtest::TestHues hues;
     CPlayerMobile* player = nullptr;

@@ -18,6 +18,7 @@
 #include "world/update_range.h"
 #include "world/world_windows.h"
 #include "support/world_objects_fixture.h"
+#include "support/recording_world_wire.h"
 
 namespace objmgrtest {
 
@@ -51,10 +52,6 @@ protected:
         CGumpManager::startup();
         InstallClientWorldWindows();
         CObjectManager::startup();
-        CObjectManager::SetPacketSink([this](const PacketBuffer& m) {
-            sent.emplace_back(m.data(), m.data() + m.length());
-            return 1;
-        });
         player = new CPlayerMobile(kPlayerSerial, 400, 0);
         CObjectManager::SetPlayer(player);
         player->PlaceInWorld(kCentre, kCentre, 0);
@@ -97,7 +94,8 @@ protected:
 
     worldtest::ObjectWorld world;
     CPlayerMobile* player = nullptr;
-    std::vector<std::vector<uint8_t>> sent;
+    qxtest::RecordingWorldWire wire;
+    std::vector<std::vector<uint8_t>>& sent = wire.sent;
 };
 
 }  // namespace objmgrtest

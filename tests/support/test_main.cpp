@@ -9,7 +9,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
-#include "support/client_ports.h"
+#include "app/client_ports.h"
 
 namespace {
 

@@ -53,8 +53,7 @@ TEST_F(ObjMgrTest, PickingUpDroppingAndUsingAskTheInstalledWire) {
                                                     "use 1073741826"}));
     EXPECT_TRUE(sent.empty()) << "the wire builds the messages; the world builds none itself";
 
-    // The send point still prefers a test's sink, and without one it hands the message over.
-    CObjectManager::SetPacketSink(nullptr);
+    // The send point hands a finished message to the installed wire.
     PacketBuffer msg;
     CObjectManager::Send(msg);
     EXPECT_EQ(wire.calls.back(), "send");

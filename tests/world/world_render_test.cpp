@@ -19,6 +19,7 @@
 #include "world/object_manager.h"
 #include "world/update_range.h"
 #include "support/world_objects_fixture.h"
+#include "support/recording_world_wire.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ protected:
         world_ = std::make_unique<ObjectWorld>();
         MapManager::startup();
         CObjectManager::startup();
-        CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
     }
     void TearDown() override {
         CObjectManager::ClearWorld();
@@ -80,6 +80,7 @@ protected:
         ComposeFrame();
     }
 
+    qxtest::RecordingWorldWire wire_;
     std::unique_ptr<ObjectWorld> world_;
     CPlayerMobile* player_ = nullptr;
     static inline qxtest::CoreInstall* core_ = nullptr;

@@ -1,0 +1,241 @@
+#include "app/client_ports.h"
+
+#include "app/app.h"
+#include "app/client_frame_host.h"
+#include "app/client_gump_host.h"
+#include "app/macro_playback.h"
+#include "app/main_window.h"
+#include "app/net_app_hooks.h"
+#include "app/option_owners_client.h"
+#include "app/screen_windows_client.h"
+#include "app/upper_windows_client.h"
+#include "audio/audio_world.h"
+#include "automation/hive_host.h"
+#include "automation/hive_world_handles.h"
+#include "core/hive_events.h"
+#include "core/macros.h"
+#include "core/main_window_ops.h"
+#include "core/option_owners.h"
+#include "core/settings_files.h"
+#include "core/speech_budget.h"
+#include "core/system_messages.h"
+#include "graphics/display.h"
+#include "graphics/effect_port.h"
+#include "graphics/frame_host.h"
+#include "graphics/screen_windows.h"
+#include "gumps/feature_flags.h"
+#include "gumps/gump_host.h"
+#include "gumps/map_gump.h"
+#include "gumps/map_gump_world.h"
+#include "gumps/missile_gump.h"
+#include "gumps/movement_world.h"
+#include "gumps/skill_table.h"
+#include "gumps/text_manager.h"
+#include "gumps/upper_windows.h"
+#include "login/content_features_client.h"
+#include "net/app_hooks.h"
+#include "net/speech_senders.h"
+#include "net/world_wire_client.h"
+#include "windows/world_windows_client.h"
+#include "world/body_tables.h"
+#include "world/content_features.h"
+#include "world/movement.h"
+#include "world/object_handles.h"
+#include "world/path_finding.h"
+#include "world/world_ports.h"
+#include "world/world_windows.h"
+#include "world/world_wire.h"
+
+// The ports, bottom floor first.
+//
+// port                 declared in               implemented in                      installed by
+// -------------------  ------------------------  ----------------------------------  ------------------------------
+// AppPort              core/app.h                app/app*.cpp, app/macro_playback    InstallClientPorts
+// SystemMessageSink    core/system_messages.h    gumps/text_manager (the journal)    InstallClientPorts
+// SpeechLineSenders    core/speech_budget.h      net/speech_senders.cpp              InstallClientPorts
+// SkillGroupsLoader    core/settings_files.h     gumps/skill_table.cpp               InstallClientPorts
+// SettingsFileSender   core/settings_files.h     net/session_builders.cpp            win_main StartPacketManager
+// HiveServerSource     core/hive_events.h        automation/hive_host.cpp            InstallClientPorts
+// MacroNameSource      core/macros.h             app/macro_playback.cpp              InstallClientPorts
+// OptionOwners         core/option_owners.h      app/option_owners_client.cpp        InstallClientPorts
+// MainWindowHost       core/main_window_ops.h    app/main_window.cpp                 InstallClientPorts
+// AudioWorld           audio/audio_world.h       world/world_ports.cpp               InstallClientPorts
+// DisplayWorld         graphics/display.h        world/world_ports.cpp               InstallClientPorts
+// DisplayLock          graphics/display.h        gumps/mouse_manager (its lock)      win_main StartMouseManager
+// SoftwareCursor       graphics/display.h        gumps/mouse_manager                 win_main StartMouseManager
+// FrameHost            graphics/frame_host.h     app/client_frame_host.cpp           win_main StartGraphicManager
+// ScreenWindows        graphics/screen_windows.h app/screen_windows_client.cpp       InstallClientPorts
+// EffectPort           graphics/effect_port.h    gumps/missile_gump.cpp              InstallClientPorts
+// WorldWire            world/world_wire.h        net/world_wire_client.cpp           InstallClientPorts
+// WorldWindows         world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// ContentFeatures      world/content_features.h  login/content_features_client.cpp   InstallClientPorts
+// FeatureQuery         world/body_tables.h       gumps/feature_flags.cpp             InstallClientPorts
+// ObjectHandlesForget  world/object_handles.h    automation/hive_world_handles.cpp   InstallClientPorts
+// Movement::World      world/movement.h          gumps/movement_world.cpp            win_main StartPathManager
+// StandingZSource      world/path_finding.h      world/movement (step rules)         win_main StartPathManager
+// NetAppHooks          net/app_hooks.h           app/net_app_hooks.cpp               InstallClientPorts
+// UpperWindows         gumps/upper_windows.h     app/upper_windows_client.cpp        InstallClientPorts
+// GumpHost             gumps/gump_host.h         app/client_gump_host.cpp            win_main StartMouseManager
+// MapGumpWorld         gumps/map_gump.h          gumps/map_gump_world.cpp            win_main CreateMapGump
+//
+// The late ones wait for what they answer with: the mouse manager's lock and cursor, the frame's
+// and the windows' hosts (they reach managers started in their steps), the packet manager the
+// settings uploads leave through, the walk's world and step rules, and the game area.
+// FrameHost, Movement::World and the display lock have working defaults of their own (a frame
+// presented without windows, a world that plays sounds and keeps time, the display module's
+// lock), so for them "installed" means the client's own answer is.
+
+namespace {
+
+void JournalMessage(uint16_t hue, uint16_t font, const char* text) { TextManager::SystemMessage(hue, font, text); }
+
+void JournalMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {
+    TextManager::SystemMessageUnicode(hue, font, text, language);
+}
+
+void ReloadSkillGroups() { LoadSkillGroups(); }
+
+void InstallClientAppPort() {
+    InstallAppPort({
+        .isTargeting = &CApp::IsTargeting,
+        .beginTargeting = &CApp::BeginTargeting,
+        .endTargeting = &CApp::EndTargeting,
+        .targetByText = &CApp::TargetByText,
+        .setWarMode = &CApp::SetWarMode,
+        .loadMacros = &CApp::LoadMacros,
+        .saveMacros = &CApp::SaveMacros,
+        .clearWorld = &CApp::ClearWorld,
+        .connectGameServer = &CApp::ConnectGameServer,
+        .switchShard = &CApp::SwitchShard,
+        .connectShard = &CApp::ConnectShard,
+        .disconnectShard = &CApp::DisconnectShard,
+        .selectShard = &CApp::SelectShard,
+        .saveShardPlayerState = &CApp::SaveShardPlayerState,
+        .activeRecord = &CApp::ActiveRecord,
+        .createLoginConnection = &CApp::CreateLoginConnection,
+        .endSession = &CApp::EndSession,
+        .enterWorld = &CApp::EnterWorld,
+        .makeClientInformation = &CApp::MakeClientInformation,
+        .setMainWindowTitle = &CApp::SetMainWindowTitle,
+        .verifyAccount = &CApp::VerifyAccount,
+    });
+}
+
+// One row per port: how the map installs it (null: its start-up step does), whether it is
+// installed, and how it goes back to its default.
+struct PortRow {
+    const char* name;
+    void (*install)();
+    bool (*installed)();
+    void (*uninstall)();
+};
+
+// clang-format off
+const PortRow kPorts[] = {
+    {"AppPort", &InstallClientAppPort,
+     [] { return CurrentAppPort().isTargeting == &CApp::IsTargeting; },
+     [] { InstallAppPort({}); }},
+    {"SystemMessageSink", [] { InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode}); },
+     &SystemMessageSinkInstalled,
+     [] { InstallSystemMessageSink({}); }},
+    {"SpeechLineSenders", [] { InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech}); },
+     &SpeechLineSendersInstalled,
+     [] { InstallSpeechLineSenders({}); }},
+    {"SkillGroupsLoader", [] { CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups); },
+     &CServerConfigFiles::SkillGroupsLoaderInstalled,
+     [] { CServerConfigFiles::SetSkillGroupsLoader(nullptr); }},
+    {"SettingsFileSender", nullptr,
+     &CServerConfigFiles::SenderInstalled,
+     [] { CServerConfigFiles::SetSender(nullptr); }},
+    {"HiveServerSource", &InstallHiveEventServer,
+     &HiveEvents::ServerSourceInstalled,
+     [] { HiveEvents::InstallServerSource(nullptr); }},
+    {"MacroNameSource", &InstallClientMacroNames,
+     &MacroNameSourceInstalled,
+     [] { SetMacroNameSource(nullptr); }},
+    {"OptionOwners", &InstallClientOptionOwners,
+     &OptionOwnersInstalled,
+     [] { SetOptionOwners(nullptr); }},
+    {"MainWindowHost", &InstallClientMainWindowHost,
+     &MainWindowHostInstalled,
+     [] { SetMainWindowHost(nullptr); }},
+    {"AudioWorld", &InstallWorldAudioPort,
+     &AudioWorldInstalled,
+     [] { InstallAudioWorld({}); }},
+    {"DisplayWorld", &InstallWorldDisplayPort,
+     &DisplayWorldInstalled,
+     [] { InstallDisplayWorld({}); }},
+    {"DisplayLock", nullptr,
+     &DisplayLockInstalled,
+     [] { SetDisplayLock(nullptr); }},
+    {"SoftwareCursor", nullptr,
+     &SoftwareCursorHooksInstalled,
+     [] { SetSoftwareCursorHooks(nullptr, nullptr); }},
+    {"FrameHost", nullptr,
+     [] { return &GetFrameHost() == &ClientFrameHost(); },
+     &UninstallClientFrameHost},
+    {"ScreenWindows", &InstallClientScreenWindows,
+     &ScreenWindowsInstalled,
+     [] { SetScreenWindows(nullptr); }},
+    {"EffectPort", &InstallClientEffects,
+     &EffectPortInstalled,
+     [] { SetEffectPort(nullptr); }},
+    {"WorldWire", &InstallClientWorldWire,
+     &WorldWireInstalled,
+     [] { SetWorldWire(nullptr); }},
+    {"WorldWindows", &InstallClientWorldWindows,
+     &WorldWindowsInstalled,
+     [] { SetWorldWindows(nullptr); }},
+    {"ContentFeatures", &InstallClientContentFeatures,
+     &ContentFeaturesInstalled,
+     [] { SetContentFeatures(nullptr); }},
+    {"FeatureQuery", [] { SetFeatureQuery(&AnimationFileSetAvailable); },
+     &FeatureQueryInstalled,
+     [] { SetFeatureQuery(nullptr); }},
+    {"ObjectHandlesForget", &InstallHiveWorldHandles,
+     &ObjectHandlesForgetInstalled,
+     [] { SetObjectHandlesForget(nullptr); }},
+    {"Movement::World", nullptr,
+     [] { return &Movement::GetWorld() == &Movement::ClientWorld(); },
+     [] { Movement::SetWorld(nullptr); }},
+    {"StandingZSource", nullptr,
+     &PathManager::StandingZSourceInstalled,
+     [] { PathManager::SetStandingZSource(nullptr); }},
+    {"NetAppHooks", &InstallClientAppHooks,
+     &AppHooksInstalled,
+     [] { InstallAppHooks(DefaultAppHooks()); }},
+    {"UpperWindows", &InstallClientUpperWindows,
+     &UpperWindowsInstalled,
+     [] { SetUpperWindows(nullptr); }},
+    {"GumpHost", nullptr,
+     &GumpHostInstalled,
+     &UninstallClientGumpHost},
+    {"MapGumpWorld", nullptr,
+     [] { return &CMapGump::World() == &ClientMapGumpWorld(); },
+     [] { CMapGump::SetWorld(nullptr); }},
+};
+// clang-format on
+
+}  // namespace
+
+void InstallClientPorts() {
+    for (const PortRow& port : kPorts)
+        if (port.install) port.install();
+}
+
+void UninstallClientPorts() {
+    for (const PortRow& port : kPorts) port.uninstall();
+}
+
+std::vector<std::string> MissingClientPorts() {
+    std::vector<std::string> missing;
+    for (const PortRow& port : kPorts)
+        if (!port.installed()) missing.emplace_back(port.name);
+    return missing;
+}
+
+std::vector<std::string> ClientPortNames() {
+    std::vector<std::string> names;
+    for (const PortRow& port : kPorts) names.emplace_back(port.name);
+    return names;
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/client_frame_host.h"
+#include "app/client_gump_host.h"
+#include "app/client_ports.h"
+#include "graphics/display.h"
+#include "gumps/map_gump.h"
+#include "gumps/map_gump_world.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/movement_world.h"
+#include "net/session_builders.h"
+#include "support/test_frame_host.h"
+#include "world/world_wire.h"
+
+namespace {
+
+// What the start-up steps that make the late ports' objects install, as they install it.
+void InstallLatePortsAsStartUpDoes() {
+    InstallClientGumpHost();
+    SetDisplayLock(&MouseManager::DisplayLock());
+    SetSoftwareCursorHooks(&MouseManager::DrawCursor, &MouseManager::EraseCursor);
+    InstallClientFrameHost();
+    InstallSettingsFileSender();
+    Movement::InstallClientWorld();
+    CMapGump::SetWorld(&ClientMapGumpWorld());
+}
+
+// Leaves the ports as every test starts with them.
+class ClientPortsTest : public testing::Test {
+protected:
+    void TearDown() override {
+        UninstallClientPorts();
+        InstallClientPorts();
+    }
+};
+
+TEST_F(ClientPortsTest, StartUpLeavesNoPortOnItsDefaultAndUninstallPutsEveryOneBack) {
+    UninstallClientPorts();
+    const std::vector<std::string> all = ClientPortNames();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(MissingClientPorts(), all);
+
+    InstallClientPorts();
+    // Only the ones their start-up steps install are still missing.
+    EXPECT_EQ(MissingClientPorts(),
+              (std::vector<std::string>{"SettingsFileSender", "DisplayLock", "SoftwareCursor", "FrameHost",
+                                        "Movement::World", "StandingZSource", "GumpHost", "MapGumpWorld"}));
+
+    InstallLatePortsAsStartUpDoes();
+    EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{});
+
+    UninstallClientPorts();
+    EXPECT_EQ(MissingClientPorts(), all);
+}
+
+TEST_F(ClientPortsTest, APortTakenOverOrDroppedIsNamed) {
+    InstallClientPorts();
+    InstallLatePortsAsStartUpDoes();
+
+    SetWorldWire(nullptr);
+    EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{"WorldWire"});
+    InstallClientPorts();
+    EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{});
+
+    // The frame's own default presents the frame, so only the client's host counts.
+    {
+        qxtest::TestFrameHost host;
+        EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{"FrameHost"});
+    }
+    EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{"FrameHost"});
+}
+
+}  // namespace
