@@ -152,6 +152,8 @@ private:
 
 class CCharCreationGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::CharCreation;
+    const GumpKindMark<kKind> kindMark_{this};
     CCharCreationGump();
     ~CCharCreationGump() override;
     static CCharCreationGump* Current();
@@ -171,7 +173,6 @@ public:
     void HandleEnter() override { AppearanceNext(); }
     void HandleEscape() override { AppearanceBack(); }
     void GetTooltipText(CWideString& result, int32_t, int32_t) override;
-    bool IsCharCreationGump() override { return true; }
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
 

@@ -66,7 +66,7 @@ protected:
         return -1;
     }
     template <typename T>
-    static std::vector<T*> Children(CGump* g, bool (CGump::*query)()) {
+    static std::vector<T*> Children(CGump* g, bool (CGump::*query)() const) {
         std::vector<T*> out;
         for (CGump* c = g->lastChild; c != nullptr; c = c->prevSibling)
             if ((c->*query)()) out.push_back(static_cast<T*>(c));

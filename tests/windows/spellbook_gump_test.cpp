@@ -77,7 +77,7 @@ protected:
         for (const auto& m : sent.All()) n += (m[0] == 0x12 || (m[0] == 0xBF && m.size() > 4 && m[4] == 0x1C)) ? 1 : 0;
         return n;
     }
-    static int32_t CountTopLevel(bool (CGump::*query)()) {
+    static int32_t CountTopLevel(bool (CGump::*query)() const) {
         int32_t n = 0;
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) n += (g->*query)() ? 1 : 0;
         return n;
