@@ -127,6 +127,8 @@ private:
 // A question with two answers (kinds 3 and 4).
 class CMessengerConfirmGump : public CMessengerGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MessengerConfirm;
+    const GumpKindMark<kKind> kindMark_{this};
     // The code that opens the GM chat window when a box without a parent is answered yes.
     static constexpr int32_t kOpenGMChat = 51;
 
@@ -140,6 +142,8 @@ public:
 // A notice with one answer (kind 3).
 class CMessengerNoticeGump : public CMessengerGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MessengerNotice;
+    const GumpKindMark<kKind> kindMark_{this};
     CMessengerNoticeGump(CGump* parent, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
                          const std::u16string& text);
     void HandleButtonPress(int32_t command) override;

@@ -78,6 +78,8 @@ private:
 // characters are not taken (the window procedure hands the key presses to the options window).
 class CMacroKeyInputGump : public CInputControlGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MacroKeyInput;
+    const GumpKindMark<kKind> kindMark_{this};
     CMacroKeyInputGump(int32_t x, int32_t y, CGump* parent);
     void OnLButtonDown(int32_t x, int32_t y) override;
     void HandleKey(uint32_t) override {}

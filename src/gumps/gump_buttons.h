@@ -76,6 +76,8 @@ protected:
 
 class CTextButtonGump : public CButtonGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::TextButton;
+    const GumpKindMark<kKind> kindMark_{this};
     CTextButtonGump(int32_t x, int32_t y, CGump* parent, ButtonType type, int32_t state, ButtonCallback callback,
                     int32_t normalArt, int32_t pressedArt, bool shownWhileMinimized);
     ~CTextButtonGump() override;

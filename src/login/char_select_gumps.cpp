@@ -40,7 +40,7 @@ int32_t ArtHeight(int32_t art) {
 }
 
 CLoginGump* ScreenOf(CGump* g) {
-    auto* s = dynamic_cast<CLoginGump*>(g);
+    auto* s = GumpCast<CLoginGump>(g);
     return s && CGump::IsValid(s, "char_select_gumps", __LINE__) ? s : nullptr;
 }
 
@@ -57,10 +57,10 @@ void OnBackButton(CGump*) {
     if (auto back = CharacterSelectionScreenActions().back) back();
 }
 void OnPasswordOk(CGump* p) {
-    if (auto* d = dynamic_cast<CPlayCharGump*>(p)) d->PlayWithPassword();
+    if (auto* d = GumpCast<CPlayCharGump>(p)) d->PlayWithPassword();
 }
 void OnDeleteOk(CGump* p) {
-    if (dynamic_cast<CDeleteCharGump*>(p) == nullptr) return;
+    if (GumpCast<CDeleteCharGump>(p) == nullptr) return;
     if (CLoginGump* s = CLoginGump::Current()) {
         s->ConfirmDeleteCharacter();  // deletes the dialog
     } else {
@@ -282,7 +282,7 @@ void CLoginGump::OpenDeleteCharacterDialog() {
 void CLoginGump::ConfirmDeleteCharacter() {
     // The dialog goes first; its destructor shows this screen, which the wait then hides again.
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (auto* d = dynamic_cast<CDeleteCharGump*>(g)) {
+        if (auto* d = GumpCast<CDeleteCharGump>(g)) {
             delete d;
             break;
         }

@@ -111,6 +111,8 @@ public:
 
 class ProfessionGump : public CGump, public ProfessionEvents {
 public:
+    static constexpr GumpKind kKind = GumpKind::Profession;
+    const GumpKindMark<kKind> kindMark_{this};
     ProfessionGump();
     ~ProfessionGump() override;
     static ProfessionGump* Current();
@@ -205,6 +207,8 @@ public:
 
 class CCaldMapGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::CaldMap;
+    const GumpKindMark<kKind> kindMark_{this};
     CCaldMapGump(CGump* owner, int32_t mapArt);
     ~CCaldMapGump() override;
     static CCaldMapGump* Current();
