@@ -46,7 +46,7 @@ struct TargetRule<BookTarget> {
     };
     static bool Get(uint32_t handle, Resolved& r) {
         CGump* g = handle ? HiveHandles::As<CGump>(handle, HiveHandleKind::Gump) : nullptr;
-        r.object = g && dynamic_cast<CBookGump*>(g) ? g : nullptr;
+        r.object = g && GumpCast<CBookGump>(g) ? g : nullptr;
         return r.object != nullptr;
     }
 };
@@ -57,7 +57,7 @@ namespace {
 
 // Every book, the spellbooks too, takes its clicks through the books' base.
 void BookClick(CGump& g, int32_t x, int32_t y) {
-    if (auto* book = dynamic_cast<CBookGump*>(&g)) book->HandleClick(x, y);
+    if (auto* book = GumpCast<CBookGump>(&g)) book->HandleClick(x, y);
 }
 
 void FillGumpRows(HiveStub* rows) {

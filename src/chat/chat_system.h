@@ -106,7 +106,7 @@ public:
 class ChatGump : public ChatWidget {
 public:
     static constexpr GumpKind kKind = GumpKind::ChatWindow;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kIconArt = 2642;
     static constexpr int32_t kNewMessageArt = 2643;
     static constexpr int32_t kMinMessageWidth = 34;
@@ -144,7 +144,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleKey(uint32_t key) override;
     void HandleButtonPress(int32_t parameter) override;
-    bool IsChatGump() override { return true; }
 
     void ItemActivated(const std::u16string& value, CGump* child) override;
     void ScrollChanged(int32_t position, int32_t range, int32_t sourceId) override;
@@ -189,7 +188,7 @@ private:
 class ChatDialog : public ChatWidget {
 public:
     static constexpr GumpKind kKind = GumpKind::ChatDialog;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWidth = 200;
 
     // Owner null: a dialog of its own that sends the chat open request when answered.

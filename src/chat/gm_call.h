@@ -136,7 +136,7 @@ class CButtonGump;
 class CEscalateGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Escalate;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxText = 255;
     static constexpr int32_t kBackgroundArt = 2080;
     static constexpr int32_t kFrameArt = 2516;
@@ -151,7 +151,6 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void Resize(int32_t width, int32_t height, int32_t mode) override;
-    bool IsEscalateGump() override { return true; }
     // The scroll thumb moves the view over the text; the caret may then lie outside it.
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void Redraw();

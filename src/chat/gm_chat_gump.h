@@ -15,28 +15,30 @@ class CButtonGump;
 // The GM chat window's widgets: the chat family's classes with the GM chat window's answers.
 class GMChatBorder : public ChatBorder {
 public:
+    static constexpr GumpKind kKind = GumpKind::GMChatWidget;
+    const GumpKindMark<kKind> kindMark_{this};
     explicit GMChatBorder(CGump* owner) : ChatBorder(owner) { nameTag = "GMChatBorder"; }
     // The GM widgets skip the chat family's tooltip and show the plain gump's.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
-    bool IsChatWidget() override { return false; }
-    bool IsGMChatWidget() override { return true; }
 };
 
 class GMChatScrollBar : public ChatScrollBar {
 public:
+    static constexpr GumpKind kKind = GumpKind::GMChatWidget;
+    const GumpKindMark<kKind> kindMark_{this};
     explicit GMChatScrollBar(CGump* owner) : ChatScrollBar(owner) { nameTag = "GMChatScrollBar"; }
     // As SetHeight, two pixels wider than the track art.
     void SetHeightWide(int32_t x, int32_t y, int32_t height);
     // The GM widgets skip the chat family's tooltip and show the plain gump's.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
-    bool IsChatWidget() override { return false; }
-    bool IsGMChatWidget() override { return true; }
 };
 
 class GMChatTextBox : public ChatTextBox {
 public:
+    static constexpr GumpKind kKind = GumpKind::GMChatWidget;
+    const GumpKindMark<kKind> kindMark_{this};
     GMChatTextBox(CGump* owner, bool wrap, bool selectable, int32_t lineLimit, int32_t sourceId, int32_t background)
         : ChatTextBox(owner, wrap, selectable, lineLimit, sourceId, background) {
         nameTag = "GMChatTextBox";
@@ -45,12 +47,13 @@ public:
     // The GM widgets skip the chat family's tooltip and show the plain gump's.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
-    bool IsChatWidget() override { return false; }
-    bool IsGMChatWidget() override { return true; }
 };
 
 class CGMChatGump : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::GMChat;
+    const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<GumpKind::GMChatWidget> gmChatWidgetMark_{this};
     static constexpr int32_t kInputAreaHeight = 120;
     static constexpr int32_t kLowestInputTop = 90;
     static constexpr int32_t kIconArt = 2642;
@@ -98,10 +101,6 @@ public:
     void HandleKey(uint32_t key) override;
     void HandleButtonPress(int32_t) override {}
     bool HasTransparency() override { return false; }
-    bool IsGMChatGump() override { return true; }
-    bool IsGMChatWidget() override { return true; }
-    bool IsChatGump() override { return false; }
-    bool IsChatWidget() override { return false; }
 
     GumpRef<CButtonGump> minimizeButton;
     GumpRef<CButtonGump> resizeGrip;

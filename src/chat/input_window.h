@@ -13,6 +13,8 @@ class CInputWindow;
 // The gump that shows the input line: one frame, made again at each redraw.
 class CInputGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Input;
+    const GumpKindMark<kKind> kindMark_{this};
     CInputGump(CInputWindow* window, const char16_t* text, uint16_t hue, uint16_t font, bool unicode);
     ~CInputGump() override;
 
@@ -21,7 +23,6 @@ public:
     // The window the gump belongs to goes first: the gump stays with the gump manager.
     void Detach() { window_ = nullptr; }
 
-    bool IsInputGump() override { return true; }
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
     void OnLButtonDown(int32_t, int32_t) override;

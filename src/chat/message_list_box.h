@@ -54,6 +54,8 @@ enum class RowClickMode { kSingle, kRange };
 
 class CMessageListBox : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::MessageListBox;
+    const GumpKindMark<kKind> kindMark_{this};
     // Builds the box with no rows and no selection and adds it to `owner`.
     explicit CMessageListBox(CGump* owner);
     ~CMessageListBox() override;
@@ -71,7 +73,6 @@ public:
 
     void Draw(const ScreenRect& clip) override;
     void HandleKey(uint32_t key) override;
-    bool IsMessageListBox() override { return true; }
 
     // ---- clicks from the rows ----
     // A click on the row of message `number` (its list position when the row was built).

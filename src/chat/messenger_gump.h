@@ -34,7 +34,7 @@ enum MessengerButtonKind : int32_t {
 class CMessengerGump : public ChatWidget {
 public:
     static constexpr GumpKind kKind = GumpKind::Messenger;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kButtonKinds = 15;
     static constexpr int32_t kFrameArt = 2600;
     static constexpr int32_t kIconArt = 4001;
@@ -88,8 +88,6 @@ public:
     void Resize(int32_t width, int32_t height, int32_t mode) override;
     void HandleKey(uint32_t key) override;
     bool HasTransparency() override { return false; }
-    bool IsMessengerGump() override { return true; }
-    bool IsChatWidget() override { return true; }
 
     CButtonGump* button(int32_t kind) const { return kind >= 0 && kind < kButtonKinds ? buttons[kind] : nullptr; }
     int32_t placement(int32_t kind) const { return kind >= 0 && kind < kButtonKinds ? placements[kind] : 0; }
@@ -129,6 +127,8 @@ private:
 // A question with two answers (kinds 3 and 4).
 class CMessengerConfirmGump : public CMessengerGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MessengerConfirm;
+    const GumpKindMark<kKind> kindMark_{this};
     // The code that opens the GM chat window when a box without a parent is answered yes.
     static constexpr int32_t kOpenGMChat = 51;
 
@@ -142,6 +142,8 @@ public:
 // A notice with one answer (kind 3).
 class CMessengerNoticeGump : public CMessengerGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MessengerNotice;
+    const GumpKindMark<kKind> kindMark_{this};
     CMessengerNoticeGump(CGump* parent, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
                          const std::u16string& text);
     void HandleButtonPress(int32_t command) override;

@@ -166,6 +166,8 @@ protected:
 // Reply to, forward or write a new message.
 class CComposeMessageGump : public CMessengerComposeBase {
 public:
+    static constexpr GumpKind kKind = GumpKind::ComposeMessage;
+    const GumpKindMark<kKind> kindMark_{this};
     // `address` preselects a recipient (empty: none); `replyTo` and `forward` are message
     // numbers (-1: not used).
     CComposeMessageGump(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -181,6 +183,8 @@ public:
 // The window a mail of the program (a help mail, a notice) opens for the user to finish.
 class CNewMessageGump : public CMessengerComposeBase {
 public:
+    static constexpr GumpKind kKind = GumpKind::NewMessage;
+    const GumpKindMark<kKind> kindMark_{this};
     CNewMessageGump(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, bool pickRecipient,
                     const std::u16string& address, const std::u16string& name, bool fromAccount, bool editableSubject,
                     const std::u16string& subject, bool editableBody, const std::u16string& body,

@@ -40,8 +40,8 @@ protected:
 // What the two edit lists share; the line controls differ.
 class CEditListBase : public CListMouseGump {
 public:
-    static constexpr GumpKind kKind = GumpKind::EditList;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    static constexpr GumpKind kKind = GumpKind::EditListBase;
+    const GumpKindMark<kKind> kindMark_{this};
     ~CEditListBase() override;
 
     void ScrollUp();
@@ -97,6 +97,8 @@ protected:
 
 class CEditListGump : public CEditListBase {
 public:
+    static constexpr GumpKind kKind = GumpKind::EditList;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr uint16_t kLineHue = 902, kHighlightHue = 88;
 
     CEditListGump(int32_t x, int32_t y, int32_t art, int32_t maxLines);
@@ -107,7 +109,6 @@ public:
 
     void HandleKey(uint32_t key) override;
     void HandleChildChanged(CGump* line) override;
-    bool IsEditListGump() override { return true; }
 
 protected:
     uint16_t LineHue(CGump* line) const override;
@@ -121,6 +122,8 @@ protected:
 
 class CUnicodeEditListGump : public CEditListBase {
 public:
+    static constexpr GumpKind kKind = GumpKind::UnicodeEditList;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kLineHue = 902, kHighlightHue = 88;
 
     CUnicodeEditListGump(int32_t x, int32_t y, int32_t art, int32_t maxLines, int32_t lineMaxLength);
@@ -130,7 +133,6 @@ public:
     CUnicodeInputControlGump* LineControl(int32_t index) const;
 
     void HandleChildChanged(CGump* line) override;
-    bool IsUnicodeEditListGump() override { return true; }
 
 protected:
     uint16_t LineHue(CGump* line) const override;

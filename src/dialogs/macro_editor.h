@@ -15,7 +15,7 @@ class CMacroCmdGump;
 class CMacroListGump : public CListMouseGump {
 public:
     static constexpr GumpKind kKind = GumpKind::MacroList;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kRowHeight = 26, kRowWidth = 270, kMaxRows = 10;
 
     CMacroListGump(int32_t x, int32_t y, int32_t width, int32_t height, int32_t art, int32_t rowLimit);
@@ -42,7 +42,7 @@ private:
 class CMacroCmdGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::MacroCmd;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kNone = 99;  // the "(NONE)" entry: the row goes
 
     CMacroCmdGump(int32_t x, int32_t y, int32_t width, int32_t height, int32_t action, int32_t argument,
@@ -62,7 +62,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleChildSelect(CGump* selector) override;
     void HandleChildChanged(CGump* control) override;
-    bool IsMacroCmdGump() override { return true; }
 
     int32_t pressed = 0;
     GumpRef<CInputControlGump> actionSelector;
@@ -79,6 +78,8 @@ private:
 // characters are not taken (the window procedure hands the key presses to the options window).
 class CMacroKeyInputGump : public CInputControlGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::MacroKeyInput;
+    const GumpKindMark<kKind> kindMark_{this};
     CMacroKeyInputGump(int32_t x, int32_t y, CGump* parent);
     void OnLButtonDown(int32_t x, int32_t y) override;
     void HandleKey(uint32_t) override {}

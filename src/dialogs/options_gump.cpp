@@ -505,7 +505,7 @@ void OptionsGump::MacroKeyTaken(uint32_t virtualKey, int64_t keyData) {
 }
 
 bool IsMacroKeyField(CGump* focus) {
-    return focus != nullptr && dynamic_cast<CMacroKeyInputGump*>(focus) != nullptr && focus->parent != nullptr &&
+    return focus != nullptr && GumpCast<CMacroKeyInputGump>(focus) != nullptr && focus->parent != nullptr &&
            CGump::IsValid(focus->parent, __FILE__, __LINE__) && focus->parent->IsOptionsGump();
 }
 

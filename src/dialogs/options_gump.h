@@ -83,7 +83,7 @@ OptionsSectionContent ReadOptionsSection(const OptionsEntrySource& entry);
 class OptionsGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Options;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kHeight = 480;
     static constexpr int32_t kListTop = 104;
     static constexpr int32_t kListBottom = 400;
@@ -123,7 +123,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleChildChanged(CGump* child) override;
     void HandleButtonPress(int32_t param) override;
-    bool IsOptionsGump() override { return true; }
 
     std::vector<std::unique_ptr<OptionItem>> items;
     std::array<std::u16string, OptionsSectionContent::kTabCount> tabTitle;

@@ -834,6 +834,6 @@ CDamageNumbersGump* ShowDamageNumber(uint32_t serial, int32_t amount) {
 }
 
 CGump* CBarkGump::AnchorOf(CGump* g) {
-    const auto* speech = dynamic_cast<const CBarkGump*>(g);
+    const auto* speech = GumpCast<CBarkGump>(g);
     return speech != nullptr ? speech->anchorGump : nullptr;
 }

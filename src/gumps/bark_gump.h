@@ -22,6 +22,8 @@ class CObj;
 
 class CBarkGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Bark;
+    const GumpKindMark<kKind> kindMark_{this};
     // An 8-bit text: journals nothing itself (the factory journals), places and renders the
     // text, links it into its stack and hands it to the gump manager.
     CBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag);
@@ -43,7 +45,6 @@ public:
     bool Expired(uint32_t now) const;
 
     // ---- the gump operations ----
-    bool IsBarkGump() override { return true; }
     bool IsClosable() override { return false; }
     bool IsInGameArea() override { return !overContainer; }
     void HandleMouseMove(int32_t x, int32_t y) override;
@@ -124,6 +125,8 @@ protected:
 // The localized text of an object (0xBF 0x10): built in steps, then laid out by Build.
 class COverheadClilocGump : public CBarkGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::OverheadCliloc;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxArguments = 10;
     static constexpr int32_t kSecondLineText = 1037009;
     static constexpr int32_t kHiddenText = 1038000;
@@ -136,7 +139,6 @@ public:
     void BuildEquipmentText();
     void RenderText(uint16_t) override {}
     bool IsEightBit() const override { return false; }
-    bool IsOverheadClilocGump() override { return true; }
 
     int32_t number = 0;
     int32_t argumentCount = 0;
@@ -151,12 +153,13 @@ public:
 
 class CDamageNumbersGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::DamageNumbers;
+    const GumpKindMark<kKind> kindMark_{this};
     CDamageNumbersGump(uint32_t serial, int32_t amount, uint16_t hue);
     ~CDamageNumbersGump() override;
 
     void AnchorToMobile();
     void UpdatePosition();
-    bool IsDamageNumbersGump() override { return true; }
     // Past its fade time a number is blended 50% with the screen; before that it is drawn like
     // any gump.
     void Draw(const ScreenRect& clip) override;

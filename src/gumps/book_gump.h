@@ -35,7 +35,7 @@ struct BookPage {
 class CBookGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Book;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBookArt = 510;
     static constexpr int32_t kBookSound = 85;
     static constexpr int32_t kTitleChars = 59;
@@ -70,7 +70,6 @@ public:
     void HandleMouseIdle() override;
     void HandleKey(uint32_t key) override;
     void HandleChildChanged(CGump* child) override;
-    bool IsBookGump() override { return true; }
 
     // Sends the edits of a writable book: a changed title or author, then each changed page.
     void CommitChanges();

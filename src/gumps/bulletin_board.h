@@ -51,7 +51,7 @@ void OnResizeBulletin(CGump* grip);
 class CBBGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::BBoard;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 2170;
     static constexpr int32_t kThumbArt = 2088;
     static constexpr int32_t kListLeft = 109, kListTop = 159, kListRight = 354, kListBottom = 324;
@@ -82,7 +82,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
-    bool IsBBGump() override { return true; }
 
     // ---- list queries (also for tests) ----
     const std::vector<GumpRef<CBBLineGump>>& Lines() const { return lines; }
@@ -115,7 +114,7 @@ private:
 class CBBLineGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::BBLine;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kIconArt = 5401;
     static constexpr int32_t kLineArt = 5411;
     static constexpr int32_t kFoldedArt = 55;
@@ -136,7 +135,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
-    bool IsBBLineGump() override { return true; }
 
     CBBGump* Board() const;
 
@@ -150,7 +148,7 @@ public:
 class CBBMsgGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::BBMsg;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kScrollArt = 2080;
     static constexpr int32_t kGripArt = 2094;
     static constexpr int32_t kGripHoverArt = 2095;
@@ -197,7 +195,6 @@ public:
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void Resize(int32_t width, int32_t height, int32_t) override;
     void HandleKey(uint32_t key) override;
-    bool IsBBMsgGump() override { return true; }
 
     // The keyboard focus left the window: the caret goes.
     void FocusLost() { RedrawBody(); }

@@ -69,7 +69,7 @@ ChatWidget::~ChatWidget() = default;
 
 ChatWidget* ChatWidget::OwnerWidget() const {
     if (!CGump::IsAlive(parent)) return nullptr;
-    return dynamic_cast<ChatWidget*>(parent);
+    return GumpCast<ChatWidget>(parent);
 }
 
 void ChatWidget::ItemActivated(const std::u16string& value, CGump*) {

@@ -23,7 +23,7 @@ enum class ChatFontFamily { Chat, GMChat };
 class ChatWidget : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::ChatWidget;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     ChatWidget();
     ~ChatWidget() override;
 
@@ -54,7 +54,6 @@ public:
     // The widget's own tooltip text, else the owner's.
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     bool HasTransparency() override { return false; }
-    bool IsChatWidget() override { return true; }
 
     // The owner when it is a chat widget too (the notifications need one), else null.
     ChatWidget* OwnerWidget() const;
@@ -75,7 +74,7 @@ protected:
 class ChatBorder : public ChatWidget {
 public:
     static constexpr GumpKind kKind = GumpKind::ChatBorder;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     explicit ChatBorder(CGump* owner);
     ~ChatBorder() override;
     // Places the edge and tiles `art` along `length` (horizontal: the width; vertical: the

@@ -166,7 +166,7 @@ CContainerGump::~CContainerGump() {
     // The speech gumps anchored to the window (its items' names) go with it.
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        const auto* speech = g != this && g->IsBarkGump() ? dynamic_cast<const CBarkGump*>(g) : nullptr;
+        const auto* speech = g != this ? GumpCast<CBarkGump>(g) : nullptr;
         if (speech != nullptr && speech->anchorGump == this) delete g;
     }
     if (tradeGump != nullptr && tradeGump->IsTradeGump()) GumpAs<CTradeGump>(tradeGump)->ForgetPane(this);

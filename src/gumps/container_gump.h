@@ -30,7 +30,7 @@ const ContainerKind& FindContainerKind(int32_t art);
 class CContainerGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Container;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackpackKind = 60;
     static constexpr int32_t kBackpackMinimizedArt = 80;
     static constexpr int32_t kDefaultKind = 9;
@@ -70,7 +70,6 @@ public:
     CObj* ObjectAtPoint(int32_t x, int32_t y) override { return ItemAt(x, y); }
     void Update() override;
     bool IsDropTarget() override { return true; }
-    bool IsContainerGump() override { return true; }
 
     CContainerObj* Container() const;
     bool IsBoardKind() const { return artId == kLoweredBoardKind || artId == kBoardKind; }

@@ -14,6 +14,8 @@ class HTMLBox;
 
 class ContextHelp : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ContextHelp;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWidth = 400;
     static constexpr int32_t kHeight = 300;
     static constexpr int32_t kTitleText = 3010000;
@@ -40,7 +42,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     void Draw(const ScreenRect& clip) override;
-    bool IsContextHelp() override { return true; }
 
     GumpRef<HTMLBox> htmlBox;
     uint8_t movable = 1;

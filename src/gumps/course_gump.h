@@ -21,7 +21,7 @@ class CButtonGump;
 class CCourseGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Course;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kOverviewArt = 5021;
     static constexpr int32_t kEditArt = 5016;
     static constexpr int32_t kEditOnArt = 5017;
@@ -72,7 +72,6 @@ public:
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
-    bool IsCourseGump() override { return true; }
 
 private:
     void Send(uint8_t action, int32_t pin, int32_t x, int32_t y);

@@ -44,6 +44,8 @@ CGump* OpenAmountGump(CObj* pile);
 
 class CDragGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Drag;
+    const GumpKindMark<kKind> kindMark_{this};
     // Built from the object manager's drag state at the mouse position; takes the capture.
     CDragGump();
     ~CDragGump() override;
@@ -64,7 +66,6 @@ public:
     void HandleMouseIdle() override;
     bool IsClosable() override { return false; }
     bool IsDropTarget() override { return true; }
-    bool IsDragGump() override { return true; }
 
     GumpRef<CGump> hoverPaperdoll;
     bool rightDown = false;
@@ -84,7 +85,7 @@ private:
 class CStackGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Stack;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 2140;
     static constexpr int32_t kOkArt = 2141;
     static constexpr int32_t kOkPressedArt = 2142;
@@ -110,7 +111,6 @@ public:
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void HandleKey(uint32_t key) override;
     void HandleEnter() override { Accept(); }
-    bool IsStackGump() override { return true; }
 
     bool typed = false;
     int32_t amount = 0;

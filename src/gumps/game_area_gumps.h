@@ -14,6 +14,8 @@
 
 class GameAreaEdgeGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::GameAreaEdge;
+    const GumpKindMark<kKind> kindMark_{this};
     enum Which : int32_t { kTop = 0, kBottom = 1, kLeft = 2, kRight = 3 };
     static constexpr int32_t kHorizontalArt = 2700;
     static constexpr int32_t kVerticalArt = 2701;
@@ -33,7 +35,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     bool IsInGameArea() override { return true; }
-    bool IsGameAreaEdgeGump() override { return true; }
     bool HasTransparency() override { return false; }
     bool IsClosable() override { return false; }
 
@@ -51,6 +52,8 @@ int32_t AngleToPoint256(int32_t ax, int32_t ay, int32_t bx, int32_t by);
 
 class CPointerGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Pointer;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBaseArt[3] = {4500, 4500, 4500};
     static constexpr uint16_t kPulseHue = 34;
 
@@ -61,7 +64,6 @@ public:
     bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
-    bool IsPointerGump() override { return true; }
     bool IsClosable() override { return false; }
 
     // The click answer (0xBF sub-command 7 with the button); the network sets it.

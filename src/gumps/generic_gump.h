@@ -154,7 +154,7 @@ public:
 class GenericGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Generic;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     // Bounds against hostile layouts; what passes them is dropped with one report.
     static constexpr int32_t kMaxElements = 10000;
     static constexpr int32_t kMaxGroupDepth = 32;
@@ -193,7 +193,6 @@ public:
     void HandleMouseDrag(int32_t px, int32_t py) override;
     void HandleKey(uint32_t key) override;
     void GetTooltipText(CWideString& result, int32_t sx, int32_t sy) override;
-    bool IsGenericGump() override { return true; }
     bool IsClosable() override { return disposable; }
 
     // The dialog's pixel block (15-bit or 565 as the display), painted first when owed.

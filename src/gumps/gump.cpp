@@ -130,9 +130,15 @@ uint32_t CGump::GenerationOf(const CGump* p) {
 // ---------------------------------------------------------------------------------------------
 // Kinds (gump_cast.h)
 
-bool GumpHasKind(const CGump* g, GumpKind kind) { return (g->kinds >> static_cast<unsigned>(kind)) & 1u; }
+bool GumpHasKind(const CGump* g, GumpKind kind) { return g->kinds.test(static_cast<unsigned>(kind)); }
 
-void MarkGumpKind(CGump* g, GumpKind kind) { g->kinds |= uint64_t{1} << static_cast<unsigned>(kind); }
+bool GumpCastable(const CGump* g, GumpKind kind) {
+    return GumpHasKind(g, kind) && !GumpHasKind(g, GumpKind::QueryOnly);
+}
+
+void MarkGumpKind(CGump* g, GumpKind kind) { g->kinds.set(static_cast<unsigned>(kind)); }
+
+void UnmarkGumpKind(CGump* g, GumpKind kind) { g->kinds.reset(static_cast<unsigned>(kind)); }
 
 void ReportGumpKindMismatch(const CGump* g, GumpKind kind) {
     QXReport::error("GumpAs: the window at %p ('%s') is not of kind %u; returning null instead.\n",

@@ -12,6 +12,7 @@
 //
 // All gump code runs on the main thread.
 #pragma once
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -130,78 +131,83 @@ public:
     virtual void HouseCmdRevert() {}
     virtual void HandleMinimize() {}
 
-    // Type queries. HasTransparency and IsClosable answer true here; every other query false.
-    virtual bool IsGenericGump() { return false; }
-    virtual bool IsMapGump() { return false; }
-    virtual bool IsGameAreaEdgeGump() { return false; }
-    virtual bool IsInputGump() { return false; }
-    virtual bool IsPaperdollGump() { return false; }
-    virtual bool IsPartyGump() { return false; }
-    virtual bool IsContextHelp() { return false; }
+    // Type queries: whether the window was built as a class of that kind (gump_cast.h). The
+    // IsReserved ones answer nothing yet. HasTransparency and IsClosable are no types: true here.
+    bool IsGenericGump() const { return GumpHasKind(this, GumpKind::Generic); }
+    bool IsMapGump() const { return GumpHasKind(this, GumpKind::Map); }
+    bool IsGameAreaEdgeGump() const { return GumpHasKind(this, GumpKind::GameAreaEdge); }
+    bool IsInputGump() const { return GumpHasKind(this, GumpKind::Input); }
+    bool IsPaperdollGump() const { return GumpHasKind(this, GumpKind::Paperdoll); }
+    bool IsPartyGump() const { return GumpHasKind(this, GumpKind::Party); }
+    bool IsContextHelp() const { return GumpHasKind(this, GumpKind::ContextHelp); }
     virtual bool HasTransparency() { return true; }
     virtual bool IsClosable() { return true; }
-    virtual bool IsBarkGump() { return false; }
-    virtual bool IsDamageNumbersGump() { return false; }
+    bool IsBarkGump() const { return GumpHasKind(this, GumpKind::Bark); }
+    bool IsDamageNumbersGump() const { return GumpHasKind(this, GumpKind::DamageNumbers); }
     virtual bool IsReserved71() { return false; }
-    virtual bool IsDragGump() { return false; }
-    virtual bool IsChatGump() { return false; }
-    virtual bool IsGMChatGump() { return false; }
-    virtual bool IsGMChatWidget() { return false; }
-    virtual bool IsMessengerGump() { return false; }
+    bool IsDragGump() const { return GumpHasKind(this, GumpKind::Drag); }
+    bool IsChatGump() const { return GumpHasKind(this, GumpKind::ChatWindow); }
+    bool IsGMChatGump() const { return GumpHasKind(this, GumpKind::GMChat); }
+    bool IsGMChatWidget() const { return GumpHasKind(this, GumpKind::GMChatWidget); }
+    bool IsMessengerGump() const { return GumpHasKind(this, GumpKind::Messenger); }
     virtual bool IsReserved77() { return false; }
-    virtual bool IsMessageListBox() { return false; }
+    bool IsMessageListBox() const { return GumpHasKind(this, GumpKind::MessageListBox); }
     virtual bool IsReserved79() { return false; }
-    virtual bool IsChatWidget() { return false; }
-    virtual bool IsContainerGump() { return false; }
-    virtual bool IsTextGump() { return false; }
-    virtual bool IsThumbGump() { return false; }
-    virtual bool IsStackGump() { return false; }
-    virtual bool IsShopGump() { return false; }
-    virtual bool IsBillGump() { return false; }
-    virtual bool IsButtonGump() { return false; }
-    virtual bool IsStatusGump() { return false; }
-    virtual bool IsTargetGump() { return false; }
-    virtual bool IsSkillGump() { return false; }
-    virtual bool IsCourseGump() { return false; }
-    virtual bool IsCharCreationGump() { return false; }
+    bool IsChatWidget() const {
+        return GumpHasKind(this, GumpKind::ChatWidget) && !GumpHasKind(this, GumpKind::GMChatWidget);
+    }
+    bool IsContainerGump() const { return GumpHasKind(this, GumpKind::Container); }
+    bool IsTextGump() const { return GumpHasKind(this, GumpKind::Text); }
+    bool IsThumbGump() const { return GumpHasKind(this, GumpKind::Thumb); }
+    bool IsStackGump() const { return GumpHasKind(this, GumpKind::Stack); }
+    bool IsShopGump() const { return GumpHasKind(this, GumpKind::Shop); }
+    bool IsBillGump() const { return GumpHasKind(this, GumpKind::Bill); }
+    bool IsButtonGump() const { return GumpHasKind(this, GumpKind::Button); }
+    bool IsStatusGump() const { return GumpHasKind(this, GumpKind::Status); }
+    bool IsTargetGump() const { return GumpHasKind(this, GumpKind::Target); }
+    bool IsSkillGump() const { return GumpHasKind(this, GumpKind::Skill); }
+    bool IsCourseGump() const { return GumpHasKind(this, GumpKind::Course); }
+    bool IsCharCreationGump() const { return GumpHasKind(this, GumpKind::CharCreation); }
     virtual bool IsReserved93() { return false; }
     virtual bool IsReserved94() { return false; }
-    virtual bool IsOptionsGump() { return false; }
-    virtual bool IsToggleControlGump() { return false; }
-    virtual bool IsInputControlGump() { return false; }
-    virtual bool IsUnicodeInputControlGump() { return false; }
-    virtual bool IsBookGump() { return false; }
-    virtual bool IsSpellbookGump() { return false; }
-    virtual bool IsAbilityBookGump() { return false; }
+    bool IsOptionsGump() const { return GumpHasKind(this, GumpKind::Options); }
+    bool IsToggleControlGump() const { return GumpHasKind(this, GumpKind::ToggleControl); }
+    bool IsInputControlGump() const { return GumpHasKind(this, GumpKind::InputControl); }
+    bool IsUnicodeInputControlGump() const { return GumpHasKind(this, GumpKind::UnicodeInputControl); }
+    bool IsBookGump() const { return GumpHasKind(this, GumpKind::Book); }
+    bool IsSpellbookGump() const { return GumpHasKind(this, GumpKind::Spellbook); }
+    bool IsAbilityBookGump() const { return GumpHasKind(this, GumpKind::AbilityBook); }
     virtual bool IsReserved102() { return false; }
-    virtual bool IsMacroCmdGump() { return false; }
-    virtual bool IsBBGump() { return false; }
-    virtual bool IsBBLineGump() { return false; }
-    virtual bool IsBBMsgGump() { return false; }
-    virtual bool IsFightingGump() { return false; }
+    bool IsMacroCmdGump() const { return GumpHasKind(this, GumpKind::MacroCmd); }
+    bool IsBBGump() const { return GumpHasKind(this, GumpKind::BBoard); }
+    bool IsBBLineGump() const { return GumpHasKind(this, GumpKind::BBLine); }
+    bool IsBBMsgGump() const { return GumpHasKind(this, GumpKind::BBMsg); }
+    bool IsFightingGump() const { return GumpHasKind(this, GumpKind::Fighting); }
     virtual bool IsReserved108() { return false; }
-    virtual bool IsMissileGump() { return false; }
+    bool IsMissileGump() const { return GumpHasKind(this, GumpKind::Missile); }
     virtual bool IsReserved110() { return false; }
-    virtual bool IsSignGump() { return false; }
-    virtual bool IsHuePicker() { return false; }
-    virtual bool IsEditListGump() { return false; }
-    virtual bool IsUnicodeEditListGump() { return false; }
-    virtual bool IsSpellIconGump() { return false; }
-    virtual bool IsSkillIconGump() { return false; }
-    virtual bool IsAbilityIconGump() { return false; }
-    virtual bool IsWaitingGump() { return false; }
-    virtual bool IsRadarGump() { return false; }
-    virtual bool IsTradeGump() { return false; }
-    virtual bool IsTooltipGump() { return false; }
-    virtual bool IsProfileGump() { return false; }
-    virtual bool IsEscalateGump() { return false; }
-    virtual bool IsPointerGump() { return false; }
-    virtual bool IsSkillStateButton() { return false; }
-    virtual bool IsOverheadClilocGump() { return false; }
-    virtual bool IsHouseComponentsGump() { return false; }
-    virtual bool IsItemPropGump() { return false; }
-    virtual bool IsListBoxControlGump() { return false; }
-    virtual bool IsAcctLoginGump() { return false; }
+    bool IsSignGump() const { return GumpHasKind(this, GumpKind::Sign); }
+    bool IsHuePicker() const {
+        return GumpHasKind(this, GumpKind::HuePicker) || GumpHasKind(this, GumpKind::HueControl);
+    }
+    bool IsEditListGump() const { return GumpHasKind(this, GumpKind::EditList); }
+    bool IsUnicodeEditListGump() const { return GumpHasKind(this, GumpKind::UnicodeEditList); }
+    bool IsSpellIconGump() const { return GumpHasKind(this, GumpKind::SpellIcon); }
+    bool IsSkillIconGump() const { return GumpHasKind(this, GumpKind::SkillIcon); }
+    bool IsAbilityIconGump() const { return GumpHasKind(this, GumpKind::AbilityIcon); }
+    bool IsWaitingGump() const { return GumpHasKind(this, GumpKind::Waiting); }
+    bool IsRadarGump() const { return GumpHasKind(this, GumpKind::Radar); }
+    bool IsTradeGump() const { return GumpHasKind(this, GumpKind::Trade); }
+    bool IsTooltipGump() const { return GumpHasKind(this, GumpKind::Tooltip); }
+    bool IsProfileGump() const { return GumpHasKind(this, GumpKind::Profile); }
+    bool IsEscalateGump() const { return GumpHasKind(this, GumpKind::Escalate); }
+    bool IsPointerGump() const { return GumpHasKind(this, GumpKind::Pointer); }
+    bool IsSkillStateButton() const { return GumpHasKind(this, GumpKind::SkillStateButton); }
+    bool IsOverheadClilocGump() const { return GumpHasKind(this, GumpKind::OverheadCliloc); }
+    bool IsHouseComponentsGump() const { return GumpHasKind(this, GumpKind::HouseComponents); }
+    bool IsItemPropGump() const { return GumpHasKind(this, GumpKind::ItemProp); }
+    bool IsListBoxControlGump() const { return GumpHasKind(this, GumpKind::ListBoxControl); }
+    bool IsAcctLoginGump() const { return GumpHasKind(this, GumpKind::AcctLogin); }
 
     // ---- Geometry ----
     // Gump to screen: adds the position of the gump and every ancestor, and the game-area
@@ -279,7 +285,7 @@ public:
     // Kept in the base because the child search reads it for every button child.
     bool shownWhileMinimized = false;
     // The kinds of the window's classes, a bit per GumpKind (gump_cast.h).
-    uint64_t kinds = 0;
+    std::bitset<kGumpKindCount> kinds;
     // Numbers the windows in the order they are built; with the address it names one window.
     uint32_t generation = 0;
 

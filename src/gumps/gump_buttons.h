@@ -33,7 +33,7 @@ enum ButtonType : int32_t { kPushButton = 0, kToggleButton = 1, kRepeatButton = 
 class CButtonGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Button;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CButtonGump(int32_t x, int32_t y, CGump* parent, ButtonType type, int32_t state, ButtonCallback callback,
                 int32_t normalArt, int32_t pressedArt, bool shownWhileMinimized);
     // An art-less hot area over part of the parent's background (inclusive corners).
@@ -51,7 +51,6 @@ public:
     void HandleMouseMoveAway() override { hover = false; }
     void HandleMouseIdle() override;
     void Update() override;
-    bool IsButtonGump() override { return true; }
 
     ButtonType type = kPushButton;
     int32_t repeatCountdown = 0;
@@ -77,6 +76,8 @@ protected:
 
 class CTextButtonGump : public CButtonGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::TextButton;
+    const GumpKindMark<kKind> kindMark_{this};
     CTextButtonGump(int32_t x, int32_t y, CGump* parent, ButtonType type, int32_t state, ButtonCallback callback,
                     int32_t normalArt, int32_t pressedArt, bool shownWhileMinimized);
     ~CTextButtonGump() override;
@@ -106,7 +107,7 @@ private:
 class CThumbGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Thumb;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CThumbGump(int32_t x, int32_t y, bool vertical, int32_t trackEnd, CGump* parent, int32_t art);
 
     void SetPosition(int32_t position, int32_t range);
@@ -121,7 +122,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseMoveAway() override { hover = false; }
-    bool IsThumbGump() override { return true; }
 
     bool vertical = true;
     bool hover = false;
@@ -139,7 +139,7 @@ private:
 class CToggleControlGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::ToggleControl;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CToggleControlGump(int32_t x, int32_t y, CGump* parent, int32_t boxArt, int32_t checkedArt, uint16_t font,
                        uint16_t hue, const char* text, bool checked, int32_t disabledArt, int32_t disabledCheckedArt);
     ~CToggleControlGump() override;
@@ -153,7 +153,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override { ReleaseAndForwardRButtonUp(this, x, y); }
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseMoveAway() override;
-    bool IsToggleControlGump() override { return true; }
 
     int32_t checkedArt = 0;
     int32_t disabledArt = 0;

@@ -13,7 +13,7 @@ enum InputControlMode : uint8_t { kInputText = 0, kInputNumber = 1, kInputSelect
 class CInputControlGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::InputControl;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     // The text buffer holds this many characters (and a terminator).
     static constexpr int32_t kMaxText = 183;
 
@@ -41,7 +41,6 @@ public:
     void HandleMouseMoveAway() override;
     void HandleMouseIdle() override;
     void HandleKey(uint32_t key) override;
-    bool IsInputControlGump() override { return true; }
 
     bool pressed = false;
     uint32_t pressTime = 0;

@@ -11,6 +11,8 @@ class CThumbGump;
 
 class CListBoxControlGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ListBoxControl;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxEntries = 100;
     static constexpr int32_t kNameBytes = 41;
     static constexpr int32_t kRowHeight = 14;
@@ -30,7 +32,6 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
-    bool IsListBoxControlGump() override { return true; }
 
     GumpRef<CInputControlGump> target;
     bool scrolling = false;

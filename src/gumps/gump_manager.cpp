@@ -77,12 +77,12 @@ void CommitFocusLoss(CGump* former) {
         // The caret goes when the focus does.
         if (former->IsUnicodeInputControlGump())
             GumpAs<CUnicodeInputControlGump>(former)->Redraw();
-        else if (auto* input = dynamic_cast<CInputControlGump*>(former))
+        else if (auto* input = GumpCast<CInputControlGump>(former))
             input->Redraw();
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) GumpAs<CStackGump>(former)->RedrawAmount();
-    if (auto* widget = dynamic_cast<ChatWidget*>(former)) widget->FocusLost();
+    if (auto* widget = GumpCast<ChatWidget>(former)) widget->FocusLost();
     // A board message window loses its caret.
     if (former->IsBBMsgGump()) GumpAs<CBBMsgGump>(former)->FocusLost();
     // A server dialog's text entry stops being edited.
@@ -339,7 +339,7 @@ CGump* FindParentGumpOfItem(CObj* item) {
 bool IsBarkClickable(CGump* bark) {
     if (bark == nullptr) return false;
     if (bark->IsOverheadClilocGump()) return true;
-    const auto* speech = dynamic_cast<const CBarkGump*>(bark);
+    const auto* speech = GumpCast<CBarkGump>(bark);
     const CObj* speaker = speech ? speech->speaker : nullptr;
     return speaker != nullptr && (speaker->IsMobile() || speaker->IsCorpse());
 }
@@ -623,9 +623,9 @@ void CGumpManager::UpdateBarks() {
     GumpWalk walk(g_state.front);
     while (CGump* g = walk.Next()) {
         if (!Valid(g, __LINE__)) break;
-        if (auto* bark = dynamic_cast<CBarkGump*>(g); bark && bark->Expired(now))
+        if (auto* bark = GumpCast<CBarkGump>(g); bark && bark->Expired(now))
             delete g;
-        else if (auto* number = dynamic_cast<CDamageNumbersGump*>(g); number && number->Expired(now))
+        else if (auto* number = GumpCast<CDamageNumbersGump>(g); number && number->Expired(now))
             delete g;
     }
 }
@@ -633,7 +633,7 @@ void CGumpManager::UpdateBarks() {
 void CGumpManager::RepositionBarks() {
     for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
         if (!Valid(g, __LINE__)) break;
-        if (auto* bark = dynamic_cast<CBarkGump*>(g)) bark->FollowObject();
+        if (auto* bark = GumpCast<CBarkGump>(g)) bark->FollowObject();
     }
     for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->AnchorToMobile();
 }

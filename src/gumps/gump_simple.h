@@ -25,6 +25,8 @@ public:
 
 class CSignGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Sign;
+    const GumpKindMark<kKind> kindMark_{this};
     // The first text is not shown; the second is written into the art's text area.
     CSignGump(int32_t x, int32_t y, int32_t art, const char* firstText, const char* secondText, CObj* owner);
 
@@ -34,7 +36,6 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override { CloseOnRightClick(this, x, y); }
     void HandleMouseDrag(int32_t x, int32_t y) override;
-    bool IsSignGump() override { return true; }
 
     bool dragging = false;
 };
@@ -42,7 +43,7 @@ public:
 class CWaitingGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Waiting;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kTextBytes = 512;
 
     // x and y are not used: the box centres itself on the game area. Text longer than the
@@ -63,7 +64,6 @@ public:
     void HandleKey(uint32_t key) override;
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
-    bool IsWaitingGump() override { return true; }
 
     // Called for every gump being deleted: a box forgets it as owner and as the focus to give
     // back.

@@ -14,7 +14,7 @@ class CThumbGump;
 class CHueControl : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::HueControl;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxRows = 50, kMaxColumns = 100;
 
     enum class Pick { First, Random };
@@ -31,7 +31,6 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseMove(int32_t x, int32_t y) override;
-    bool IsHuePicker() override { return true; }
 
     // The hue table entry of a cell of a layout (0-5), for the grid and the tests.
     static uint32_t CellValue(int32_t layout, int32_t row, int32_t column);
@@ -52,7 +51,7 @@ public:
 class CHueGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::HuePicker;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kArt = 2310;
     static constexpr int32_t kGridLeft = 34, kGridTop = 34, kGridRight = 193, kGridBottom = 113;
 
@@ -70,7 +69,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
-    bool IsHuePicker() override { return true; }
 
     uint32_t RequestSerial() const { return requestSerial; }
     // The hue a grid point selects at the current step.

@@ -12,7 +12,7 @@ class CButtonGump;
 class CTextGump : public CScrollPaperGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Text;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMinimizedArt = 2096;
     static constexpr int32_t kHeaderArt = 2090;
     static constexpr int32_t kLockArt = 2092;
@@ -46,7 +46,6 @@ public:
 
     bool HitTest(int32_t x, int32_t y) override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
-    bool IsTextGump() override { return true; }
 
     // From TextManager: a line was added, a line is about to be dropped, the journal emptied.
     static void OnJournalLineAdded();

@@ -102,6 +102,8 @@ public:
 
 class CMapGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Map;
+    const GumpKindMark<kKind> kindMark_{this};
     // Adds itself as a top-level gump.
     CMapGump();
     ~CMapGump() override;
@@ -124,7 +126,6 @@ public:
     void HandleMouseIdle() override;
     bool IsDropTarget() override { return true; }
     bool IsInGameArea() override { return true; }
-    bool IsMapGump() override { return true; }
     bool IsClosable() override { return false; }
     void Draw(const ScreenRect&) override {}
 

@@ -48,7 +48,7 @@ public:
 class CMissileGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Missile;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kLightningFirst = 20000;
     static constexpr int32_t kLightningLast = 20009;
     static constexpr uint16_t kExplosionAtLocation = 14001;
@@ -82,7 +82,6 @@ public:
     bool HitTest(int32_t, int32_t) override { return false; }
     void Update() override;
     bool IsClosable() override { return false; }
-    bool IsMissileGump() override { return true; }
 
     // ---- fields ----
     MapLocation target;

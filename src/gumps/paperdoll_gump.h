@@ -33,7 +33,7 @@ PaperdollOrder ChoosePaperdollOrder(int32_t anim19, int32_t anim13, bool newerCo
 class CPaperdollGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Paperdoll;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackpackLayer = 21;
     static constexpr int32_t kPictureX = 8;
     static constexpr int32_t kPictureY = 19;
@@ -66,7 +66,6 @@ public:
     // The gems are too small for words: their tooltips say what a double click on them opens.
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     bool IsDropTarget() override { return true; }
-    bool IsPaperdollGump() override { return true; }
 
     // The dragged item's drop rules show the slot where a carried item would go.
     void SetShownLayer(int32_t layer);

@@ -19,6 +19,8 @@ class CToggleControlGump;
 
 class PartyGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Party;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFrameWidth = 450;
     static constexpr int32_t kFrameHeight = 480;
     static constexpr int32_t kRows = 10;
@@ -52,7 +54,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleButtonPress(int32_t parameter) override;
-    bool IsPartyGump() override { return true; }
 
     GumpRef<CButtonGump> kickButtons[kRows] = {};
     GumpRef<CButtonGump> addMemberButton;

@@ -16,7 +16,7 @@ class CToggleControlGump;
 class CObjPickerGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::ObjPicker;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 2320;
     // The strip of pictures, bounds included.
     static constexpr int32_t kStripLeft = 40, kStripTop = 47, kStripRight = 257, kStripBottom = 91;
@@ -66,7 +66,7 @@ private:
 class CStringPickerGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::StringPicker;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWidth = 400;
 
     CStringPickerGump(const std::string& title, uint32_t serial, uint16_t menuId, const std::vector<uint16_t>& graphics,
@@ -93,7 +93,7 @@ public:
 class CStringQueryGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::StringQuery;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 1140;
 
     CStringQueryGump(uint32_t serial, uint16_t parentId, const std::string& prompt, uint8_t cancelFlag, uint8_t style,

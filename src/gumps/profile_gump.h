@@ -15,7 +15,7 @@ class PacketBuffer;
 class CProfileGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Profile;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kTextChars = 1023;  // each text keeps at most this many characters
     static constexpr int32_t kEditChars = 511;   // typing stops at this length
     static constexpr int32_t kScrollArt = 2080;
@@ -42,7 +42,6 @@ public:
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void Resize(int32_t width, int32_t height, int32_t flags) override;
     void HandleKey(uint32_t key) override;
-    bool IsProfileGump() override { return true; }
 
     uint32_t Serial() const { return serial; }
     bool Editable() const { return editable; }

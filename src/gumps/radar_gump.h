@@ -12,7 +12,7 @@
 class CRadarGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Radar;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kSmallArt = 5010;
     static constexpr int32_t kLargeArt = 5011;
     static constexpr uint32_t kRebuildInterval = 500;  // ms
@@ -58,7 +58,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
-    bool IsRadarGump() override { return true; }
 
     int32_t ArtId() const { return frameArt; }
     int32_t MapColumns() const { return mapW; }

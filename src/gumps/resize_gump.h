@@ -10,6 +10,8 @@ class CDumbGump;
 
 class CResizeGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Resize;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kEdge = 2;
 
     // Limits are raised to even widths; a maximum below the minimum is raised to the minimum.

@@ -64,7 +64,7 @@ std::u16string RowText(uint32_t serial, const std::string& name, uint32_t price,
 class CShopGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Shop;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     // Buy form of a vendor mobile (which must not be null).
     CShopGump(int32_t x, int32_t y, CMobile* vendor);
     // Sell form with the offers of a sell list.
@@ -81,7 +81,6 @@ public:
     void HandleMouseIdle() override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     bool IsDropTarget() override { return true; }
-    bool IsShopGump() override { return true; }
 
     void RedrawList();
     void RedrawSellList() { RedrawList(); }
@@ -157,7 +156,7 @@ private:
 class CBillGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Bill;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CBillGump(int32_t x, int32_t y, CShopGump* shop, bool sellForm);
     ~CBillGump() override;
 
@@ -172,7 +171,6 @@ public:
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void Update() override;
     bool IsDropTarget() override { return true; }
-    bool IsBillGump() override { return true; }
 
     void RedrawList();
     void RecomputeTotal();

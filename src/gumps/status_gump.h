@@ -55,7 +55,7 @@ struct StatusPairChange {
 class CStatusGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Status;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFullArt = 10860;
     static constexpr int32_t kLockArts[3] = {2435, 2437, 2092};
     // The tooltip of the sheet's minimise corner.
@@ -115,7 +115,6 @@ public:
     void HandleEnter() override;
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     void HandleButtonPress(int32_t parameter) override;
-    bool IsStatusGump() override { return true; }
 
     // The region tooltip's text number at a point of the full sheet, or 0.
     static int32_t TooltipNumberAt(int32_t x, int32_t y);

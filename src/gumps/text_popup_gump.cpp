@@ -114,7 +114,7 @@ void CTextPopupGump::HandleMouseDrag(int32_t px, int32_t py) {
 }
 
 bool CTextPopupGump::KeepsOpen(CGump* gump) {
-    auto* popup = dynamic_cast<CTextPopupGump*>(gump);
+    auto* popup = GumpCast<CTextPopupGump>(gump);
     return popup != nullptr && popup->dragging != 0;
 }
 

@@ -16,6 +16,8 @@ class ChatTextBox;
 // The children forward presses, releases and drags to the popup, which moves it.
 class CTextPopupGump : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::TextPopup;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kHorizontalEdgeArt = 2700;
     static constexpr int32_t kVerticalEdgeArt = 2701;
     static constexpr int32_t kScrollBarArt = 252;

@@ -73,8 +73,7 @@ void CTipsGump::CopyLines(int32_t count, const char (*given)[kLineBytes]) {
 
 CTipsGump* CTipsGump::OpenTip() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (std::strcmp(g->nameTag, "tips gump") == 0 && static_cast<CTipsGump*>(g)->isTip)
-            return static_cast<CTipsGump*>(g);
+        if (auto* tip = GumpCast<CTipsGump>(g); tip != nullptr && tip->isTip) return tip;
     return nullptr;
 }
 

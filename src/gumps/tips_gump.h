@@ -12,6 +12,8 @@ class CToggleControlGump;
 
 class CTipsGump : public CScrollPaperGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Tips;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxLines = 100;
     static constexpr int32_t kLineBytes = 80;
     static constexpr int32_t kFont = 6;

@@ -14,6 +14,8 @@ class HTMLBox;
 
 class CTooltipGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Tooltip;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 9274;
     static constexpr int32_t kBoxFlags = 0x8086;  // outline, no frame, no scroll bar, read-only
     static constexpr int32_t kStartWidth = 65;
@@ -31,7 +33,6 @@ public:
     bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
-    bool IsTooltipGump() override { return true; }
     bool IsClosable() override { return false; }
 
     // The text as the box gets it: wrapped in centring and the font size of `font` (0..2)

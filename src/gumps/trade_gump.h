@@ -17,7 +17,7 @@ class CMobile;
 class CTradeGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Trade;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFrameArt = 2150;
     static constexpr int32_t kBoxArt = 2151;
     static constexpr int32_t kBoxHoverArt = 2152;
@@ -39,7 +39,6 @@ public:
     void OnRButtonUp(int32_t x, int32_t y) override;
     void HandleChildChanged(CGump* child) override;
     bool IsClosable() override { return false; }
-    bool IsTradeGump() override { return true; }
 
     // The server's confirmation (action 2): both boxes as it has them.
     void SetAccepted(bool own, bool partner);

@@ -11,7 +11,7 @@
 class CUnicodeInputControlGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::UnicodeInputControl;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     // The text buffer holds this many characters and a terminator.
     static constexpr int32_t kMaxText = 181;
 
@@ -40,7 +40,6 @@ public:
     void HandleMouseMoveAway() override;
     void HandleMouseIdle() override;
     void HandleKey(uint32_t key) override;
-    bool IsUnicodeInputControlGump() override { return true; }
 
     int32_t dragging = 0;
     int32_t pressed = 0;

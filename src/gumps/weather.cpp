@@ -26,7 +26,7 @@ constexpr const char* kParticleTag = "weather particle";
 class CWeatherParticle : public CDumbGump {
 public:
     static constexpr GumpKind kKind = GumpKind::WeatherParticle;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CWeatherParticle(int32_t px, int32_t py, const uint16_t* pixels, bool snow)
         : CDumbGump(px, py, nullptr, 3, 3, 0, pixels, -1), snowflake(snow) {
         nameTag = kParticleTag;

@@ -9,6 +9,8 @@
 
 class CYesNoGump : public CModalBoxGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::YesNo;
+    const GumpKindMark<kKind> kindMark_{this};
     // The creator adds the box as a top-level gump.
     CYesNoGump(const char* message, ButtonCallback yesAction, ButtonCallback noAction);
 

@@ -14,7 +14,7 @@ class CInputControlGump;
 class CAcctLoginGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::AcctLogin;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kArt = 1040;
     static constexpr int32_t kFrameArt = 5054;  // the 9 pieces of the box
     static constexpr int32_t kLogoArt = 1418;
@@ -40,7 +40,6 @@ public:
     void Update() override;
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
-    bool IsAcctLoginGump() override { return true; }
 
     GumpRef<CButtonGump> okButton;
     GumpRef<CFramedInputControlGump> accountField;

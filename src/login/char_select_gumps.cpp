@@ -29,7 +29,7 @@ constexpr int32_t kFrameArt = 2600;
 constexpr uint32_t kEndKey = 0xE023;
 
 CLoginGump* ScreenOf(CGump* g) {
-    auto* s = dynamic_cast<CLoginGump*>(g);
+    auto* s = GumpCast<CLoginGump>(g);
     return s && CGump::IsValid(s, "char_select_gumps", __LINE__) ? s : nullptr;
 }
 
@@ -46,10 +46,10 @@ void OnBackButton(CGump*) {
     if (auto back = CharacterSelectionScreenActions().back) back();
 }
 void OnPasswordOk(CGump* p) {
-    if (auto* d = dynamic_cast<CPlayCharGump*>(p)) d->PlayWithPassword();
+    if (auto* d = GumpCast<CPlayCharGump>(p)) d->PlayWithPassword();
 }
 void OnDeleteOk(CGump* p) {
-    if (dynamic_cast<CDeleteCharGump*>(p) == nullptr) return;
+    if (GumpCast<CDeleteCharGump>(p) == nullptr) return;
     if (CLoginGump* s = CLoginGump::Current()) {
         s->ConfirmDeleteCharacter();  // deletes the dialog
     } else {
@@ -271,7 +271,7 @@ void CLoginGump::OpenDeleteCharacterDialog() {
 void CLoginGump::ConfirmDeleteCharacter() {
     // The dialog goes first; its destructor shows this screen, which the wait then hides again.
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (auto* d = dynamic_cast<CDeleteCharGump*>(g)) {
+        if (auto* d = GumpCast<CDeleteCharGump>(g)) {
             delete d;
             break;
         }

@@ -37,6 +37,8 @@ CharacterSelectionActions& CharacterSelectionScreenActions();
 
 class CLoginGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Login;
+    const GumpKindMark<kKind> kindMark_{this};
     // `selected`: the configuration's `DefaultChar` (0 to 4).
     CLoginGump(bool singleSlot, int32_t selected);
     ~CLoginGump() override;
@@ -111,6 +113,8 @@ protected:
 
 class CPlayCharGump : public CCharDialogGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::PlayChar;
+    const GumpKindMark<kKind> kindMark_{this};
     explicit CPlayCharGump(const char* name);
     void HandleEnter() override;
     // The OK button.
@@ -120,6 +124,8 @@ public:
 
 class CDeleteCharGump : public CCharDialogGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::DeleteChar;
+    const GumpKindMark<kKind> kindMark_{this};
     explicit CDeleteCharGump(const char* name);
     bool HitTest(int32_t, int32_t) override { return true; }
     void HandleEnter() override;

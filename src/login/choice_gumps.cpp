@@ -104,14 +104,14 @@ void DrawArtInto(int32_t art, int32_t x, int32_t y, uint16_t* block, const Scree
 }
 
 void ScrollUpAction(CGump* parent) {
-    if (auto* list = dynamic_cast<CScrollChoiceGump*>(parent)) list->ScrollUp();
+    if (auto* list = GumpCast<CScrollChoiceGump>(parent)) list->ScrollUp();
 }
 void ScrollDownAction(CGump* parent) {
-    if (auto* list = dynamic_cast<CScrollChoiceGump*>(parent)) list->ScrollDown();
+    if (auto* list = GumpCast<CScrollChoiceGump>(parent)) list->ScrollDown();
 }
 template <int32_t kSort>
 void SortAction(CGump* parent) {
-    auto* list = dynamic_cast<CScrollChoiceGump*>(parent);
+    auto* list = GumpCast<CScrollChoiceGump>(parent);
     if (!list || !list->ownerGump || !CGump::IsValid(list->ownerGump, "choice_gumps", __LINE__)) return;
     list->ownerGump->HandleButtonPress(CScrollChoiceGump::kSortButtonBase + kSort);
 }

@@ -50,6 +50,8 @@ inline constexpr uint16_t kChoiceDefaultHue = 902;
 
 class CScrollChoiceGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ScrollChoice;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kSortButtonBase = 1000;  // + 0 time zone, 1 load, 2 ping
     static constexpr int32_t kRowFont = 5;
 

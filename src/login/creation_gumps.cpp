@@ -351,10 +351,10 @@ ProfessionGump* ProfessionGump::Current() { return g_profession; }
 
 namespace {
 void OnProfessionNext(CGump* g) {
-    if (auto* s = dynamic_cast<ProfessionGump*>(g)) s->ProfessionNext();
+    if (auto* s = GumpCast<ProfessionGump>(g)) s->ProfessionNext();
 }
 void OnProfessionBack(CGump* g) {
-    if (auto* s = dynamic_cast<ProfessionGump*>(g)) s->ProfessionBack();
+    if (auto* s = GumpCast<ProfessionGump>(g)) s->ProfessionBack();
 }
 }  // namespace
 
@@ -642,13 +642,13 @@ CCharCreationGump* CCharCreationGump::Current() { return g_appearance; }
 
 namespace {
 void OnToggleGender(CGump* g) {
-    if (auto* s = dynamic_cast<CCharCreationGump*>(g)) s->ToggleGender();
+    if (auto* s = GumpCast<CCharCreationGump>(g)) s->ToggleGender();
 }
 void OnAppearanceNext(CGump* g) {
-    if (auto* s = dynamic_cast<CCharCreationGump*>(g)) s->AppearanceNext();
+    if (auto* s = GumpCast<CCharCreationGump>(g)) s->AppearanceNext();
 }
 void OnAppearanceBack(CGump* g) {
-    if (auto* s = dynamic_cast<CCharCreationGump*>(g)) s->AppearanceBack();
+    if (auto* s = GumpCast<CCharCreationGump>(g)) s->AppearanceBack();
 }
 
 CHueControl* Picker(CGump* owner, int32_t kind, int32_t tooltip, CHueControl::Pick pick) {
@@ -960,10 +960,10 @@ CCaldMapGump* CCaldMapGump::Current() { return g_map; }
 
 namespace {
 void OnMapNext(CGump* g) {
-    if (auto* m = dynamic_cast<CCaldMapGump*>(g)) CreateCharacter(m);
+    if (auto* m = GumpCast<CCaldMapGump>(g)) CreateCharacter(m);
 }
 void OnMapBack(CGump* g) {
-    if (auto* m = dynamic_cast<CCaldMapGump*>(g)) LeaveCityMap(m);
+    if (auto* m = GumpCast<CCaldMapGump>(g)) LeaveCityMap(m);
 }
 }  // namespace
 

@@ -111,6 +111,8 @@ public:
 
 class ProfessionGump : public CGump, public ProfessionEvents {
 public:
+    static constexpr GumpKind kKind = GumpKind::Profession;
+    const GumpKindMark<kKind> kindMark_{this};
     ProfessionGump();
     ~ProfessionGump() override;
     static ProfessionGump* Current();
@@ -152,6 +154,8 @@ private:
 
 class CCharCreationGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::CharCreation;
+    const GumpKindMark<kKind> kindMark_{this};
     CCharCreationGump();
     ~CCharCreationGump() override;
     static CCharCreationGump* Current();
@@ -171,7 +175,6 @@ public:
     void HandleEnter() override { AppearanceNext(); }
     void HandleEscape() override { AppearanceBack(); }
     void GetTooltipText(CWideString& result, int32_t, int32_t) override;
-    bool IsCharCreationGump() override { return true; }
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
 
@@ -204,6 +207,8 @@ public:
 
 class CCaldMapGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::CaldMap;
+    const GumpKindMark<kKind> kindMark_{this};
     CCaldMapGump(CGump* owner, int32_t mapArt);
     ~CCaldMapGump() override;
     static CCaldMapGump* Current();

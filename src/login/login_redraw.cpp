@@ -52,7 +52,7 @@ void AddGump(Look& look, const CGump* gump, int32_t depth) {
         look.Add(uint64_t(node->visible) | uint64_t(node->minimized) << 1 |
                  uint64_t(uint32_t(node->currentFrame)) << 2);
         look.Add(reinterpret_cast<uintptr_t>(node->frames));
-        if (const auto* b = dynamic_cast<const CButtonGump*>(node)) {
+        if (const auto* b = GumpCast<CButtonGump>(node)) {
             // The flash phase runs all the time but shows only with a flash picture; a control
             // that has one changes with every step.
             look.Add(uint64_t(b->hover) | uint64_t(b->held) << 1 | uint64_t(b->disabled) << 2 |

@@ -21,7 +21,7 @@ constexpr int32_t kListArt = 3500;
 constexpr int32_t kEnterKey = 13;
 
 CServerListGump* WindowOf(CGump* parent) {
-    auto* w = dynamic_cast<CServerListGump*>(parent);
+    auto* w = GumpCast<CServerListGump>(parent);
     return w && CGump::IsValid(w, "server_list_gump", __LINE__) ? w : nullptr;
 }
 

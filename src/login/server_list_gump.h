@@ -26,6 +26,8 @@ ServerListActions& ServerListScreenActions();
 
 class CServerListGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ServerList;
+    const GumpKindMark<kKind> kindMark_{this};
     // `servers` in the order the server list message gave them; `lastServerId` is the
     // configuration's `LastServerID` (-1 when unset).
     CServerListGump(std::vector<ServerColumns> servers, int64_t lastServerId);

@@ -16,6 +16,8 @@ struct ShardMenuEntry {
 
 class CShardMenuGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ShardMenu;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFont = 1;
     static constexpr int32_t kMargin = 6;
     static constexpr uint16_t kBackground = 0x1084;  // dark grey

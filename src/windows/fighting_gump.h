@@ -16,7 +16,7 @@ class CThumbGump;
 class CFightingGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Fighting;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWindowArt = 2110;
     static constexpr int32_t kMinimizedArt = 2131;
     static constexpr int32_t kTrackStart = 92;
@@ -36,7 +36,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
     void HandleChildChanged(CGump* child) override;
-    bool IsFightingGump() override { return true; }
 
     // A slider's value read from its thumb: (x - 92) * 100 / (197 - 92).
     static int32_t SliderValue(const CThumbGump* thumb);

@@ -14,6 +14,8 @@ class HTMLBox;
 
 class CHouseComponentsGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::HouseComponents;
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWidth = 640;
     static constexpr int32_t kHeight = 172;
     static constexpr int32_t kSlotLeft = 132;
@@ -61,7 +63,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleChildChanged(CGump* child) override;
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
-    bool IsHouseComponentsGump() override { return true; }
 
     void HouseCmdNextPage() override;
     void HouseCmdPrevPage() override;

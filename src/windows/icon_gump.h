@@ -10,7 +10,7 @@
 class CIconGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Icon;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CIconGump(int32_t x, int32_t y);
     // The double-click action.
     virtual void Activate(int32_t, int32_t) {}
@@ -38,26 +38,27 @@ protected:
 
 class CSpellIconGump : public CIconGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::SpellIcon;
+    const GumpKindMark<kKind> kindMark_{this};
     CSpellIconGump(int32_t x, int32_t y, int32_t spellId);
     void Activate(int32_t x, int32_t y) override;
-    bool IsSpellIconGump() override { return true; }
 };
 
 class CSkillIconGump : public CIconGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::SkillIcon;
+    const GumpKindMark<kKind> kindMark_{this};
     CSkillIconGump(int32_t x, int32_t y, int32_t skill);
     void Activate(int32_t x, int32_t y) override;
-    bool IsSkillIconGump() override { return true; }
 };
 
 class CAbilityIconGump : public CIconGump {
 public:
     static constexpr GumpKind kKind = GumpKind::AbilityIcon;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     // which: 1 the primary, 2 the secondary ability of the current weapon.
     CAbilityIconGump(int32_t x, int32_t y, int32_t which);
     void Activate(int32_t x, int32_t y) override;
-    bool IsAbilityIconGump() override { return true; }
     // The picture and tooltip of the current weapon's ability, hued while it is armed.
     void Redraw();
     // The ability shown.

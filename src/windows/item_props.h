@@ -22,7 +22,7 @@ class CItemPropertiesIconGump;
 class CNewItemPropGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::ItemProp;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 9274;
     static constexpr int32_t kEdgeArt = 9204;  // title strip and bottom edge, modes 0 and 1
     static constexpr int32_t kSideArt = 9203;  // left and right edges, modes 0 and 1
@@ -48,7 +48,6 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     // Only the small form explains itself; the open display shows the properties.
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
-    bool IsItemPropGump() override { return true; }
     bool IsClosable() override { return false; }
 
     // The icon form at the saved position: both boxes hidden, redrawn; in mode 1 the mode

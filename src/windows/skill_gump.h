@@ -38,9 +38,10 @@ struct SkillLine {
 // A skill's lock state shown and cycled (up, down, locked).
 class CSkillStateButton : public CButtonGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::SkillStateButton;
+    const GumpKindMark<kKind> kindMark_{this};
     CSkillStateButton(int32_t x, int32_t y, CGump* parent, int32_t skill, uint8_t lock, bool anotherList);
     void OnLButtonUp(int32_t x, int32_t y) override;
-    bool IsSkillStateButton() override { return true; }
     static int32_t ArtFor(uint8_t lock);
 
     int32_t skill = 0;
@@ -51,7 +52,7 @@ public:
 class CSkillGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Skill;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kRowHeight = 17;
     static constexpr int32_t kListLeft = 28;
     static constexpr int32_t kListTop = 74;
@@ -123,7 +124,6 @@ public:
     void HandleEnter() override;
     void Update() override;
     bool IsDropTarget() override { return true; }
-    bool IsSkillGump() override { return true; }
 
     bool anotherList = false;
     uint16_t ownValue[52] = {}, ownBase[52] = {}, ownLock[52] = {}, ownCap[52] = {};
@@ -170,7 +170,7 @@ private:
 class CEditGroupGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::EditGroup;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     explicit CEditGroupGump(int32_t group);
     bool IsClosable() override { return false; }
     bool HitTest(int32_t x, int32_t y) override;

@@ -39,7 +39,7 @@ int32_t MakeOdd(int32_t page);
 class CBookFamilyGump : public CBookGump {
 public:
     static constexpr GumpKind kKind = GumpKind::BookFamily;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     ~CBookFamilyGump() override;
 
     void Draw(const ScreenRect& clip) override;
@@ -73,14 +73,13 @@ protected:
 class CSpellbookGump : public CBookFamilyGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Spellbook;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     CSpellbookGump(int32_t x, int32_t y, CSpellbookObj* book);
     ~CSpellbookGump() override;
 
     void OnLButtonDown(int32_t x, int32_t y) override;
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     bool IsDropTarget() override { return true; }
-    bool IsSpellbookGump() override { return true; }
 
     void RedrawPages() override;
     void HandleClick(int32_t x, int32_t y) override;
@@ -114,14 +113,13 @@ private:
 class CAbilityBookGump : public CBookFamilyGump {
 public:
     static constexpr GumpKind kKind = GumpKind::AbilityBook;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kPageCount = 28;
     CAbilityBookGump(int32_t x, int32_t y);
     ~CAbilityBookGump() override;
 
     void OnLButtonDown(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
-    bool IsAbilityBookGump() override { return true; }
 
     void RedrawPages() override;
     void HandleClick(int32_t x, int32_t y) override;

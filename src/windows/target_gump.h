@@ -12,6 +12,8 @@
 
 class CTargetGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Target;
+    const GumpKindMark<kKind> kindMark_{this};
     explicit CTargetGump(CObj* mobile);
     ~CTargetGump() override;
 
@@ -21,7 +23,6 @@ public:
     void OnRButtonDown(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     void Update() override;
-    bool IsTargetGump() override { return true; }
     bool IsClosable() override { return false; }
 
     // Paints the bar: the frame in the notoriety hue, the health part clipped to the hits.

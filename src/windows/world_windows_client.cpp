@@ -38,7 +38,7 @@ public:
 
     void DeleteWindowOf(CGump* window, CObj* object) override { DeleteGumpOfObject(window, object); }
     void TradePartnerLeaving(CGump* window) override {
-        if (CGump::IsAlive(window) && window->IsTradeGump()) static_cast<CTradeGump*>(window)->CancelTrade();
+        if (auto* trade = CGump::IsAlive(window) ? GumpCast<CTradeGump>(window) : nullptr) trade->CancelTrade();
     }
     void DeleteWindowIfLive(CGump* window) override {
         if (CGump::IsAlive(window)) delete window;
@@ -97,8 +97,8 @@ public:
     void CollectShownSerials(std::set<uint32_t>& out) override {
         if (const uint32_t shown = ItemProps::ShownSerial()) out.insert(shown);
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-            if (!g->IsShopGump()) continue;
-            const CShopGump* shop = static_cast<const CShopGump*>(g);
+            const CShopGump* shop = GumpCast<CShopGump>(g);
+            if (shop == nullptr) continue;
             for (int32_t row = 0, rows = shop->RowCount(); row < rows; ++row) out.insert(shop->RowSerial(row));
         }
     }

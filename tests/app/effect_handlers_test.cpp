@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "core/config.h"
 #include "gumps/effect_sequence.h"
+#include "support/window_as.h"
 #include "world/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
@@ -90,13 +91,13 @@ protected:
     static std::vector<CMissileGump*> Effects() {
         std::vector<CMissileGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-            if (g->IsMissileGump()) out.push_back(static_cast<CMissileGump*>(g));
+            if (g->IsMissileGump()) out.push_back(qxtest::WindowAs<CMissileGump>(g));
         return out;
     }
     static std::string FrontBoxText() {
         CGump* g = CGumpManager::GetFrontGump();
         if (!g || !g->IsWaitingGump()) return {};
-        return reinterpret_cast<const char*>(static_cast<CWaitingGump*>(g)->textBuffer);
+        return reinterpret_cast<const char*>(qxtest::WindowAs<CWaitingGump>(g)->textBuffer);
     }
 
     worldtest::ObjectWorld world;

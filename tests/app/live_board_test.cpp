@@ -25,6 +25,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_board.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -43,7 +44,7 @@ CBBGump* BoardWindow() { return BulletinBoard::BoardWindowOf(BoardObject()); }
 
 CBBMsgGump* MessageWindow(CBBMsgGump::Mode mode) {
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-        if (g->IsBBMsgGump() && static_cast<CBBMsgGump*>(g)->mode == mode) return static_cast<CBBMsgGump*>(g);
+        if (g->IsBBMsgGump() && qxtest::WindowAs<CBBMsgGump>(g)->mode == mode) return qxtest::WindowAs<CBBMsgGump>(g);
     return nullptr;
 }
 

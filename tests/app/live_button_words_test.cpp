@@ -42,6 +42,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_board.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_world.h"
@@ -69,7 +70,7 @@ CGump* TopLevel(std::string_view tag) {
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     if (parent == nullptr) return nullptr;
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -77,7 +78,7 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
@@ -417,7 +418,8 @@ TEST_F(LiveButtonWords, TheBillAndTheBoardsMessageWindowsSayWhatTheirButtonsDo) 
     const auto board = [] { return CObjectManager::FindObject(testshard::ShardBoard::kBoard); };
     const auto messageWindow = [](CBBMsgGump::Mode mode) -> CBBMsgGump* {
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-            if (g->IsBBMsgGump() && static_cast<CBBMsgGump*>(g)->mode == mode) return static_cast<CBBMsgGump*>(g);
+            if (g->IsBBMsgGump() && qxtest::WindowAs<CBBMsgGump>(g)->mode == mode)
+                return qxtest::WindowAs<CBBMsgGump>(g);
         return nullptr;
     };
 
@@ -536,7 +538,7 @@ TEST_F(LiveButtonWords, TheCourseMapSaysItsWordsAndTheMessengersMarksHaveTooltip
         CDynamicObj* o = CObjectManager::FindObject(testshard::kCourseMapSerial);
         if (o == nullptr || !o->IsMap()) return nullptr;
         CGump* g = static_cast<CMapObj*>(o)->mapGump;
-        return g != nullptr && g->IsCourseGump() ? static_cast<CCourseGump*>(g) : nullptr;
+        return g != nullptr && g->IsCourseGump() ? qxtest::WindowAs<CCourseGump>(g) : nullptr;
     };
     const auto list = [] { return CMessageListGump::Instance(); };
     const auto hover = [&](const std::string& name, const std::u16string& expected, int32_t kind) {

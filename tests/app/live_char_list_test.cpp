@@ -22,6 +22,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/test_shard.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int32_t kRegistrationArt = 5522;
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -104,7 +105,7 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
                    CButtonGump* cancel = nullptr;
                    for (CGump* c = ask->firstChild; c != nullptr; c = c->nextSibling)
                        if (c->IsButtonGump() && (cancel == nullptr || c->x > cancel->x))
-                           cancel = static_cast<CButtonGump*>(c);
+                           cancel = qxtest::WindowAs<CButtonGump>(c);
                    if (cancel == nullptr) return s.Fail("no cancel on the question");
                    qxtest::Click(qxtest::CentreOf(cancel));
                })
@@ -137,7 +138,7 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
                              }),
                [&] {
                    seen.noBrowserBox = reinterpret_cast<const char*>(
-                       static_cast<CWaitingGump*>(CGumpManager::GetModalGump())->textBuffer);
+                       qxtest::WindowAs<CWaitingGump>(CGumpManager::GetModalGump())->textBuffer);
                })
             .Within(40);
         exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());

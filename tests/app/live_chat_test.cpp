@@ -29,6 +29,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_chat.h"
 #include "testshard/shard_world.h"
 
@@ -143,7 +144,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
         qxtest::Network("the chat's name dialog", [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; }),
         [&] {
             seen.dialogShown = CGumpManager::GetFocusGump() == CGumpManager::FindGumpByName("ChatDialog");
-            auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+            auto* dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
             if (dialog == nullptr) return s.Fail("the name dialog went");
             qxp::TranslateMouseMove(Middle(dialog->okButton).x, Middle(dialog->okButton).y);
         });
@@ -153,7 +154,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
                         [](const qxtest::StepClock& clock) { return !ShownTooltip().empty() || clock.frames > 100; }},
            [&] {
                seen.dialogOkTip = ShownTooltip();
-               auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+               auto* dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
                if (dialog == nullptr) return s.Fail("the name dialog went");
                qxp::TranslateMouseMove(Middle(dialog->cancelButton).x, Middle(dialog->cancelButton).y);
            });
@@ -302,7 +303,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
         if (g == nullptr) return false;
         CGump* send = nullptr;
         for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
-            if (c->IsButtonGump() && static_cast<CButtonGump*>(c)->parameter == 21) send = c;
+            if (c->IsButtonGump() && qxtest::WindowAs<CButtonGump>(c)->parameter == 21) send = c;
         if (send == nullptr) return false;
         qxtest::Click(Middle(send));
         return true;

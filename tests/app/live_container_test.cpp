@@ -18,6 +18,7 @@
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "graphics/display.h"
+#include "support/window_as.h"
 #include "world/draw_item.h"
 #include "world/picking.h"
 #include "gumps/container_gump.h"
@@ -161,7 +162,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
                          [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
            [&] {
                seen.amountGumpOpened = true;
-               seen.amountShown = static_cast<CStackGump*>(lootCoins()->amountGump)->amount;
+               seen.amountShown = qxtest::WindowAs<CStackGump>(lootCoins()->amountGump)->amount;
                Release({at.x + 6, at.y + 6});
            });
     s.Step("type the amount", qxtest::Now(), [] {

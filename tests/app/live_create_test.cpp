@@ -36,6 +36,7 @@
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "mkdata/world_layout.h"
+#include "support/window_as.h"
 #include "testshard/shard_create.h"
 #include "testshard/test_shard.h"
 #include "world/mobile_draw.h"
@@ -54,7 +55,7 @@ using qxtest::CentreOf;
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ private:
 CButtonGump* CreditsButton() {
     for (CGump* parent : {static_cast<CGump*>(LoginGumps::AcctLogin()), static_cast<CGump*>(LoginGumps::MainMenu())})
         for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-            if (c->IsButtonGump() && c->artId == mkdata::gfx::kGumpRowCredits) return static_cast<CButtonGump*>(c);
+            if (c->IsButtonGump() && c->artId == mkdata::gfx::kGumpRowCredits) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

@@ -234,7 +234,7 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
     s.Step("the login screen after the log out",
            qxtest::Until("the login panel",
                          [&] {
-                             if (auto* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump())) {
+                             if (auto* question = GumpCast<CYesNoGump>(CGumpManager::GetModalGump())) {
                                  if (s.passesInStep() == 5) qxtest::Click(Centre(question->yesButton));
                                  return false;
                              }

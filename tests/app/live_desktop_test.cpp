@@ -338,9 +338,9 @@ TEST_F(LiveDesktopWindows, TheLogOutQuestionIsAnsweredOnItsPaperAndThePaperdollC
     s.Step(
         "the question",
         qxtest::Until("the log out question",
-                      [] { return dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump()) != nullptr; }),
+                      [] { return GumpCast<CYesNoGump>(CGumpManager::GetModalGump()) != nullptr; }),
         [&] {
-            CYesNoGump* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
+            CYesNoGump* question = GumpCast<CYesNoGump>(CGumpManager::GetModalGump());
             box = ScreenRect{question->x, question->y, question->x + question->width, question->y + question->height};
             qxtest::Click(qxtest::CentreOf(question->yesButton));
         });

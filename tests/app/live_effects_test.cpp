@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "app/win_main.h"
 #include "gumps/effect_sequence.h"
+#include "support/window_as.h"
 #include "world/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kSeed = 4242;
 std::vector<CMissileGump*> Effects() {
     std::vector<CMissileGump*> out;
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-        if (g->IsMissileGump()) out.push_back(static_cast<CMissileGump*>(g));
+        if (g->IsMissileGump()) out.push_back(qxtest::WindowAs<CMissileGump>(g));
     return out;
 }
 

@@ -55,7 +55,7 @@ Point LowestPointOf(const CObj* object) {
 }
 
 // The confirmation box the game area opened, if it is the modal gump now.
-CYesNoGump* AttackBox() { return dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump()); }
+CYesNoGump* AttackBox() { return GumpCast<CYesNoGump>(CGumpManager::GetModalGump()); }
 
 // A window point in the middle of a button as it is drawn.
 Point MiddleOf(CGump* button) { return qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2); }

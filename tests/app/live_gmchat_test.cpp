@@ -35,6 +35,7 @@
 #include "platform/sockets.h"
 #include "support/journal_lines.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "text_layout_check.h"
 #include "world/object_manager.h"
 
@@ -132,7 +133,7 @@ protected:
                qxtest::Network("the invitation's box", [] { return FrontNamed("MessengerConfirm") != nullptr; }),
                [&] { seen.boxShown = true; });
         s.Step("accept", qxtest::Passes(3), [&] {  // drawn where the mouse finds it
-            auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+            auto* box = qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"));
             CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
             if (yes == nullptr) return s.Fail("no answer button on the invitation");
             const qxtest::PresentedFrame& shown = qxtest::LastPresented();

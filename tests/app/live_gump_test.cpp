@@ -22,6 +22,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_dialog.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
@@ -38,7 +39,7 @@ void TypeChars(const char* text) {
 std::vector<GenericGump*> OpenDialogs() {
     std::vector<GenericGump*> out;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsGenericGump()) out.push_back(static_cast<GenericGump*>(g));
+        if (g->IsGenericGump()) out.push_back(qxtest::WindowAs<GenericGump>(g));
     return out;
 }
 

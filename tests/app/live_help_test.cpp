@@ -291,7 +291,7 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
     qxtest::Point grab;
     int32_t movedX = 0, movedY = 0;
     bool keptWhileDragged = false;
-    auto popupNow = [] { return dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump()); };
+    auto popupNow = [] { return GumpCast<CTextPopupGump>(CGumpManager::GetHelpTextGump()); };
 
     s.CaptureFrames();
     s.LogIn();

@@ -30,6 +30,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_house_design.h"
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
@@ -237,7 +238,7 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (!player) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
@@ -248,7 +249,7 @@ CStatusGump* PlayerStatus() {
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

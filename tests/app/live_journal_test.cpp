@@ -40,6 +40,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
@@ -97,8 +98,8 @@ std::vector<CGump*> BarButtons() {
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && (c->artId == art || static_cast<CButtonGump*>(c)->pressedArt == art))
-            return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && (c->artId == art || qxtest::WindowAs<CButtonGump>(c)->pressedArt == art))
+            return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -106,13 +107,13 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
 CTipsGump* OpenTips() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (std::string(g->nameTag) == "tips gump") return static_cast<CTipsGump*>(g);
+        if (std::string(g->nameTag) == "tips gump") return qxtest::WindowAs<CTipsGump>(g);
     return nullptr;
 }
 
@@ -390,7 +391,7 @@ TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
         if (o == nullptr || !o->IsMap()) return false;
         CGump* g = static_cast<CMapObj*>(o)->mapGump;
         if (g == nullptr || !g->IsCourseGump()) return false;
-        course = static_cast<CCourseGump*>(g);
+        course = qxtest::WindowAs<CCourseGump>(g);
         course->MoveTo(150, 120, true, true);
         return true;
     });

@@ -52,7 +52,7 @@ constexpr uint16_t kDropA = 0x01a5, kDropB = 0x001e;
 
 CTipsGump* Tip() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (auto* tip = dynamic_cast<CTipsGump*>(g); tip != nullptr && tip->IsTip()) return tip;
+        if (auto* tip = GumpCast<CTipsGump>(g); tip != nullptr && tip->IsTip()) return tip;
     return nullptr;
 }
 

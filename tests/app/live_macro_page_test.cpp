@@ -31,6 +31,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -46,19 +47,19 @@ constexpr int32_t kListRow = CListBoxControlGump::kRowHeight;
 
 OptionsGump* OptionsWindow() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsOptionsGump()) return static_cast<OptionsGump*>(g);
+        if (g->IsOptionsGump()) return qxtest::WindowAs<OptionsGump>(g);
     return nullptr;
 }
 
 CListBoxControlGump* DropDown() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsListBoxControlGump()) return static_cast<CListBoxControlGump*>(g);
+        if (g->IsListBoxControlGump()) return qxtest::WindowAs<CListBoxControlGump>(g);
     return nullptr;
 }
 
 CButtonGump* ChildButton(CGump* parent, bool (*match)(CButtonGump*)) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && match(static_cast<CButtonGump*>(c))) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && match(qxtest::WindowAs<CButtonGump>(c))) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

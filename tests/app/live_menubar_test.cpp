@@ -25,6 +25,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::vector<CTextButtonGump*> BarButtons() {
     CMenuBarGump* bar = CMenuBarGump::Current();
     if (bar == nullptr) return out;
     for (CGump* child = bar->firstChild; child != nullptr; child = child->nextSibling)
-        if (child->IsButtonGump()) out.push_back(static_cast<CTextButtonGump*>(child));
+        if (child->IsButtonGump()) out.push_back(qxtest::WindowAs<CTextButtonGump>(child));
     return out;
 }
 

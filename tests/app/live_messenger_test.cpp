@@ -34,6 +34,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -154,7 +155,7 @@ protected:
         auto question = [&]() -> CMessengerConfirmGump* {
             CMessengerConfirmGump* q = nullptr;
             for (CGump* c = list() != nullptr ? list()->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-                if (std::string(c->nameTag) == "MessengerConfirm") q = static_cast<CMessengerConfirmGump*>(c);
+                if (std::string(c->nameTag) == "MessengerConfirm") q = qxtest::WindowAs<CMessengerConfirmGump>(c);
             return q;
         };
         // A few passes drawn after the step before.

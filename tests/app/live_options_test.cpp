@@ -33,6 +33,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -45,7 +46,7 @@ constexpr int32_t kPaperdollOptionsArt = 2006;
 
 OptionsGump* OptionsWindow() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsOptionsGump()) return static_cast<OptionsGump*>(g);
+        if (g->IsOptionsGump()) return qxtest::WindowAs<OptionsGump>(g);
     return nullptr;
 }
 
@@ -53,13 +54,13 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
 CButtonGump* ChildButton(CGump* parent, bool (*match)(CButtonGump*)) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && match(static_cast<CButtonGump*>(c))) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && match(qxtest::WindowAs<CButtonGump>(c))) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -259,7 +260,7 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         s.Step("onto Say", rested("the drop-down, the pointer on its first entry", [&](const qxtest::StepClock& clock) {
                    CListBoxControlGump* list = nullptr;
                    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-                       if (g->IsListBoxControlGump()) list = static_cast<CListBoxControlGump*>(g);
+                       if (g->IsListBoxControlGump()) list = qxtest::WindowAs<CListBoxControlGump>(g);
                    if (list == nullptr) {
                        if (clock.passes > 40) {
                            CGump* under = CGumpManager::GetGumpAt(at.x, at.y, nullptr, false);

@@ -31,6 +31,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "support/window_as.h"
 #include "world/picking.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -92,7 +93,7 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
@@ -111,7 +112,7 @@ bool PointInWindow(CContainerGump* window, const CObj* item, int32_t& wx, int32_
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

@@ -25,6 +25,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_world.h"
 #include "text_layout_check.h"
 #include "world/draw_item.h"
@@ -46,7 +47,7 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 

@@ -39,7 +39,7 @@ void Command(const char* word) {
     qxtest::PostKey(qxp::VK_RETURN, u'\r');
 }
 
-CShardMenuGump* Menu() { return dynamic_cast<CShardMenuGump*>(CGumpManager::GetModalGump()); }
+CShardMenuGump* Menu() { return GumpCast<CShardMenuGump>(CGumpManager::GetModalGump()); }
 
 Point MiddleOfRow(const CShardMenuGump* menu, int32_t row) {
     const ScreenRect r = menu->RowRect(row);

@@ -31,6 +31,7 @@
 #include "platform/events.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_world.h"
 #include "windows/icon_gump.h"
@@ -68,13 +69,13 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -192,7 +193,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
         // The first line's lock button.
         CGump* lock = LastAdded(g, [](CGump* c) { return c->IsSkillStateButton(); });
         if (lock == nullptr) return s.Fail("no lock button");
-        lockedSkill = static_cast<CSkillStateButton*>(lock)->skill;
+        lockedSkill = qxtest::WindowAs<CSkillStateButton>(lock)->skill;
         ClickCentre(lock);
     });
     s.Step("the lock",
@@ -202,7 +203,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
                lockAfter = SkillTable::Get().lock[lockedSkill];
                CGump* use = useButton(CSkillGump::Player());
                if (use == nullptr) return s.Fail("no use button");
-               usedSkill = static_cast<CButtonGump*>(use)->parameter;
+               usedSkill = qxtest::WindowAs<CButtonGump>(use)->parameter;
                valueBefore = SkillTable::Get().value[usedSkill];
                ClickCentre(use);
            });
@@ -216,7 +217,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             windowValue = uint16_t(g->ShownValue(usedSkill));
             // A usable line to drag out: the use button's line.
             CGump* use = useButton(g);
-            iconSkill = static_cast<CButtonGump*>(use)->parameter;
+            iconSkill = qxtest::WindowAs<CButtonGump>(use)->parameter;
             const ScreenRect r = ScreenRectOf(use);
             pressX = r.left + 22;
             pressY = (r.top + r.bottom) / 2;

@@ -30,6 +30,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -55,13 +56,13 @@ CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return qxtest::WindowAs<CPaperdollGump>(g);
     return nullptr;
 }
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 

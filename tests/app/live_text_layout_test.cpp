@@ -68,6 +68,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_chat.h"
@@ -121,7 +122,7 @@ std::vector<CGump*> BarButtons() {
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     if (parent == nullptr) return nullptr;
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == art) return qxtest::WindowAs<CButtonGump>(c);
     return nullptr;
 }
 
@@ -135,7 +136,7 @@ CGump* TopLevel(Pick pick) {
 CPaperdollGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player == nullptr) return nullptr;
-    return static_cast<CPaperdollGump*>(
+    return qxtest::WindowAs<CPaperdollGump>(
         TopLevel([&](CGump* g) { return g->IsPaperdollGump() && g->ownerSerial == player->serial; }));
 }
 
@@ -244,7 +245,7 @@ CContainerGump* ChestWindow() { return ContainerGumpOf(Thing(testshard::ShardWor
 CTradeGump* TradeWindow() {
     CDynamicObj* guard = Thing(testshard::ShardWorld::kGuard);
     if (guard == nullptr || !guard->IsMobile()) return nullptr;
-    return static_cast<CTradeGump*>(static_cast<CMobile*>(guard)->tradeGump);
+    return qxtest::WindowAs<CTradeGump>(static_cast<CMobile*>(guard)->tradeGump);
 }
 
 CShopGump* Shop() {
@@ -254,7 +255,7 @@ CShopGump* Shop() {
 
 CBBMsgGump* BoardPost() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsBBMsgGump()) return static_cast<CBBMsgGump*>(g);
+        if (g->IsBBMsgGump()) return qxtest::WindowAs<CBBMsgGump>(g);
     return nullptr;
 }
 
@@ -308,11 +309,11 @@ CGump* BarButton(size_t k) {
 }
 
 CSpellbookGump* Spellbook() {
-    return static_cast<CSpellbookGump*>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
+    return qxtest::WindowAs<CSpellbookGump>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
 }
 
 CButtonGump* MessengerYes() {
-    auto* box = static_cast<CMessengerConfirmGump*>(CGumpManager::FindGumpByName("MessengerConfirm"));
+    auto* box = qxtest::WindowAs<CMessengerConfirmGump>(CGumpManager::FindGumpByName("MessengerConfirm"));
     return box != nullptr ? box->button(kMessengerAnswer) : nullptr;
 }
 
@@ -324,7 +325,7 @@ CButtonGump* MessengerReply() {
 CContainerGump* Backpack() { return ContainerGumpOf(CObjectManager::FindObject(testshard::ShardWorld::kBackpack)); }
 
 OptionsGump* Options() {
-    return static_cast<OptionsGump*>(TopLevel([](CGump* g) { return g->IsOptionsGump(); }));
+    return qxtest::WindowAs<OptionsGump>(TopLevel([](CGump* g) { return g->IsOptionsGump(); }));
 }
 
 // A double click on the world object where the picking finds it, once it is drawn there.
@@ -1022,7 +1023,8 @@ TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBo
                PointerAway();
            });
     auto yesNo = [] {
-        return static_cast<CYesNoGump*>(TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "YesNo gump") == 0; }));
+        return qxtest::WindowAs<CYesNoGump>(
+            TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "YesNo gump") == 0; }));
     };
     s.Step("the question", qxtest::Until("the log-out question", [yesNo] { return yesNo() != nullptr; }));
     stop("log-out question");
@@ -1052,13 +1054,14 @@ TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBo
                          [] { return Options() != nullptr && Options()->Page() == OptionsGump::kMacroPage; }),
            [] {
                for (CGump* c = Options()->firstChild; c != nullptr; c = c->nextSibling)
-                   if (c->IsButtonGump() && c->visible && static_cast<CButtonGump*>(c)->parameter == 10) ClickCentre(c);
+                   if (c->IsButtonGump() && c->visible && qxtest::WindowAs<CButtonGump>(c)->parameter == 10)
+                       ClickCentre(c);
                PointerAway();
            });
     auto firstRow = []() -> CMacroCmdGump* {
         OptionsGump* o = Options();
         return o != nullptr && o->commandList != nullptr && !o->commandList->Rows().empty()
-                   ? static_cast<CMacroCmdGump*>(o->commandList->Rows().front())
+                   ? qxtest::WindowAs<CMacroCmdGump>(o->commandList->Rows().front())
                    : nullptr;
     };
     s.Step("action box",

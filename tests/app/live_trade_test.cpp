@@ -26,6 +26,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -52,7 +53,7 @@ CMobile* Guard() {
 
 CTradeGump* TradeWindow() {
     CMobile* guard = Guard();
-    return guard != nullptr && guard->tradeGump != nullptr ? static_cast<CTradeGump*>(guard->tradeGump) : nullptr;
+    return guard != nullptr && guard->tradeGump != nullptr ? qxtest::WindowAs<CTradeGump>(guard->tradeGump) : nullptr;
 }
 
 bool IsIn(uint32_t serial, uint32_t container) {

@@ -31,6 +31,7 @@
 #include "support/report_capture.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -535,36 +536,36 @@ TEST_F(LiveVideo, TheMenusIntroButtonPlaysTheIntroAndReturnsToTheMenu) {
     bool clicked = false, introSeen = false, back = false;
     bool timedOut = false;
     auto follow = Follow(chain, 3);
-    EXPECT_EQ(RunProgram(kLimit, timedOut,
-                         [&] {
-                             Capture();
-                             CVideoGump* v = CVideoGump::Current();
-                             if (!clicked) {
-                                 if (v != nullptr || FocusedLoginField() == nullptr) {
-                                     if (v && v->playing && GetVideoFrameNumber() >= 3)
-                                         qxtest::PostKey(qxp::VK_ESCAPE, 27);
-                                     return;
-                                 }
-                                 CAcctLoginGump* panel = LoginGumps::AcctLogin();
-                                 for (CGump* c = panel->firstChild; c != nullptr; c = c->nextSibling) {
-                                     if (!c->IsButtonGump() || static_cast<CButtonGump*>(c)->callback != &ReplayIntro)
-                                         continue;
-                                     qxtest::Click(qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2));
-                                     clicked = true;
-                                 }
-                                 return;
-                             }
-                             if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
-                                 introSeen = v->chainMode == CVideoGump::kLastVideo;
-                                 if (GetVideoFrameNumber() >= 5) qxtest::Click(qxtest::Point{10, 10});
-                                 return;
-                             }
-                             if (introSeen && v == nullptr && FocusedLoginField() != nullptr && !back) {
-                                 back = true;
-                                 qxp::PostMessage(qxp::WM_CLOSE);
-                             }
-                         }),
-              0);
+    EXPECT_EQ(
+        RunProgram(kLimit, timedOut,
+                   [&] {
+                       Capture();
+                       CVideoGump* v = CVideoGump::Current();
+                       if (!clicked) {
+                           if (v != nullptr || FocusedLoginField() == nullptr) {
+                               if (v && v->playing && GetVideoFrameNumber() >= 3) qxtest::PostKey(qxp::VK_ESCAPE, 27);
+                               return;
+                           }
+                           CAcctLoginGump* panel = LoginGumps::AcctLogin();
+                           for (CGump* c = panel->firstChild; c != nullptr; c = c->nextSibling) {
+                               if (!c->IsButtonGump() || qxtest::WindowAs<CButtonGump>(c)->callback != &ReplayIntro)
+                                   continue;
+                               qxtest::Click(qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2));
+                               clicked = true;
+                           }
+                           return;
+                       }
+                       if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
+                           introSeen = v->chainMode == CVideoGump::kLastVideo;
+                           if (GetVideoFrameNumber() >= 5) qxtest::Click(qxtest::Point{10, 10});
+                           return;
+                       }
+                       if (introSeen && v == nullptr && FocusedLoginField() != nullptr && !back) {
+                           back = true;
+                           qxp::PostMessage(qxp::WM_CLOSE);
+                       }
+                   }),
+        0);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(introSeen);

@@ -36,6 +36,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/window_as.h"
 #include "testshard/shard_messenger.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -174,12 +175,12 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
            qxtest::Passes(3) &&
                qxtest::Until("the box's answer button",
                              [] {  // drawn where the mouse finds it
-                                 auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+                                 auto* box = qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"));
                                  return box != nullptr && box->button(kMessengerAnswer) != nullptr;
                              }),
            [] {
                CButtonGump* yes =
-                   static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"))->button(kMessengerAnswer);
+                   qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"))->button(kMessengerAnswer);
                qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
            });
     s.Step("the chat window", qxtest::Network("the chat window, the invitation accepted", [&] {

@@ -348,7 +348,7 @@ size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>
 // shows the control's pixel there. The line is hidden or cut there even where the control's
 // pixels match the strokes' colour or fall between them, and even when it hides all of the line.
 // A choice list shown on demand over its window (a drop-down of skills).
-bool OpenedList(CGump* g) { return dynamic_cast<CScrollChoiceGump*>(g) != nullptr; }
+bool OpenedList(CGump* g) { return GumpCast<CScrollChoiceGump>(g) != nullptr; }
 
 struct Overdrawn {
     size_t points = 0;

@@ -11,6 +11,7 @@
 #include "graphics/text_record.h"
 #include "app/app.h"
 #include "chat_fixture_system.h"
+#include "support/window_as.h"
 #include "translation_stand_by.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_manager.h"
@@ -129,8 +130,8 @@ TEST_F(ChatWorld, WithoutAWindowOnlyTheNameRequestAndTheOpenEventAct) {
     Event(1003);
     CGump* dialog = CGumpManager::FindGumpByName("ChatDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(static_cast<ChatDialog*>(dialog)->number, -1);
-    EXPECT_EQ(Newest(static_cast<ChatDialog*>(dialog)->message), ChatText(16));
+    EXPECT_EQ(qxtest::WindowAs<ChatDialog>(dialog)->number, -1);
+    EXPECT_EQ(Newest(qxtest::WindowAs<ChatDialog>(dialog)->message), ChatText(16));
     // The name typed into it and Enter: the open request with the name.
     for (char16_t c : std::u16string(u"Tessa")) dialog->HandleKey(c);
     dialog->HandleKey(13);
@@ -333,7 +334,7 @@ TEST_F(ChatWorld, ConferenceMenuJoinsThroughTheDialog) {
     // The join entry: a dialog asking for a name and a password.
     chat->ItemActivated(ChatText(0), chat->menus[0]);
     EXPECT_FALSE(chat->menus[0]->visible);
-    auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+    auto* dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->number, -1);
     ASSERT_NE(dialog->inputs[1], nullptr);
@@ -356,7 +357,7 @@ TEST_F(ChatWorld, CommandMenuAsksThenFillsTheInput) {
     chat->ToggleMenu(1);
     // The third entry (chat texts 5 and 84): its prompt counts the two entries before it.
     chat->ItemActivated(ChatText(5), chat->menus[1]);
-    auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+    auto* dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->number, 2);
     EXPECT_EQ(Newest(dialog->message), ChatText(98));
@@ -368,7 +369,7 @@ TEST_F(ChatWorld, CommandMenuAsksThenFillsTheInput) {
     // The first entry waits for more typing instead.
     chat->ToggleMenu(1);
     chat->ItemActivated(ChatText(3), chat->menus[1]);
-    dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+    dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
     for (char16_t c : std::u16string(u"x")) dialog->HandleKey(c);
     dialog->HandleKey(13);
     EXPECT_EQ(Newest(chat->inputBox), ChatText(68) + u"x ");
@@ -376,7 +377,7 @@ TEST_F(ChatWorld, CommandMenuAsksThenFillsTheInput) {
     // Cancelled: nothing changes.
     chat->ToggleMenu(1);
     chat->ItemActivated(ChatText(4), chat->menus[1]);
-    dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+    dialog = qxtest::WindowAs<ChatDialog>(CGumpManager::FindGumpByName("ChatDialog"));
     dialog->OnRButtonUp(1, 1);
     EXPECT_EQ(Newest(chat->inputBox), ChatText(68) + u"x ");
 }

@@ -17,6 +17,7 @@
 #include "gumps/html_box.h"
 #include "core/random.h"
 #include "net/network.h"
+#include "support/window_as.h"
 #include "world/facet_table.h"
 #include "support/report_capture.h"
 
@@ -322,7 +323,7 @@ TEST_F(GMCalls, TheMenuGumpHasSubmenusSeparatorsAndKeys) {
     CGump* front = CGumpManager::FindGumpByName("EscalateGump");
     ASSERT_NE(front, nullptr);
     ASSERT_TRUE(front->IsEscalateGump());
-    auto* escalate = static_cast<CEscalateGump*>(front);
+    auto* escalate = qxtest::WindowAs<CEscalateGump>(front);
     EXPECT_EQ(escalate->code, kEscalateCode);
     EXPECT_EQ(escalate->x, 170);
     EXPECT_EQ(escalate->y, 90);
@@ -396,7 +397,7 @@ TEST_F(GMCalls, TheEscalationWindowScrollsByItsThumbAndResizesByItsGrip) {
     EXPECT_EQ(escalate->resizeGrip->x + escalate->resizeGrip->width, escalate->width);
     EXPECT_EQ(escalate->resizeGrip->y + escalate->resizeGrip->height, escalate->height);
     escalate->resizeGrip->callback(escalate);
-    auto* outline = dynamic_cast<CResizeGump*>(CGumpManager::GetFrontGump());
+    auto* outline = GumpCast<CResizeGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->Target(), escalate);
     outline->SetCurrentSize(400, 360);

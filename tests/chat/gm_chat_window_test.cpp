@@ -11,6 +11,7 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/messenger_gump.h"
 #include "chat_fixture.h"
+#include "support/window_as.h"
 #include "translation_stand_by.h"
 #include "core/memory_manager.h"
 #include "gumps/gump_buttons.h"
@@ -64,7 +65,7 @@ TEST_F(GMChatWindows, AnInviteAsksAndAcceptingOpensTheWindowWithOneJoinLine) {
     GMChatHandleLine(u"/i  17 Ann Lee");
     EXPECT_EQ(GMChatSession().number, 17);
     EXPECT_EQ(GMChatSession().requester, u"Ann Lee");
-    auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+    auto* box = qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"));
     ASSERT_NE(box, nullptr);
     // Asked for at 150 by 100 in the middle of the screen; grown for its words about that middle.
     EXPECT_GE(box->width, 150);
@@ -88,14 +89,14 @@ TEST_F(GMChatWindows, AnInviteAsksAndAcceptingOpensTheWindowWithOneJoinLine) {
 
 TEST_F(GMChatWindows, NoWindowOpensWhileTheSocketIsNotConnectedOrTheAnswerIsNo) {
     GMChatHandleLine(u"/i  17 Ann");
-    auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+    auto* box = qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"));
     ASSERT_NE(box, nullptr);
     box->HandleButtonPress(kMessengerAnswer);
     EXPECT_EQ(CGMChatGump::Instance(), nullptr);
 
     Connect();
     GMChatHandleLine(u"/i  17 Ann");
-    box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+    box = qxtest::WindowAs<CMessengerConfirmGump>(FrontNamed("MessengerConfirm"));
     ASSERT_NE(box, nullptr);
     box->HandleButtonPress(kMessengerCancel);
     EXPECT_FALSE(Live(box));
@@ -153,7 +154,7 @@ TEST_F(GMChatWindows, TheServiceEndsTheSessionWithANoticeCentredOnTheWindow) {
     EXPECT_EQ(CGMChatGump::Instance(), nullptr);
     EXPECT_FALSE(Live(chat));
     EXPECT_EQ(Sent(), std::u16string(u"/e 17 Ann\r\n") + u'\0');
-    auto* notice = static_cast<CMessengerNoticeGump*>(FrontNamed("MessengerNotice"));
+    auto* notice = qxtest::WindowAs<CMessengerNoticeGump>(FrontNamed("MessengerNotice"));
     ASSERT_NE(notice, nullptr);
     // Centred on the window (asked for at 150 by 100; grown for its words about that middle).
     EXPECT_EQ(notice->x, 100 + 150 - 75 - (notice->width - 150) / 2);

@@ -29,6 +29,7 @@
 #include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "support/world_fixture.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool Live(const CGump* g) {
 CMessengerConfirmGump* QuestionIn(CGump* window) {
     if (!Live(window)) return nullptr;
     for (CGump* c = window->firstChild; c != nullptr; c = c->nextSibling)
-        if (std::string(c->nameTag) == "MessengerConfirm") return static_cast<CMessengerConfirmGump*>(c);
+        if (std::string(c->nameTag) == "MessengerConfirm") return qxtest::WindowAs<CMessengerConfirmGump>(c);
     return nullptr;
 }
 
@@ -426,7 +427,7 @@ TEST_F(MessengerWindows, AReadMessageIsMarkedReadAndAReplyCarriesExactHeaders) {
     EXPECT_NE(m.readValue, 0);
 
     read->HandleButtonPress(kMessengerReply);
-    auto* reply = static_cast<CComposeMessageGump*>(CMessengerComposeBase::Instance());
+    auto* reply = qxtest::WindowAs<CComposeMessageGump>(CMessengerComposeBase::Instance());
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->title, u"Reply To Message");
     EXPECT_EQ(reply->toText, u"Cid (friend)");
@@ -487,7 +488,7 @@ TEST_F(MessengerWindows, OnlyTheRequestedBodyOpensAWindow) {
     GMChatHandleLine(u"/r  12\r\nX: y\r\n\r\nfor Ann");
     EXPECT_EQ(CMessengerComposeBase::Instance(), nullptr) << "another message's body";
     GMChatHandleLine(u"/r  30\r\nX: y\r\n\r\nfor Bob");
-    auto* reply = static_cast<CComposeMessageGump*>(CMessengerComposeBase::Instance());
+    auto* reply = qxtest::WindowAs<CComposeMessageGump>(CMessengerComposeBase::Instance());
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->x, 0);
     EXPECT_EQ(reply->width, list->width);
@@ -762,7 +763,7 @@ TEST_F(MessengerWindows, AProgramMailForTheUserOpensOverTheListAndSendsItsFixedR
     EXPECT_EQ(CMessengerComposeBase::Instance(), nullptr) << "no message list: nowhere to open";
     CMessageListGump* list = OpenList();
     ComposeMessengerMail(false, u"gm@x", u"GM \"(x)", false, true, u"Help", true, {}, u"Help Email", nullptr);
-    auto* mail = dynamic_cast<CNewMessageGump*>(CMessengerComposeBase::Instance());
+    auto* mail = GumpCast<CNewMessageGump>(CMessengerComposeBase::Instance());
     ASSERT_NE(mail, nullptr);
     EXPECT_EQ(mail->title, u"Help Email");
     EXPECT_EQ(mail->width, list->width);

@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "core/random.h"
+#include "support/window_as.h"
 #include "world/anim_lists.h"
 #include "gumps/effect_sequence.h"
 #include "graphics/effect_sound.h"
@@ -96,7 +97,7 @@ protected:
     static std::vector<CMissileGump*> Effects() {
         std::vector<CMissileGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-            if (g->IsMissileGump()) out.push_back(static_cast<CMissileGump*>(g));
+            if (g->IsMissileGump()) out.push_back(qxtest::WindowAs<CMissileGump>(g));
         return out;
     }
     // One GUI tick of every gump.
@@ -115,7 +116,7 @@ protected:
     static std::string FrontBoxText() {
         CGump* g = CGumpManager::GetFrontGump();
         if (!g || !g->IsWaitingGump()) return {};
-        return reinterpret_cast<const char*>(static_cast<CWaitingGump*>(g)->textBuffer);
+        return reinterpret_cast<const char*>(qxtest::WindowAs<CWaitingGump>(g)->textBuffer);
     }
 
     qxtest::RecordingWorldWire wire;

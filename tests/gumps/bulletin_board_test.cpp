@@ -24,6 +24,7 @@
 #include "app/handlers/paperdoll_handlers.h"
 #include "support/fake_clock.h"
 #include "support/window_art.h"
+#include "support/window_as.h"
 #include "world/containers.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
@@ -133,7 +134,7 @@ protected:
     static std::vector<CBBMsgGump*> MessageWindows() {
         std::vector<CBBMsgGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-            if (g->IsBBMsgGump()) out.push_back(static_cast<CBBMsgGump*>(g));
+            if (g->IsBBMsgGump()) out.push_back(qxtest::WindowAs<CBBMsgGump>(g));
         return out;
     }
     static CBBMsgGump* Composer() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/window_as.h"
 #include "world/static_draw.h"
 #include "support/gump_fixture.h"
 #include "gumps/gump_buttons.h"
@@ -468,7 +469,7 @@ TEST_F(PopupMenus, ShortFormLeavesHiddenRowsForTheMoreButton) {
     EXPECT_EQ(menu->tags, (std::vector<uint16_t>{1, 3, 4}));
     ASSERT_TRUE(menu->moreButton);
     // The more button's action only marks the wish; the next tick replaces the menu.
-    auto* more = static_cast<CButtonGump*>(menu->firstChild);
+    auto* more = qxtest::WindowAs<CButtonGump>(menu->firstChild);
     more->OnLButtonDown(1, 1);
     more->OnLButtonUp(1, 1);
     EXPECT_EQ(PopupMenuData().menu, menu);

@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "graphics/skip_draw_handler.h"
+#include "support/window_as.h"
 #include "windows/desktop_layout.h"
 #include "gumps/container_gump.h"
 #include "gumps/bark_gump.h"
@@ -114,7 +115,7 @@ protected:
         Item(serial, graphic, kCentre + 1, kCentre);
         CGump* g = CGumpManager::OpenGump(CObjectManager::FindObject(serial), GetContainerGumpId(graphic), nullptr,
                                           true, false);
-        return g && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+        return g && g->IsContainerGump() ? qxtest::WindowAs<CContainerGump>(g) : nullptr;
     }
     CObj* Put(uint32_t serial, uint16_t graphic, int16_t x, int16_t y, uint32_t container, uint16_t amount = 1,
               uint16_t hue = 0) {
@@ -395,7 +396,7 @@ TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 500);
     CObjectManager::GetObject(coins, 0);
     ASSERT_NE(coins->amountGump, nullptr);
-    auto* stack = static_cast<CStackGump*>(coins->amountGump);
+    auto* stack = qxtest::WindowAs<CStackGump>(coins->amountGump);
     EXPECT_STREQ(stack->text, "500");
     EXPECT_EQ(stack->amount, 500);
     ASSERT_NE(stack->slider, nullptr);
@@ -440,7 +441,7 @@ TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
 TEST_F(Inventory, AnAmountOfNothingClosesTheGumpWithoutAPickUp) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 100);
     CObjectManager::GetObject(coins, 0);
-    auto* stack = static_cast<CStackGump*>(coins->amountGump);
+    auto* stack = qxtest::WindowAs<CStackGump>(coins->amountGump);
     ASSERT_NE(stack, nullptr);
     EXPECT_STREQ(stack->text, "100");
     stack->HandleKey('0');
@@ -770,7 +771,7 @@ protected:
         std::vector<CBarkGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
             if (g->IsBarkGump() && CBarkGump::AnchorOf(g) == window)
-                out.insert(out.begin(), static_cast<CBarkGump*>(g));
+                out.insert(out.begin(), qxtest::WindowAs<CBarkGump>(g));
         return out;
     }
 

@@ -27,6 +27,7 @@
 #include "support/report_capture.h"
 #include "support/temp_install.h"
 #include "support/window_art.h"
+#include "support/window_as.h"
 #include "world/art_table.h"
 #include "support/world_objects_fixture.h"
 
@@ -947,7 +948,7 @@ TEST_F(GenericGumps, TheDialogMessageBuildsTheGumpAndChecksItsCounts) {
     qxtest::ReportCapture reports;
     qxtest::HiveEventRecorder hive;
     HandleGenericGump(DialogMessage("{text 0 0 0 1}", {u"zero", u"one"}).data());
-    auto* g = static_cast<GenericGump*>(CGumpManager::FindGumpByName("generic gump"));
+    auto* g = qxtest::WindowAs<GenericGump>(CGumpManager::FindGumpByName("generic gump"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->serial, 0x4455u);
     EXPECT_EQ(g->gumpId, 900u);

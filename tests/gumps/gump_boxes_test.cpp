@@ -16,6 +16,7 @@
 #include "gumps/gump_simple.h"
 #include "graphics/gump_art.h"
 #include "support/test_gump_host.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(BoxTest, MessageBoxIsModalTakesTheFocusAndGivesItBack) {
     EXPECT_GE(box->height, 61);
     EXPECT_EQ(box->x, 320 - 127 / 2);
     EXPECT_EQ(box->y, 240 - box->height / 2);
-    const CGump* button = static_cast<CWaitingGump*>(box)->button;
+    const CGump* button = qxtest::WindowAs<CWaitingGump>(box)->button;
     ASSERT_NE(button, nullptr);
     // The 8-bit text is set in font 1: the button lies below its line.
     int32_t widest = 0, textHeight = 0, textTop = 0;
@@ -67,7 +68,8 @@ TEST_F(BoxTest, ButtonClickClosesTheBoxAndAClosedFocusIsNotRestored) {
     auto* input = new CInputControlGump(10, 10, window, 200, 20, kInputText, 20, 1, 0, true, false, false);
     CGumpManager::AddGump(input, window, 1);
     CGumpManager::SetFocus(input);
-    auto* box = static_cast<CWaitingGump*>(CGumpManager::MessageBox(u"Lost connection", window, true, false, false));
+    auto* box =
+        qxtest::WindowAs<CWaitingGump>(CGumpManager::MessageBox(u"Lost connection", window, true, false, false));
     // The window (and its input) goes while the box is open: the box forgets both.
     delete window;
     EXPECT_EQ(box->ownerGump, nullptr);
@@ -99,7 +101,7 @@ TEST_F(BoxTest, AWideBoxDrawsHardEdgesAndLeavesTheCallersSmoothingAlone) {
         UnicodeSetFont(1);
         UnicodeSetAntiAlias(smooth);
         auto* box =
-            static_cast<CWaitingGump*>(CGumpManager::MessageBox(u"Lost connection", nullptr, true, false, false));
+            qxtest::WindowAs<CWaitingGump>(CGumpManager::MessageBox(u"Lost connection", nullptr, true, false, false));
         ASSERT_NE(box, nullptr);
         ASSERT_NE(box->frames, nullptr);
         uint16_t* frame = box->frames[0];
@@ -140,10 +142,10 @@ TEST_F(BoxTest, CloseDisconnectsEndsTheConnectionsAndTheBox) {
 
 TEST_F(BoxTest, OverlongTextIsCut) {
     const std::string narrow(2000, 'x');
-    auto* a = static_cast<CWaitingGump*>(CGumpManager::MessageBox(narrow.c_str(), nullptr, true, false, false));
+    auto* a = qxtest::WindowAs<CWaitingGump>(CGumpManager::MessageBox(narrow.c_str(), nullptr, true, false, false));
     EXPECT_EQ(strnlen(reinterpret_cast<const char*>(a->textBuffer), sizeof a->textBuffer), 511u);
     const std::u16string wide(2000, u'y');
-    auto* b = static_cast<CWaitingGump*>(CGumpManager::MessageBox(wide.c_str(), nullptr, true, false, false));
+    auto* b = qxtest::WindowAs<CWaitingGump>(CGumpManager::MessageBox(wide.c_str(), nullptr, true, false, false));
     const auto* units = reinterpret_cast<const char16_t*>(b->textBuffer);
     size_t n = 0;
     while (n < 256 && units[n] != 0) ++n;

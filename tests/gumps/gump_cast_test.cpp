@@ -25,12 +25,12 @@ struct GumpCastTest : ::testing::Test {
 // A family of two kinds, as the icon windows are: the derived one carries both.
 struct FakeIcon : TestGump {
     static constexpr GumpKind kKind = GumpKind::Icon;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
     FakeIcon() : TestGump(0, 0, 4, 4) {}
 };
 struct FakeAbilityIcon : FakeIcon {
     static constexpr GumpKind kKind = GumpKind::AbilityIcon;
-    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
+    const GumpKindMark<kKind> kindMark_{this};
 };
 
 TEST_F(GumpCastTest, CastAnswersOnlyForTheWindowsOwnKinds) {

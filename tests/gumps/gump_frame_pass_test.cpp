@@ -19,6 +19,7 @@
 #include "gumps/gump_simple.h"
 #include "support/fake_clock.h"
 #include "graphics/display.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -185,8 +186,8 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
 TEST_F(FramePassTest, GoldenMessageBoxWithButtonsAndATextField) {
     SetGameAreaOffset(160 - 320, 100 - 240);  // the box centres on (320, 240) of the game area
     PaintWorld(320, 200, 0);
-    auto* box =
-        static_cast<CWaitingGump*>(CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
+    auto* box = qxtest::WindowAs<CWaitingGump>(
+        CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
     auto* field = new CFramedInputControlGump(40, 76, box, 216, 24, kInputText, 20, 1, 0, true, false, false);
     CGumpManager::AddGump(field, box, 1);
     CGumpManager::SetFocus(field);

@@ -22,19 +22,22 @@ struct GumpManagerTest : ::testing::Test {
 class CharCreationGump : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsCharCreationGump() override { return true; }
+    const GumpKindMark<GumpKind::CharCreation> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 
 class BarkGump : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsBarkGump() override { return true; }
+    const GumpKindMark<GumpKind::Bark> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 
 class InputControl : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsInputControlGump() override { return true; }
+    const GumpKindMark<GumpKind::InputControl> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 
 TEST_F(GumpManagerTest, AddLinksAtTheFrontAndDeleteUnlinks) {
@@ -152,40 +155,47 @@ TEST_F(GumpManagerTest, LeftClicksPassThroughSpeechOnlyWhenAsked) {
 class WorldText : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsBarkGump() override { return true; }
+    const GumpKindMark<GumpKind::Bark> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
     bool IsInGameArea() override { return true; }
 };
 class GameArea : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsMapGump() override { return true; }
+    const GumpKindMark<GumpKind::Map> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
     bool IsInGameArea() override { return true; }
 };
 class EdgeStrip : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsGameAreaEdgeGump() override { return true; }
+    const GumpKindMark<GumpKind::GameAreaEdge> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 class DamageNumber : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsDamageNumbersGump() override { return true; }
+    const GumpKindMark<GumpKind::DamageNumbers> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 class PointerArrow : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsPointerGump() override { return true; }
+    const GumpKindMark<GumpKind::Pointer> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 class InputLine : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsInputGump() override { return true; }
+    const GumpKindMark<GumpKind::Input> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
     bool IsInGameArea() override { return true; }
 };
 class Effect : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsMissileGump() override { return true; }
+    const GumpKindMark<GumpKind::Missile> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 // A message box counts from the game area too, and is a window all the same.
 class Box : public TestGump {
@@ -438,11 +448,13 @@ namespace {
 class KindGump : public gumptest::TestGump {
 public:
     enum Kind { kPlain, kContainer, kStatus, kPaperdoll, kCourse };
-    KindGump(Kind k, CObj* showing) : TestGump(0, 0, 10, 10), kind(k) { owner = showing; }
-    bool IsContainerGump() override { return kind == kContainer; }
-    bool IsStatusGump() override { return kind == kStatus; }
-    bool IsPaperdollGump() override { return kind == kPaperdoll; }
-    bool IsCourseGump() override { return kind == kCourse; }
+    KindGump(Kind k, CObj* showing) : TestGump(0, 0, 10, 10), kind(k) {
+        owner = showing;
+        if (kind == kContainer) AnswerAs(GumpKind::Container);
+        if (kind == kStatus) AnswerAs(GumpKind::Status);
+        if (kind == kPaperdoll) AnswerAs(GumpKind::Paperdoll);
+        if (kind == kCourse) AnswerAs(GumpKind::Course);
+    }
     Kind kind;
 };
 

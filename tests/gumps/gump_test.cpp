@@ -110,10 +110,10 @@ TEST_F(GumpTest, ChildSearchFindsFrontChildAndSkipsTransparentPixels) {
 TEST_F(GumpTest, ChildSearchHonoursMinimizedButtonsAndGroups) {
     TestGump* window = AddTestGump(0, 0, 100, 100);
     TestGump* minButton = AddTestGump(0, 0, 10, 10, window);
-    minButton->button = true;
+    minButton->AnswerAs(GumpKind::Button);
     minButton->shownWhileMinimized = true;
     TestGump* normalButton = AddTestGump(20, 0, 10, 10, window);
-    normalButton->button = true;
+    normalButton->AnswerAs(GumpKind::Button);
 
     EXPECT_EQ(window->GetGumpAt(5, 5, nullptr), window);
     EXPECT_EQ(window->GetGumpAt(25, 5, nullptr), normalButton);

@@ -13,6 +13,7 @@
 #include "support/gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
+#include "support/window_as.h"
 #include "windows/skill_gump.h"
 #include "mkdata/write_language.h"
 #include "support/fake_clock.h"
@@ -170,7 +171,7 @@ TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
 std::vector<CButtonGump*> BarButtons(CMenuBarGump* bar) {
     std::vector<CButtonGump*> out;
     for (CGump* g = bar->lastChild; g != nullptr; g = g->prevSibling)
-        if (g != bar->expand) out.push_back(static_cast<CButtonGump*>(g));
+        if (g != bar->expand) out.push_back(qxtest::WindowAs<CButtonGump>(g));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/journal_gump.h"
 #include "gumps/mouse_manager.h"
+#include "support/window_as.h"
 
 using gumptest::ControlLayer;
 
@@ -42,7 +43,7 @@ void AddLines(int32_t n, int32_t from = 0) {
 
 CTextGump* OpenJournal() {
     CGump* g = CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
-    return g != nullptr && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr;
+    return g != nullptr && g->IsTextGump() ? qxtest::WindowAs<CTextGump>(g) : nullptr;
 }
 
 // Pixels shown from the top line down to the newest line's bottom.
@@ -354,7 +355,7 @@ TEST(JournalGump, TheResizeButtonsOutlineResizesTheWindow) {
     t->MoveTo(100, 50, true, false);
     CButtonGump* grip = nullptr;
     for (CGump* c = t->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->artId == CScrollPaperGump::kBottomRodArt) grip = static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->artId == CScrollPaperGump::kBottomRodArt) grip = qxtest::WindowAs<CButtonGump>(c);
     ASSERT_NE(grip, nullptr);
     grip->OnLButtonDown(1, 1);
     grip->OnLButtonUp(1, 1);

@@ -13,6 +13,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/minimized_slots.h"
 #include "gumps/resize_gump.h"
+#include "support/window_as.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -222,7 +223,7 @@ public:
 
 CResizeGump* FrontOutline() {
     CGump* g = CGumpManager::GetFrontGump();
-    return g != nullptr && std::string(g->nameTag) == "resize gump" ? static_cast<CResizeGump*>(g) : nullptr;
+    return g != nullptr && std::string(g->nameTag) == "resize gump" ? qxtest::WindowAs<CResizeGump>(g) : nullptr;
 }
 
 }  // namespace

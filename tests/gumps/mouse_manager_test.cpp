@@ -40,7 +40,8 @@ public:
 class BarkGump : public TestGump {
 public:
     using TestGump::TestGump;
-    bool IsBarkGump() override { return true; }
+    const GumpKindMark<GumpKind::Bark> kindMark_{this};
+    const GumpKindMark<GumpKind::QueryOnly> queryOnly_{this};
 };
 
 TEST_F(MouseManagerTest, PressCapturesAndDragsArriveInTheGumpsCoordinates) {
@@ -163,7 +164,7 @@ TEST_F(MouseManagerTest, CaptureDeletedByItsPressIsForgotten) {
 
 TEST_F(MouseManagerTest, ServerGumpLearnsThePointerLeftIt) {
     TestGump* server = AddTestGump(0, 0, 50, 50);
-    server->generic = true;
+    server->AnswerAs(GumpKind::Generic);
     MoveAndTick(10, 10);
     server->log.clear();
     MoveAndTick(300, 300);

@@ -178,7 +178,7 @@ TEST_F(MacroPage, NewDeletePreviousAndNext) {
 TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
     CMacroCmdGump* row = list->LowestRow();
     row->HandleChildSelect(row->actionSelector);
-    auto* actions = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    auto* actions = GumpCast<CListBoxControlGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->target, row->actionSelector);
     ASSERT_EQ(actions->count, 47) << "actions 1 to 47 without Command, then (NONE)";
@@ -193,7 +193,7 @@ TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
     CMacroCmdGump* walk = list->LowestRow();
     Choose(walk, 5);
     walk->HandleChildSelect(walk->paramSelector);
-    auto* directions = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    auto* directions = GumpCast<CListBoxControlGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(directions, nullptr);
     ASSERT_EQ(directions->count, 8);
     ReleaseOnEntry(directions, 3);
@@ -203,7 +203,7 @@ TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
     CMacroCmdGump* minimize = list->LowestRow();
     Choose(minimize, 10);
     minimize->HandleChildSelect(minimize->paramSelector);
-    auto* windows = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    auto* windows = GumpCast<CListBoxControlGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(windows->count, 11) << "the windows without the four that cannot be minimised";
     EXPECT_EQ(windows->ids[8], 12);

@@ -23,6 +23,7 @@
 #include "gumps/gump_simple.h"
 #include "gumps/hue_gump.h"
 #include "gumps/unicode_input.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -359,12 +360,12 @@ TEST_F(OptionsWindow, ColourRowsAskTheHuePicker) {
     EXPECT_EQ(colour->value, Rgb15(0x102030));
 
     colour->HandleClick(75, 205, 200);
-    auto* p = static_cast<CHueGump*>(CGumpManager::GetFrontGump());
+    auto* p = qxtest::WindowAs<CHueGump>(CGumpManager::GetFrontGump());
     p->selectedHue = 40;
     delete p;
     EXPECT_EQ(colour->value, int32_t(HueManager::GetHue(40).colors[16]));
     hue->HandleClick(75, 205, 200);
-    p = static_cast<CHueGump*>(CGumpManager::GetFrontGump());
+    p = qxtest::WindowAs<CHueGump>(CGumpManager::GetFrontGump());
     p->selectedHue = 41;
     delete p;
     EXPECT_EQ(hue->value, 41);
@@ -382,7 +383,7 @@ TEST_F(OptionsWindow, TheColourPickerShowsTheDyeTubInTheHueBeingChosen) {
     OptionsGump* w = OpenTab0({u"Colour", u"#COLOR%ChatColorText"});
     auto* colour = static_cast<OptionItemColor*>(w->items[0].get());
     colour->HandleClick(75, 205, 200);
-    auto* picker = static_cast<CHueGump*>(CGumpManager::GetFrontGump());
+    auto* picker = qxtest::WindowAs<CHueGump>(CGumpManager::GetFrontGump());
     ASSERT_TRUE(picker->IsHuePicker());
     auto pixels = [](const CHueGump* g) {
         const uint16_t* p = PixelBlockPixels(g->frames[0]);

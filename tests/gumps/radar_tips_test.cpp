@@ -13,6 +13,7 @@
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
+#include "support/window_as.h"
 #include "world/light.h"
 #include "graphics/pixel_format.h"
 #include "windows/desktop_layout.h"
@@ -52,7 +53,7 @@ struct RadarLayer {
 
 CRadarGump* OpenRadar(int32_t id = CRadarGump::kSmallArt) {
     CGump* g = CGumpManager::OpenGump(nullptr, id, nullptr, false, false);
-    return g != nullptr && g->IsRadarGump() ? static_cast<CRadarGump*>(g) : nullptr;
+    return g != nullptr && g->IsRadarGump() ? qxtest::WindowAs<CRadarGump>(g) : nullptr;
 }
 
 }  // namespace
@@ -357,7 +358,7 @@ std::vector<uint8_t> TipsMessage(uint8_t kind, uint32_t number, const std::strin
 
 CTipsGump* OpenTips() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (std::string(g->nameTag) == "tips gump") return static_cast<CTipsGump*>(g);
+        if (std::string(g->nameTag) == "tips gump") return qxtest::WindowAs<CTipsGump>(g);
     return nullptr;
 }
 

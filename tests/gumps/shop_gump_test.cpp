@@ -29,6 +29,7 @@
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
 #include "support/window_art.h"
+#include "support/window_as.h"
 #include "world/containers.h"
 #include "world/item_property_cache.h"
 #include "world/tile_data.h"
@@ -117,7 +118,7 @@ protected:
         Ware(kSword, kStock, 20, 5, 150, "a sword");
         Ware(kBarrel, kUnique, 10, 1, 40, "a barrel");
         CGump* g = CGumpManager::OpenGump(CObjectManager::FindObject(kVendor), 48, nullptr, false, false);
-        return g != nullptr && g->IsShopGump() ? static_cast<CShopGump*>(g) : nullptr;
+        return g != nullptr && g->IsShopGump() ? qxtest::WindowAs<CShopGump>(g) : nullptr;
     }
     static int32_t Quantity(const CShopGump* s, uint32_t serial) {
         const int32_t i = s->FindEntry(serial);
@@ -199,7 +200,7 @@ TEST_F(Shop, RepeatedDoubleClicksGrowTheStepUntilAButtonIsUsed) {
     // Any of the shop's buttons starts the steps afresh.
     CButtonGump* button = nullptr;
     for (CGump* c = s->firstChild; c; c = c->nextSibling)
-        if (c->IsButtonGump()) button = static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump()) button = qxtest::WindowAs<CButtonGump>(c);
     ASSERT_NE(button, nullptr);
     button->OnLButtonDown(1, 1);
     button->OnLButtonUp(1, 1);
@@ -381,7 +382,7 @@ TEST_F(Shop, EmptyListsNeverUnderflow) {
     Vendor(false);
     CGump* g = CGumpManager::OpenGump(CObjectManager::FindObject(kVendor), 48, nullptr, false, false);
     ASSERT_NE(g, nullptr);
-    auto* s = static_cast<CShopGump*>(g);
+    auto* s = qxtest::WindowAs<CShopGump>(g);
     EXPECT_EQ(s->RowCount(), 0);
     s->ScrollDown();
     s->ScrollUp();

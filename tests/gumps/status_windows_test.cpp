@@ -268,7 +268,7 @@ TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
         CApp::state().targetCallback = &picked::Record;
         bar->OnLButtonDown(5, 5);
         bar->OnLButtonUp(5, 5);
-        auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
+        auto* box = GumpCast<CYesNoGump>(CGumpManager::GetModalGump());
         EXPECT_EQ(box != nullptr, c.asks) << c.what;
         if (box != nullptr) {
             EXPECT_EQ(box->message, "This may flag you criminal!") << c.what;

@@ -82,7 +82,7 @@ struct PopupFixture : testing::Test {
         core.install.write("qx.cfg", std::string("UserLanguageCodeString=") + code + "\r\n");
         ResetLanguageCheck();
     }
-    static CTextPopupGump* Popup() { return dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump()); }
+    static CTextPopupGump* Popup() { return GumpCast<CTextPopupGump>(CGumpManager::GetHelpTextGump()); }
 };
 
 TEST_F(PopupFixture, TheLanguageDecidesOnceWhetherHelpPopupsAreWanted) {
@@ -258,12 +258,12 @@ TEST_F(PopupFixture, ThePopupIsBuiltFromTheChatWidgets) {
     HandleHelpText(HelpText(0x1000, u"A fine hat").data());
     CTextPopupGump* popup = Popup();
     ASSERT_NE(popup, nullptr);
-    EXPECT_NE(dynamic_cast<ChatWidget*>(static_cast<CGump*>(popup)), nullptr);
+    EXPECT_NE(GumpCast<ChatWidget>(static_cast<CGump*>(popup)), nullptr);
     int count = 0;
     for (CGump* child = popup->firstChild; child != nullptr; child = child->nextSibling) {
         ++count;
-        EXPECT_NE(dynamic_cast<ChatWidget*>(child), nullptr);
-        EXPECT_EQ(dynamic_cast<ChatWidget*>(child)->OwnerWidget(), popup);
+        EXPECT_NE(GumpCast<ChatWidget>(child), nullptr);
+        EXPECT_EQ(GumpCast<ChatWidget>(child)->OwnerWidget(), popup);
         EXPECT_GE(child->x, 0);
         EXPECT_GE(child->y, 0);
         EXPECT_LE(child->x + child->width, popup->width) << child->nameTag;

@@ -24,6 +24,7 @@
 #include "login_fixture.h"
 #include "mkdata/creation_data.h"
 #include "app/handlers/session_handlers.h"
+#include "support/window_as.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
     }
     static CListBoxControlGump* TopLevelList() {
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-            if (g->IsListBoxControlGump()) return static_cast<CListBoxControlGump*>(g);
+            if (g->IsListBoxControlGump()) return qxtest::WindowAs<CListBoxControlGump>(g);
         return nullptr;
     }
 

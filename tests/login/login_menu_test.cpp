@@ -14,6 +14,7 @@
 #include "support/control_fixture.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
+#include "support/window_as.h"
 #include "world/frame_driver.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
@@ -64,7 +65,7 @@ protected:
     std::vector<CButtonGump*> Buttons(CGump* host) {
         std::vector<CButtonGump*> out;
         for (CGump* c = host->firstChild; c; c = c->nextSibling)
-            if (c->IsButtonGump()) out.push_back(static_cast<CButtonGump*>(c));
+            if (c->IsButtonGump()) out.push_back(qxtest::WindowAs<CButtonGump>(c));
         return out;
     }
     CButtonGump* ButtonWithArt(CGump* host, int32_t art) {
@@ -235,7 +236,7 @@ TEST_F(LoginScreensTest, ClickingALabelHighlightsThePasswordFieldWithoutTheFocus
     EXPECT_TRUE(panel->accountField->highlight);
     CGump* label = nullptr;
     for (CGump* c = panel->firstChild; c; c = c->nextSibling)
-        if (c->IsInputControlGump() && !static_cast<CInputControlGump*>(c)->editable) label = c;
+        if (c->IsInputControlGump() && !qxtest::WindowAs<CInputControlGump>(c)->editable) label = c;
     ASSERT_NE(label, nullptr);
     CGump* focus = CGumpManager::GetFocusGump();
     panel->HandleChildClicked(label);
@@ -251,7 +252,7 @@ TEST_F(LoginScreensTest, TheWaitingBoxFollowsTheRoadAndItsButtonShowsThePanelAga
     CGump* box = LoginGumps::RoadBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsWaitingGump());
-    EXPECT_EQ(static_cast<CWaitingGump*>(box)->ownerGump, Panel());
+    EXPECT_EQ(qxtest::WindowAs<CWaitingGump>(box)->ownerGump, Panel());
     EXPECT_FALSE(Panel()->visible);
     // The same box again stays; another text replaces it.
     LoginScreens::OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);

@@ -405,7 +405,7 @@ TEST_F(CharSelectTest, ACharacterWithAPasswordAsksForIt) {
     Click(x, y);
     g->HandleEnter();
     EXPECT_TRUE(g_played.empty());
-    auto* dialog = dynamic_cast<CPlayCharGump*>(CGumpManager::GetFrontGump());
+    auto* dialog = GumpCast<CPlayCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(CGumpManager::GetFocusGump(), dialog->passwordControl);
     dialog->passwordControl->SetText("secret");
@@ -423,7 +423,7 @@ TEST_F(CharSelectTest, DeleteAsksAndSendsTheRequestWithTheServerIndex) {
     Click(x, y);
     g->OpenDeleteCharacterDialog();
     EXPECT_FALSE(g->visible);
-    auto* dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+    auto* dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     // Cancel: nothing sent, the screen shows again.
     int32_t cx = 3, cy = 3;
@@ -433,7 +433,7 @@ TEST_F(CharSelectTest, DeleteAsksAndSendsTheRequestWithTheServerIndex) {
     EXPECT_TRUE(g->visible);
 
     g->OpenDeleteCharacterDialog();
-    dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+    dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     int32_t ox = 3, oy = 3;
     ScreenOf(dialog->okButton, ox, oy);
@@ -456,7 +456,7 @@ TEST_F(CharSelectTest, DeleteAsksAndSendsTheRequestWithTheServerIndex) {
 
     // The same answer as a whole new list.
     g->OpenDeleteCharacterDialog();
-    dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+    dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     dialog->HandleEnter();
     ASSERT_EQ(g_sent.size(), 2u);
@@ -481,7 +481,7 @@ TEST_F(CharSelectTest, AfterADeleteTheRemainingCharactersStillOfferToBeChosen) {
         SlotPoint(g, 1, x, y);
         Click(x, y);
         g->OpenDeleteCharacterDialog();
-        auto* dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+        auto* dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
         ASSERT_NE(dialog, nullptr);
         dialog->HandleEnter();
         if (answer == Answer::OneRemoved)
@@ -513,7 +513,7 @@ TEST_F(CharSelectTest, EmptySelectionGivesTheMessages) {
     delete CGumpManager::GetFrontGump();
     g->OpenDeleteCharacterDialog();
     EXPECT_TRUE(CGumpManager::GetFrontGump()->IsWaitingGump());
-    EXPECT_EQ(dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump()), nullptr);
+    EXPECT_EQ(GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump()), nullptr);
     delete CGumpManager::GetFrontGump();
     // A double click on an empty (hidden) slot is not possible; New asks the creation screens.
     g->NewCharacter();

@@ -170,7 +170,7 @@ TEST_F(ScreensRoad, DeleteACharacterAfterTheConfirmation) {
     int32_t cw = 0, ch = 0;
     GetGumpArtSize(2600, cw, ch);
     Click(cw + 398 + 4, 350 + 4);
-    auto* dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+    auto* dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(selection->visible);
     Click(dialog->cancelButton, 3, 3);
@@ -179,7 +179,7 @@ TEST_F(ScreensRoad, DeleteACharacterAfterTheConfirmation) {
 
     // Again, confirmed this time.
     Click(cw + 398 + 4, 350 + 4);
-    dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
+    dialog = GumpCast<CDeleteCharGump>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);
     Click(dialog->okButton, 3, 3);
     EXPECT_NE(selection->waitingBox, nullptr);
@@ -242,7 +242,7 @@ TEST_P(RefusedPlay, TheBoxBelongsToTheListAndTheListShowsWhatTheShardKnows) {
     // "Entering ..." shows at once; the refusal's box replaces it when the shard answers.
     ASSERT_TRUE(PollUntil([] { return LoginScreenState().box.open && LoginScreenState().box.isMessageBox; }));
     EXPECT_EQ(NoteOf(0x5D), "play 'Rowan' slot 1");
-    auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::GetModalGump());
+    auto* box = GumpCast<CWaitingGump>(CGumpManager::GetModalGump());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->ownerGump, selection);
     if (GetParam() == 1) {

@@ -301,12 +301,10 @@ TEST_F(GeneralInfoHandler, DeadFlagAndSpellbookContentsReachTheirObjects) {
 // A gump that answers one type query, for the close-by-kind request.
 class KindGump : public gumptest::TestGump {
 public:
-    KindGump(bool status, CObj* shows) : TestGump(0, 0, 10, 10), status_(status) { owner = shows; }
-    bool IsStatusGump() override { return status_; }
-    bool IsPaperdollGump() override { return !status_; }
-
-private:
-    bool status_;
+    KindGump(bool status, CObj* shows) : TestGump(0, 0, 10, 10) {
+        owner = shows;
+        AnswerAs(status ? GumpKind::Status : GumpKind::Paperdoll);
+    }
 };
 
 int CountGumps() {

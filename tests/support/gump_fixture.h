@@ -133,6 +133,9 @@ public:
         std::fill(PixelBlockPixels(frames[0]), PixelBlockPixels(frames[0]) + size_t(w) * size_t(h), fill);
     }
 
+    // The kinds it answers for go with this class, before the base class tears down.
+    ~TestGump() override { kinds.reset(); }
+
     void SetPixel(int32_t px, int32_t py, uint16_t value) {
         PixelBlockPixels(frames[0])[size_t(py) * size_t(width) + size_t(px)] = value;
     }
@@ -145,8 +148,6 @@ public:
     bool inGameArea = false;
     bool transparency = true;
     bool closable = true;
-    bool generic = false;
-    bool button = false;
 
     void OnLButtonDown(int32_t px, int32_t py) override {
         Note("ldown", px, py);
@@ -169,8 +170,12 @@ public:
     bool IsInGameArea() override { return inGameArea; }
     bool HasTransparency() override { return transparency; }
     bool IsClosable() override { return closable; }
-    bool IsGenericGump() override { return generic; }
-    bool IsButtonGump() override { return button; }
+    // Makes the type query of that kind answer yes for this window, which is not of the class:
+    // every cast still refuses it.
+    void AnswerAs(GumpKind kind) {
+        MarkGumpKind(this, kind);
+        MarkGumpKind(this, GumpKind::QueryOnly);
+    }
 
     size_t Count(const std::string& prefix) const {
         size_t n = 0;

@@ -19,6 +19,7 @@
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
 #include "support/temp_install.h"
+#include "support/window_as.h"
 #include "windows/icon_gump.h"
 #include "windows/skill_gump.h"
 #include "gumps/skill_table.h"
@@ -66,10 +67,10 @@ protected:
         return -1;
     }
     template <typename T>
-    static std::vector<T*> Children(CGump* g, bool (CGump::*query)()) {
+    static std::vector<T*> Children(CGump* g, bool (CGump::*query)() const) {
         std::vector<T*> out;
         for (CGump* c = g->lastChild; c != nullptr; c = c->prevSibling)
-            if ((c->*query)()) out.push_back(static_cast<T*>(c));
+            if ((c->*query)()) out.push_back(qxtest::WindowAs<T>(c));
         return out;
     }
 
@@ -95,7 +96,7 @@ TEST_F(SkillWindow, ARequestedListOpensTheWindowOnceAndClearsTheRequest) {
     CSkillGump::OnSkillList(3, {SkillLine{4, 555, 444, 1, 900}});
     CSkillGump* other = nullptr;
     for (CGump* t = CGumpManager::GetFrontGump(); t != nullptr; t = t->nextSibling)
-        if (t->IsSkillGump() && t != g) other = static_cast<CSkillGump*>(t);
+        if (t->IsSkillGump() && t != g) other = qxtest::WindowAs<CSkillGump>(t);
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->anotherList);
     EXPECT_EQ(other->ShownValue(4), 555);
@@ -312,7 +313,7 @@ TEST_F(SkillWindow, LockButtonsCycleAndUseButtonsSendTheSkill) {
     // The use button of a usable skill: 0x12 type 0x24 "N 0".
     CButtonGump* use = nullptr;
     for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
-        if (std::strcmp(c->nameTag, "skill use button") == 0) use = static_cast<CButtonGump*>(c);
+        if (std::strcmp(c->nameTag, "skill use button") == 0) use = qxtest::WindowAs<CButtonGump>(c);
     ASSERT_NE(use, nullptr);
     EXPECT_TRUE(SkillTable::IsUsable(use->parameter));
     use->OnLButtonDown(1, 1);
@@ -328,7 +329,7 @@ TEST_F(SkillWindow, LockButtonsCycleAndUseButtonsSendTheSkill) {
 TEST_F(SkillWindow, AnotherCharactersLockButtonSendsThePlayersOwnState) {
     SkillTable::Get().lock[0] = 2;
     CSkillGump::OnSkillList(1, {SkillLine{0, 1, 1, 1, 1000}});
-    CSkillGump* other = static_cast<CSkillGump*>(CGumpManager::GetFrontGump());
+    CSkillGump* other = qxtest::WindowAs<CSkillGump>(CGumpManager::GetFrontGump());
     ASSERT_TRUE(other->IsSkillGump());
     CSkillStateButton b(0, 0, other, 0, 1, true);
     b.OnLButtonUp(1, 1);
@@ -433,7 +434,7 @@ TEST_F(SkillWindow, TheMinimiseBarShrinksTheWindowAndADoubleClickOrTheNextListRe
     ASSERT_NE(g, nullptr);
     CButtonGump* bar = nullptr;
     for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
-        if (c->IsButtonGump() && c->y == 0) bar = static_cast<CButtonGump*>(c);
+        if (c->IsButtonGump() && c->y == 0) bar = qxtest::WindowAs<CButtonGump>(c);
     ASSERT_NE(bar, nullptr);
     auto minimise = [&] {
         bar->OnLButtonDown(1, 1);

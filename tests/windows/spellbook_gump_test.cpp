@@ -18,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
+#include "support/window_as.h"
 #include "windows/icon_gump.h"
 #include "windows/spellbook_gump.h"
 #include "windows/weapon_ability.h"
@@ -77,7 +78,7 @@ protected:
         for (const auto& m : sent.All()) n += (m[0] == 0x12 || (m[0] == 0xBF && m.size() > 4 && m[4] == 0x1C)) ? 1 : 0;
         return n;
     }
-    static int32_t CountTopLevel(bool (CGump::*query)()) {
+    static int32_t CountTopLevel(bool (CGump::*query)() const) {
         int32_t n = 0;
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) n += (g->*query)() ? 1 : 0;
         return n;
@@ -373,7 +374,7 @@ TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
     open(kBook);
     ASSERT_NE(book->openGump, nullptr);
     EXPECT_TRUE(book->openGump->IsSpellbookGump());
-    EXPECT_EQ(static_cast<CSpellbookGump*>(book->openGump)->pageCount, 4);
+    EXPECT_EQ(qxtest::WindowAs<CSpellbookGump>(book->openGump)->pageCount, 4);
     open(kBook);
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1) << "an open book is only redrawn";
     open(0x40000FFF);      // nobody
@@ -386,7 +387,7 @@ TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
     CGump* opened = CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
     ASSERT_NE(opened, nullptr);
     ASSERT_TRUE(opened->IsAbilityBookGump());
-    auto* book = static_cast<CAbilityBookGump*>(opened);
+    auto* book = qxtest::WindowAs<CAbilityBookGump>(opened);
     EXPECT_STREQ(book->nameTag, "combat ability book gump");
     EXPECT_EQ(book->pageCount, 28);
     EXPECT_EQ(book->x, (WindowWidth() - book->width) / 2);

@@ -150,7 +150,7 @@ void ApplyMapDiffCounts(const Record& o) {
 void ApplyPopupMenu(const Record& o) { HandlePopupMenu(o); }
 
 // The type query that selects the gumps of a close-by-kind request; null outside 1-12.
-using GumpQuery = bool (CGump::*)();
+using GumpQuery = bool (CGump::*)() const;
 GumpQuery KindQuery(uint32_t kind) {
     static constexpr GumpQuery kQueries[12] = {
         &CGump::IsPaperdollGump, &CGump::IsStatusGump,  &CGump::IsTextGump,  &CGump::IsSkillGump,

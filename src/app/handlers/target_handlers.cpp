@@ -117,7 +117,7 @@ void HandleHuePicker(const uint8_t* msg) {
     if (!TargetMsg::DecodeHuePicker(msg, h)) return ReportDroppedMessage("HandleHuePicker", msg);
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        auto* open = g->IsHuePicker() ? dynamic_cast<CHueGump*>(g) : nullptr;
+        auto* open = GumpCast<CHueGump>(g);
         if (open != nullptr && open->reply && open->RequestSerial() == h.serial) {
             g->ClampToScreen();
             return;
