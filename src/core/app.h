@@ -120,10 +120,8 @@ public:
         bool quitPending = false;         // `QuitPending` / `ApplicationClosing`
         uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
         uint16_t chosenLoginPort = 0;
-        uint32_t hostLookupCounter = 0;          // round robin over a host's addresses
-        std::string windowTitle;                 // the text after the product name
-        int32_t slotValue1 = 0, slotValue2 = 0;  // the per-slot values copied on play
-        uint8_t chosenProfession = 0;
+        uint32_t hostLookupCounter = 0;  // round robin over a host's addresses
+        std::string windowTitle;         // the text after the product name
         // The player's place, look and view range live in the player object
         // (CObjectManager::GetPlayer); the session keeps the facet it entered.
         int32_t currentFacet = -1;
