@@ -23,6 +23,7 @@
 #include "platform/settings_store.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ void CApp::DeletePlayerObject() {
     if (!player->detached) player->Unlink();
     delete player;  // its destructor lets go of the object manager's pointer
     CObjectManager::SetPlayer(nullptr);
+}
+
+void CApp::resetState() {
+    CAppCore::resetState();
+    Targeting::Reset();
 }
 
 void CApp::startup() {

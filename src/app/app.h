@@ -17,6 +17,8 @@ public:
     // ---- start-up and shutdown (app.cpp) ----
     static void startup();
     static void shutdown();
+    // Back to the defaults of a fresh process: the base's state and the target cursor's.
+    static void resetState();
     // Makes the player object (one for the whole process) with the session's player serial;
     // the object manager holds it. DeletePlayerObject ends it at quit.
     static void LoadPlayerFile();
@@ -60,13 +62,12 @@ public:
     static void SetMainWindowTitle(const char* text);
 
     // ---- targeting and war mode (app_targeting.cpp) ----
-    static void BeginTargeting();
-    static void EndTargeting();
     static void IssueTextCommand(uint8_t type, const char* text);
     static void TargetByText(const char* name, int32_t kind, int32_t number);
     static void OnTextTarget(CDrawItem* picked);
-    // Whether a target cursor is up.
-    static bool IsTargeting();
     static void SetWarMode(int32_t state);
     static void ApplyWarMode(int32_t state);
 };
+
+// Installs the target cursor's look (the mouse's target cursor and plain pointer).
+void InstallClientTargetingHost();

@@ -24,9 +24,6 @@ void ReloadSkillGroups() { LoadSkillGroups(); }
 
 void InstallClientBasePorts() {
     InstallAppPort({
-        .isTargeting = &CApp::IsTargeting,
-        .beginTargeting = &CApp::BeginTargeting,
-        .endTargeting = &CApp::EndTargeting,
         .targetByText = &CApp::TargetByText,
         .setWarMode = &CApp::SetWarMode,
         .loadMacros = &CApp::LoadMacros,
@@ -46,6 +43,7 @@ void InstallClientBasePorts() {
         .setMainWindowTitle = &CApp::SetMainWindowTitle,
         .verifyAccount = &CApp::VerifyAccount,
     });
+    InstallClientTargetingHost();
     InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
     CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);

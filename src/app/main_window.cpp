@@ -38,6 +38,7 @@
 #include "world/objects.h"
 #include "windows/house_components_gump.h"
 #include "world/spell_table.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -138,9 +139,8 @@ void OnSize(const qxp::Message& msg) {
 // Escape while a target cursor is up: a text-command target gets no object (it ends without a
 // message); a server's request is answered with nothing.
 void CancelTarget() {
-    if (TargetCallback callback = CApp::state().targetCallback) {
-        callback(nullptr);
-        if (!CApp::IsTargeting()) return;
+    if (Targeting::Pick(nullptr)) {
+        if (!Targeting::Active()) return;
     }
     SendTargetCancel();
 }
@@ -406,7 +406,7 @@ void DispatchCharCode(int32_t code) {
     CharRouteState state;
     state.focus = CurrentFocus();
     state.promptPending = input && input->IsPromptPending();
-    state.targeting = CApp::IsTargeting();
+    state.targeting = Targeting::Active();
     state.houseComponentsOpen = CHouseComponentsGump::Instance() != nullptr;
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
@@ -510,7 +510,7 @@ void MainWindowProc(const qxp::Message& msg) {
         return;
     case qxp::WM_SIZE: OnSize(msg); return;
     case qxp::WM_ACTIVATE:
-        if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && CApp::IsTargeting())
+        if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && Targeting::Active())
             MouseManager::SetCursor(MouseManager::kPlainPointer);
         qxp::DefaultWindowProc(msg);
         return;

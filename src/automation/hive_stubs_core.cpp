@@ -20,6 +20,7 @@
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
 #include "world/tile_data.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void FillGlobalRows(HiveStub* rows) {
     rows[16] = [](CXDRBuffer* b) { HiveVoid(b, [] { GetGumpHost().RequestOwnPaperdoll(); }); };
     rows[17] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, int32_t>(b, [](int32_t flag) { CApp::SetWarMode(flag); }); };
     rows[18] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, Obj>(b, [](CObj* o) { SendTargetResponse(o); }); };
-    rows[19] = [](CXDRBuffer* b) { HiveVoid(b, [] { CApp::EndTargeting(); }); };
+    rows[19] = [](CXDRBuffer* b) { HiveVoid(b, [] { Targeting::Cancel(); }); };
     rows[20] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return 2u; }); };
     rows[53] = [](CXDRBuffer* b) {
         HiveVoid<HiveGlobal, const char*, int32_t, int32_t>(b, [](const char* text, int32_t length, int32_t type) {

@@ -19,21 +19,6 @@
 // One configured login server: a numeric address or a host name, and a port.
 struct ShardConnection;
 
-class CObj;
-class CDrawItem;
-// Receives what the player picked while targeting: a world object or a land tile (null:
-// nothing was picked).
-using TargetCallback = void (*)(CDrawItem* picked);
-
-// What the player picked last for a server's target request.
-struct LastTargetRecord {
-    uint8_t kind = 0;       // 0 none, 1 server object, 2 land location, 3 static object
-    uint32_t serial = 0;    // server objects
-    uint32_t position = 0;  // x in the low 16 bits, y in the high 16 bits
-    int32_t z = 0;
-    uint16_t graphic = 0;  // statics
-};
-
 struct LoginServerEntry {
     std::string host;  // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
@@ -53,9 +38,6 @@ struct FightingStyle {
 // test starts with them). Until then each does nothing and answers no; null members install as
 // that too.
 struct AppPort {
-    bool (*isTargeting)();
-    void (*beginTargeting)();
-    void (*endTargeting)();
     void (*targetByText)(const char* name, int32_t kind, int32_t number);
     void (*setWarMode)(int32_t state);
     int32_t (*loadMacros)();
@@ -130,14 +112,8 @@ public:
         int32_t mapBounds[4] = {};  // left, top, width, height
         uint32_t seasonResets = 0;  // how often a season change reset the world
 
-        // ---- targeting and war mode (app_targeting.cpp) ----
-        int32_t targeting = 0;
-        uint32_t targetKind = 0;       // the request's kind: 0 object, 1 location (2: a player pick)
-        uint32_t targetRequestId = 0;  // the server's id of the pending target request
-        uint8_t targetFlags = 0;       // the request's cursor flags, echoed in the answer
-        TargetCallback targetCallback = nullptr;
-        LastTargetRecord lastTarget;
-        int32_t criminalCheckMode = 0;
+        // ---- text-command targets and war mode (app_targeting.cpp); the target cursor
+        // itself is world/targeting.h's ----
         std::string textTargetName;
         int32_t textTargetKind = 0;
         int32_t textTargetNumber = 0;
@@ -213,12 +189,9 @@ public:
     }
     static ShardConnection* ActiveRecord() { return CurrentAppPort().activeRecord(); }
     static void SetMainWindowTitle(const char* text) { CurrentAppPort().setMainWindowTitle(text); }
-    static void BeginTargeting() { CurrentAppPort().beginTargeting(); }
-    static void EndTargeting() { CurrentAppPort().endTargeting(); }
     static void TargetByText(const char* name, int32_t kind, int32_t number) {
         CurrentAppPort().targetByText(name, kind, number);
     }
-    static bool IsTargeting() { return CurrentAppPort().isTargeting(); }
     static void SetWarMode(int32_t state) { CurrentAppPort().setWarMode(state); }
 
     // ---- stored passwords (option_tables.cpp) ----

@@ -79,7 +79,6 @@ const char* CAppCore::get_CDpath(const char* file) {
 // ---- the application's port --------------------------------------------------------------
 namespace {
 
-bool NotTargeting() { return false; }
 void Nothing() {}
 void NoTextTarget(const char*, int32_t, int32_t) {}
 void NoWarMode(int32_t) {}
@@ -97,9 +96,6 @@ void NoTitle(const char*) {}
 void NoAccount(const char*, const char*, uint8_t) {}
 
 constexpr AppPort kIdlePort{
-    .isTargeting = &NotTargeting,
-    .beginTargeting = &Nothing,
-    .endTargeting = &Nothing,
     .targetByText = &NoTextTarget,
     .setWarMode = &NoWarMode,
     .loadMacros = &NoMacrosRead,
@@ -129,9 +125,6 @@ F Or(F installed, F idle) {
 }  // namespace
 
 void InstallAppPort(const AppPort& port) {
-    gPort.isTargeting = Or(port.isTargeting, kIdlePort.isTargeting);
-    gPort.beginTargeting = Or(port.beginTargeting, kIdlePort.beginTargeting);
-    gPort.endTargeting = Or(port.endTargeting, kIdlePort.endTargeting);
     gPort.targetByText = Or(port.targetByText, kIdlePort.targetByText);
     gPort.setWarMode = Or(port.setWarMode, kIdlePort.setWarMode);
     gPort.loadMacros = Or(port.loadMacros, kIdlePort.loadMacros);

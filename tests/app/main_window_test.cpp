@@ -36,6 +36,7 @@
 #include "support/temp_install.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -391,15 +392,15 @@ TEST_F(WorldWindow, DeathInWarModeAsksForPeace) {
 
 TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
     CApp::TargetByText("kick", 2, 0);
-    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kTargetCursor);
     qxp::PostMessage(qxp::WM_ACTIVATE, qxp::WA_ACTIVE);
     Pump();
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "activation while targeting";
     qxp::PostMessage(qxp::WM_CHAR, 27);
     Pump();
-    EXPECT_FALSE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetCallback, nullptr);
+    EXPECT_FALSE(Targeting::Active());
+    EXPECT_EQ(Targeting::Receiver(), nullptr);
     EXPECT_TRUE(sent.All().empty());
 }
 

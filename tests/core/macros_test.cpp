@@ -13,6 +13,7 @@
 #include "session_fixture.h"
 #include "support/report_capture.h"
 #include "world/spell_table.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -355,11 +356,11 @@ TEST_F(MacrosTest, WaitForTargetEndsWhenTheCursorIsUpOrAfterAHundredSteps) {
     StepMacro();  // the wait starts
     for (int i = 0; i < 10; ++i) StepMacro();
     EXPECT_EQ(Options().useCircleTrans, 0);
-    CApp::state().targeting = 1;
+    Targeting::Begin();
     StepMacro();  // sees the cursor
     StepMacro();
     EXPECT_EQ(Options().useCircleTrans, 1);
-    CApp::state().targeting = 0;
+    Targeting::Finish();
 
     ResetMacroPlayback();
     RunMacro(0);

@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "support/fake_clock.h"
 #include "world/objmgr_fixture.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ protected:
         qxp::StopVideo();
         qxp::ClearMessageQueue();
         CApp::state().inWorld = false;
-        CApp::state().targetCallback = nullptr;
-        CApp::state().targeting = 0;
+        Targeting::Reset();
     }
     void Pump() {
         qxp::Message msg;
@@ -126,7 +126,7 @@ TEST_F(GameAreaWorld, ATextTargetTakesTheClickedObjectsPlace) {
     const auto commands = SentWith(0x12);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&commands[0][4])), "goto 101 100 0");
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_TRUE(SentWith(0x09).empty()) << "a target click is no look request";
 }
 

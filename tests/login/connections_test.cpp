@@ -15,6 +15,7 @@
 #include "platform/host_lookup.h"
 #include "platform/sockets.h"
 #include "support/report_capture.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -217,20 +218,20 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
 TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
     CApp::state().inWorld = true;  // the cursor requests hold in the world only
     CApp::TargetByText("goto", 1, 0);
-    EXPECT_EQ(CApp::state().targeting, 1);
+    EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
-    ASSERT_NE(CApp::state().targetCallback, nullptr);
+    ASSERT_NE(Targeting::Receiver(), nullptr);
     CDynamicObj picked(0x40000001, 0x0e00, 0);
     picked.x = 10;
     picked.y = 20;
     picked.z = -1;
-    CApp::state().targetCallback(&picked);
+    Targeting::Pick(&picked);
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0], 0x12);
     EXPECT_EQ(sent[0][3], 39);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][4])), "goto 10 20 -1");
-    EXPECT_EQ(CApp::state().targeting, 0);
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
 }
 
@@ -239,7 +240,7 @@ TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
     CDynamicObj item(0x40000001, 0x0e00, 0);
     CApp::OnTextTarget(&item);
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(CApp::state().targeting, 0);
+    EXPECT_FALSE(Targeting::Active());
     CApp::TargetByText("", 0, 12);  // kind 0 sends at once, by number
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
