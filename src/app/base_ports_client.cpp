@@ -23,26 +23,7 @@ void ReloadSkillGroups() { LoadSkillGroups(); }
 }  // namespace
 
 void InstallClientBasePorts() {
-    InstallAppPort({
-        .targetByText = &CApp::TargetByText,
-        .setWarMode = &CApp::SetWarMode,
-        .loadMacros = &CApp::LoadMacros,
-        .saveMacros = &CApp::SaveMacros,
-        .clearWorld = &CApp::ClearWorld,
-        .connectGameServer = &CApp::ConnectGameServer,
-        .switchShard = &CApp::SwitchShard,
-        .connectShard = &CApp::ConnectShard,
-        .disconnectShard = &CApp::DisconnectShard,
-        .selectShard = &CApp::SelectShard,
-        .saveShardPlayerState = &CApp::SaveShardPlayerState,
-        .activeRecord = &CApp::ActiveRecord,
-        .createLoginConnection = &CApp::CreateLoginConnection,
-        .endSession = &CApp::EndSession,
-        .enterWorld = &CApp::EnterWorld,
-        .makeClientInformation = &CApp::MakeClientInformation,
-        .setMainWindowTitle = &CApp::SetMainWindowTitle,
-        .verifyAccount = &CApp::VerifyAccount,
-    });
+    InstallClientAppPort();
     InstallClientTargetingHost();
     InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});

@@ -359,7 +359,7 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
         Movement::RequestStep(action.number, Movement::RunMode::ByMouse, Movement::StepKind::MayMove);
         break;
     }
-    case kMacroWarPeace: CApp::SetWarMode(-1); break;
+    case kMacroWarPeace: CAppCore::SetWarMode(-1); break;
     case kMacroPaste: PasteClipboardText(); break;
     case kMacroOpen: OpenMacroWindow(action.number); break;
     case kMacroClose:

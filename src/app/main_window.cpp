@@ -194,9 +194,9 @@ void OnKeyDown(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyDown(vk, msg.lParam, CurrentKeyRouteState())) {
         switch (action.kind) {
-        case KeyActionKind::RequestWar: CApp::SetWarMode(1); break;
-        case KeyActionKind::RequestPeace: CApp::SetWarMode(0); break;
-        case KeyActionKind::ToggleWar: CApp::SetWarMode(-1); break;
+        case KeyActionKind::RequestWar: CAppCore::SetWarMode(1); break;
+        case KeyActionKind::RequestPeace: CAppCore::SetWarMode(0); break;
+        case KeyActionKind::ToggleWar: CAppCore::SetWarMode(-1); break;
         case KeyActionKind::CaptureMacroKey:
             g.savedKeyWParam = msg.wParam;
             g.savedKeyLParam = msg.lParam;
@@ -221,7 +221,7 @@ void OnKeyDown(const qxp::Message& msg) {
 void OnKeyUp(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyUp(vk, CurrentKeyRouteState())) {
-        if (action.kind == KeyActionKind::RequestPeace) CApp::SetWarMode(0);
+        if (action.kind == KeyActionKind::RequestPeace) CAppCore::SetWarMode(0);
     }
 }
 
@@ -371,7 +371,7 @@ bool HandleMainWindowCommand(int32_t id) {
         return true;
     }
     case kCmdToggleWar:
-        if (PlayerInWorld()) CApp::SetWarMode(-1);
+        if (PlayerInWorld()) CAppCore::SetWarMode(-1);
         return true;
     case kCmdOpenSpellbook:
         if (PlayerInWorld()) RequestOpenSpellbook(1);

@@ -9,8 +9,9 @@
 //   word_lists.cpp     ignore list, obscene words, speech keywords, character-name rules
 //   config.cpp         the configuration file and its directives
 //   option_tables.cpp  the stored passwords
-// The floors below the application reach the few operations of CApp they need through
-// AppPort, which the application installs at start-up.
+// The session operations of CApp (connecting, entering the world, the macros file, war mode) are
+// spelled CAppCore::X by every caller and reach the application through AppPort, which it
+// installs at start-up. The target cursor is world/targeting.h's.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,32 +34,42 @@ struct FightingStyle {
     int32_t second = 0;
 };
 
-// What the floors below the application call of it: the operations of CApp (app/app.h), which
-// the application installs at start-up (InstallClientBasePorts, app/base_ports_client.h; every
-// test starts with them). Until then each does nothing and answers no; null members install as
-// that too.
-struct AppPort {
-    void (*targetByText)(const char* name, int32_t kind, int32_t number);
-    void (*setWarMode)(int32_t state);
-    int32_t (*loadMacros)();
-    bool (*saveMacros)();
-    void (*clearWorld)();
-    void (*connectGameServer)(uint32_t address, uint16_t port);
-    void (*switchShard)(ShardConnection* record);
-    void (*connectShard)(const char* name);
-    void (*disconnectShard)();
-    void (*selectShard)(int32_t id);
-    void (*saveShardPlayerState)();
-    ShardConnection* (*activeRecord)();
-    bool (*createLoginConnection)();
-    void (*endSession)();
-    void (*enterWorld)(const char* characterName, const char* unused, int32_t slot);
-    void (*makeClientInformation)(uint8_t out[30], uint8_t profession);
-    void (*setMainWindowTitle)(const char* text);
-    void (*verifyAccount)(const char* account, const char* password, uint8_t loginKey);
+// What the floors below the application call of it: the session operations of CApp
+// (app/app.h), reached as CAppCore's (below), which the application installs at start-up
+// (InstallClientAppPort, app/app.h; every test starts with it). Until then each does nothing and
+// answers no.
+class AppPort {
+public:
+    virtual ~AppPort() = default;
+
+    // ---- text-command targets and war mode (app_targeting.cpp) ----
+    virtual void TargetByText(const char* /*name*/, int32_t /*kind*/, int32_t /*number*/) {}
+    virtual void SetWarMode(int32_t /*state*/) {}
+    // ---- the character's macros (macro_playback.cpp) ----
+    virtual int32_t LoadMacros() { return 0; }
+    virtual bool SaveMacros() { return false; }
+    // ---- connections and entering the world (app_connections.cpp) ----
+    virtual void ClearWorld() {}
+    virtual void ConnectGameServer(uint32_t /*address*/, uint16_t /*port*/) {}
+    virtual void SwitchShard(ShardConnection* /*record*/) {}
+    virtual void ConnectShard(const char* /*name*/) {}
+    virtual void DisconnectShard() {}
+    virtual void SelectShard(int32_t /*id*/) {}
+    virtual void SaveShardPlayerState() {}
+    virtual ShardConnection* ActiveRecord() { return nullptr; }
+    virtual bool CreateLoginConnection() { return false; }
+    virtual void EndSession() {}
+    virtual void EnterWorld(const char* /*characterName*/, const char* /*unused*/, int32_t /*slot*/) {}
+    virtual void MakeClientInformation(uint8_t out[30], uint8_t /*profession*/);
+    virtual void SetMainWindowTitle(const char* /*text*/) {}
+    virtual void VerifyAccount(const char* /*account*/, const char* /*password*/, uint8_t /*loginKey*/) {}
+
+    // The caller keeps the port alive while it is installed.
+    static void Install(AppPort& port);
+    static void Uninstall();
+    static bool Installed();
 };
-void InstallAppPort(const AppPort& port);
-const AppPort& CurrentAppPort();
+AppPort& CurrentAppPort();
 
 class CAppCore {
 public:
@@ -140,8 +151,8 @@ public:
     static void LoadCharData();
     // The character's macros (CApp, through the port): nonzero when a macros file was read;
     // false from SaveMacros when nothing could be written (reported, the old file kept).
-    static int32_t LoadMacros() { return CurrentAppPort().loadMacros(); }
-    static bool SaveMacros() { return CurrentAppPort().saveMacros(); }
+    static int32_t LoadMacros() { return CurrentAppPort().LoadMacros(); }
+    static bool SaveMacros() { return CurrentAppPort().SaveMacros(); }
     static void SaveCharData();
 
     // ---- speech budget (speech_budget.cpp) ----
@@ -168,31 +179,31 @@ public:
 
     // ---- the application's operations, through the port (CApp, app/app.h) ----
     static void EnterWorld(const char* characterName, const char* unused, int32_t slot) {
-        CurrentAppPort().enterWorld(characterName, unused, slot);
+        CurrentAppPort().EnterWorld(characterName, unused, slot);
     }
-    static bool CreateLoginConnection() { return CurrentAppPort().createLoginConnection(); }
+    static bool CreateLoginConnection() { return CurrentAppPort().CreateLoginConnection(); }
     static void VerifyAccount(const char* account, const char* password, uint8_t loginKey) {
-        CurrentAppPort().verifyAccount(account, password, loginKey);
+        CurrentAppPort().VerifyAccount(account, password, loginKey);
     }
     static void ConnectGameServer(uint32_t address, uint16_t port) {
-        CurrentAppPort().connectGameServer(address, port);
+        CurrentAppPort().ConnectGameServer(address, port);
     }
-    static void EndSession() { CurrentAppPort().endSession(); }
-    static void ClearWorld() { CurrentAppPort().clearWorld(); }
-    static void ConnectShard(const char* name) { CurrentAppPort().connectShard(name); }
-    static void SelectShard(int32_t id) { CurrentAppPort().selectShard(id); }
-    static void DisconnectShard() { CurrentAppPort().disconnectShard(); }
-    static void SwitchShard(ShardConnection* record) { CurrentAppPort().switchShard(record); }
-    static void SaveShardPlayerState() { CurrentAppPort().saveShardPlayerState(); }
+    static void EndSession() { CurrentAppPort().EndSession(); }
+    static void ClearWorld() { CurrentAppPort().ClearWorld(); }
+    static void ConnectShard(const char* name) { CurrentAppPort().ConnectShard(name); }
+    static void SelectShard(int32_t id) { CurrentAppPort().SelectShard(id); }
+    static void DisconnectShard() { CurrentAppPort().DisconnectShard(); }
+    static void SwitchShard(ShardConnection* record) { CurrentAppPort().SwitchShard(record); }
+    static void SaveShardPlayerState() { CurrentAppPort().SaveShardPlayerState(); }
     static void MakeClientInformation(uint8_t out[30], uint8_t profession) {
-        CurrentAppPort().makeClientInformation(out, profession);
+        CurrentAppPort().MakeClientInformation(out, profession);
     }
-    static ShardConnection* ActiveRecord() { return CurrentAppPort().activeRecord(); }
-    static void SetMainWindowTitle(const char* text) { CurrentAppPort().setMainWindowTitle(text); }
+    static ShardConnection* ActiveRecord() { return CurrentAppPort().ActiveRecord(); }
+    static void SetMainWindowTitle(const char* text) { CurrentAppPort().SetMainWindowTitle(text); }
     static void TargetByText(const char* name, int32_t kind, int32_t number) {
-        CurrentAppPort().targetByText(name, kind, number);
+        CurrentAppPort().TargetByText(name, kind, number);
     }
-    static void SetWarMode(int32_t state) { CurrentAppPort().setWarMode(state); }
+    static void SetWarMode(int32_t state) { CurrentAppPort().SetWarMode(state); }
 
     // ---- stored passwords (option_tables.cpp) ----
     static void ScrambleText(char* text);

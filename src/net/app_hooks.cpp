@@ -19,19 +19,19 @@ uint8_t NoPartyLootPermission() { return 1; }
 uint32_t NoPartyInviteLeader() { return 0; }
 
 const NetAppHooks kDefaults = {
-    &CAppCore::ConnectGameServer,
-    &CAppCore::ClearWorld,
-    &CAppCore::SwitchShard,
-    &CurrentSeconds,
-    &NoWaitingBox,
-    &Nothing,
-    &Nothing,
-    &RedrawScreen,
-    &Nothing,
-    &NoSystemMessage,
-    &NoTextOver,
-    &NoPartyLootPermission,
-    &NoPartyInviteLeader,
+    .connectGameServer = &CAppCore::ConnectGameServer,
+    .clearWorld = &CAppCore::ClearWorld,
+    .switchShard = &CAppCore::SwitchShard,
+    .currentSeconds = &CurrentSeconds,
+    .waitingBoxOpen = &NoWaitingBox,
+    .openConnectionLostBox = &Nothing,
+    .connectionLost = &Nothing,
+    .redrawScreen = &RedrawScreen,
+    .pollGMChat = &Nothing,
+    .systemMessageUnicode = &NoSystemMessage,
+    .textOver = &NoTextOver,
+    .partyLootPermission = &NoPartyLootPermission,
+    .partyInviteLeader = &NoPartyInviteLeader,
 };
 
 NetAppHooks g_installed = kDefaults;

@@ -17,11 +17,13 @@ using NetAppState = CAppCore::State;
 NetAppState& AppState();
 
 struct NetAppHooks {
-    // `CAppCore::ConnectGameServer` (address, port) for the current record.
+    // Connects the current record to a game server (address, port). Default: the session
+    // core's CAppCore::ConnectGameServer, which reaches the application through AppPort.
     void (*connectGameServer)(uint32_t address, uint16_t port);
-    // `CAppCore::ClearWorld`.
+    // Empties the world. Default: CAppCore::ClearWorld, through AppPort.
     void (*clearWorld)();
-    // `CAppCore::SwitchShard` (record).
+    // Makes another shard's record the main connection. Default: CAppCore::SwitchShard,
+    // through AppPort.
     void (*switchShard)(ShardConnection* record);
     // `GetCurrentSeconds`: the frame's seconds clock.
     uint64_t (*currentSeconds)();

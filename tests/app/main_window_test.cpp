@@ -391,7 +391,7 @@ TEST_F(WorldWindow, DeathInWarModeAsksForPeace) {
 }
 
 TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
-    CApp::TargetByText("kick", 2, 0);
+    CAppCore::TargetByText("kick", 2, 0);
     EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kTargetCursor);
     qxp::PostMessage(qxp::WM_ACTIVATE, qxp::WA_ACTIVE);

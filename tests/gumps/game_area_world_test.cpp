@@ -121,7 +121,7 @@ TEST_F(GameAreaWorld, ATextTargetTakesTheClickedObjectsPlace) {
     ASSERT_NE(barrel, nullptr);
     int32_t x = 0, y = 0;
     PointOn(barrel, &x, &y);
-    CApp::TargetByText("goto", 1, 0);
+    CAppCore::TargetByText("goto", 1, 0);
     Click(x, y);  // with the target cursor up the click acts at the release
     const auto commands = SentWith(0x12);
     ASSERT_EQ(commands.size(), 1u);

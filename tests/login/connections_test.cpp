@@ -29,14 +29,22 @@ uint16_t ClosedPort() {
     return port;
 }
 
-class Connections : public LoginTest {};
+class Connections : public LoginTest {
+protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        // The session operations below reach the application through its port: without it
+        // each would do nothing and answer no, and the checks for "no" would pass for nothing.
+        ASSERT_TRUE(AppPort::Installed());
+    }
+};
 
 TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
     CApp::State& s = CApp::state();
     for (int i = 0; i < 3; ++i) s.loginServers.push_back({"127.0.0.1", ClosedPort(), true});
     s.loginServerIndex = 0;
     qxtest::ReportCapture reports;
-    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_FALSE(CAppCore::CreateLoginConnection());
     EXPECT_EQ(reports.count("Function:ChooseServer: begin."), 4u);
     // Starting at a random entry and wrapping: the first entry tried is tried again last.
     std::vector<int> order;
@@ -50,7 +58,7 @@ TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
 }
 
 TEST_F(Connections, NoLoginServerChoosesNothing) {
-    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_FALSE(CAppCore::CreateLoginConnection());
     EXPECT_TRUE(CApp::state().quitPending);
     EXPECT_EQ(CApp::state().chosenLoginAddress, 0u);
 }
@@ -101,7 +109,7 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
     uint16_t port = 0;
     qxp::SocketHandle listener = qxp::TcpListen(0x7F000001, 0, &port);
     CApp::state().loginServers.push_back({"127.0.0.1", port, true});
-    ASSERT_TRUE(CApp::CreateLoginConnection());
+    ASSERT_TRUE(CAppCore::CreateLoginConnection());
     ASSERT_EQ(Net().connections.Size(), 1u);
     ShardConnection* r = Net().connections.First();
     EXPECT_EQ(r->connection, Net().mainConnection);
@@ -109,7 +117,7 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
     EXPECT_TRUE(r->shardName.empty());
     EXPECT_TRUE(Net().loginReplyPending);
     EXPECT_TRUE(CApp::state().loginConnection);
-    EXPECT_TRUE(CApp::CreateLoginConnection());  // open already: nothing more
+    EXPECT_TRUE(CAppCore::CreateLoginConnection());  // open already: nothing more
     EXPECT_EQ(Net().connections.Size(), 1u);
     qxp::SocketClose(listener);
 }
@@ -133,7 +141,7 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     r->savedY = 200;
     r->savedZ = static_cast<uint16_t>(-3);
     r->facet = 2;
-    CApp::SwitchShard(r);
+    CAppCore::SwitchShard(r);
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
     EXPECT_EQ(CApp::state().currentFacet, 2);
@@ -183,14 +191,14 @@ TEST_F(Connections, FullServerIsReportedAndItsConnectionClosed) {
     qxtest::ScopedJournalFonts journal;
     ShardConnection* r = LoginRecord();
     r->shardName = "Crowded";
-    CApp::ConnectGameServer(0, 2593);
+    CAppCore::ConnectGameServer(0, 2593);
     EXPECT_TRUE(qxtest::JournalHas("Crowded is full."));
 }
 
 TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
     LoginRecord();
     const uint16_t port = ClosedPort();
-    CApp::ConnectGameServer(0x7F000001, port);
+    CAppCore::ConnectGameServer(0x7F000001, port);
     const LoginBox& box = LoginScreenState().box;
     ASSERT_TRUE(box.open);
     EXPECT_EQ(box.onClose, BoxClose::DisconnectAll);
@@ -204,7 +212,7 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
     Config().clientLogin = 41;
     CApp::state().mapFileMask = 0x0203;
     uint8_t block[30];
-    CApp::MakeClientInformation(block, 7);
+    CAppCore::MakeClientInformation(block, 7);
     EXPECT_EQ(Config().clientLogin, 42);
     EXPECT_EQ(block[5], 0x03);
     EXPECT_EQ(block[6], 0x02);
@@ -213,11 +221,34 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
     EXPECT_NE(ConfigText().find("ClientLogin=42"), std::string::npos);
 }
 
+// Every caller, the application's own code included, spells a session operation CAppCore::X; it
+// reaches the application only while the port is installed, and with none it does nothing.
+TEST_F(Connections, SessionOperationsReachTheApplicationOnlyThroughItsPort) {
+    CAppCore::SetMainWindowTitle("first");
+    EXPECT_EQ(CApp::state().windowTitle, "first");
+
+    UninstallClientAppPort();
+    EXPECT_FALSE(AppPort::Installed());
+    CAppCore::SetMainWindowTitle("second");
+    EXPECT_EQ(CApp::state().windowTitle, "first") << "no port: the call goes nowhere";
+    Config().clientLogin = 41;
+    uint8_t block[30];
+    for (uint8_t& b : block) b = 0xAB;
+    CAppCore::MakeClientInformation(block, 7);
+    for (uint8_t b : block) EXPECT_EQ(b, 0) << "no port: an empty block, not stale bytes";
+    EXPECT_EQ(Config().clientLogin, 41) << "no port: the login counter is left alone";
+
+    InstallClientAppPort();
+    EXPECT_TRUE(AppPort::Installed());
+    CAppCore::SetMainWindowTitle("third");
+    EXPECT_EQ(CApp::state().windowTitle, "third");
+}
+
 // ---- targeting and war mode -------------------------------------------------------------------
 
 TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
     CApp::state().inWorld = true;  // the cursor requests hold in the world only
-    CApp::TargetByText("goto", 1, 0);
+    CAppCore::TargetByText("goto", 1, 0);
     EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
     ASSERT_NE(Targeting::Receiver(), nullptr);
@@ -236,12 +267,12 @@ TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
 }
 
 TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
-    CApp::TargetByText("kick", 2, 5);
+    CAppCore::TargetByText("kick", 2, 5);
     CDynamicObj item(0x40000001, 0x0e00, 0);
     CApp::OnTextTarget(&item);
     EXPECT_TRUE(Sent().empty());
     EXPECT_FALSE(Targeting::Active());
-    CApp::TargetByText("", 0, 12);  // kind 0 sends at once, by number
+    CAppCore::TargetByText("", 0, 12);  // kind 0 sends at once, by number
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][3], 47);
@@ -255,10 +286,10 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     CApp::State& s = CApp::state();
     AddCorpseLink(0x40000900, 0x2002, 3, 0);  // a dying mobile waits for its corpse
     SetGameAreaHighlight(0x40000123);         // an item under the game area's pointer
-    CApp::SetWarMode(-1);
+    CAppCore::SetWarMode(-1);
     EXPECT_EQ(CorpseLinks::Count(), 0) << "asking for war frees the marked mobiles";
     EXPECT_EQ(GameAreaHighlightSerial(), 0u) << "and ends the item's highlight";
-    CApp::SetWarMode(-1);  // the flag has not changed yet: war again
+    CAppCore::SetWarMode(-1);  // the flag has not changed yet: war again
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], (std::vector<uint8_t>{0x72, 1, 4, 0, 0}));
@@ -269,7 +300,7 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     EXPECT_EQ(s.pendingWarMode, -1);
     EXPECT_EQ(player->warMode, 1);
     player->dead = 1;
-    CApp::SetWarMode(0);
+    CAppCore::SetWarMode(0);
     sent = Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[2], (std::vector<uint8_t>{0x2C, 0}));

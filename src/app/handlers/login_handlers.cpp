@@ -85,7 +85,7 @@ void SetListTitle() {
     const CApp::State& s = CApp::state();
     std::string title = std::string(s.accountName) + " " + s.accountLastName;
     if (s.gameLoginSent) title += " (" + s.shardName + ")";
-    CApp::SetMainWindowTitle(title.c_str());
+    CAppCore::SetMainWindowTitle(title.c_str());
 }
 
 void StoreLoginKey(uint8_t key) {
@@ -508,7 +508,7 @@ void HandleLoginRefused(const uint8_t* msg) {
                                      RefusalBoxDisconnects(reason) ? BoxClose::DisconnectAll : BoxClose::CloseOnly);
     } else {
         LoginScreens::CloseEveryWindow();
-        CApp::SetMainWindowTitle("");
+        CAppCore::SetMainWindowTitle("");
         s.shardName.clear();
         s.characterName[0] = 0;
         ReplaceGMChatSocket();

@@ -136,7 +136,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     ShardConnection* record = net.current;
     {
         const std::string title = std::string(s.characterName) + " (" + s.shardName + ")";
-        CApp::SetMainWindowTitle(title.c_str());
+        CAppCore::SetMainWindowTitle(title.c_str());
         char line[128];
         std::snprintf(line, sizeof line, "Login confirm on %s", record ? record->shardName.c_str() : "");
         SystemLine(line, 55);
@@ -150,7 +150,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
         record->direction = m.direction;
         record->facet = m.facet;
         if (record->connection) record->connection->loginConfirmed = 1;
-        if (record->presetIndex != -1 && record->connection) CApp::SelectShard(record->connection->handle);
+        if (record->presetIndex != -1 && record->connection) CAppCore::SelectShard(record->connection->handle);
         if (record->connection != net.mainConnection) return;  // a further shard remembers its place only
     }
 
