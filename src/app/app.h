@@ -11,6 +11,7 @@
 // own, kept private here so nothing can call them around the port.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/app.h"
 
@@ -19,10 +20,40 @@ class ClientAppPort;
 
 class CApp : public CAppCore {
 public:
+    // The session values only the application uses: the login road's choices, the facet it
+    // entered, the text-command target and the war mode asked of the server.
+    struct Session {
+        uint8_t started = 0;              // set by startup, cleared by shutdown
+        uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
+        uint16_t chosenLoginPort = 0;
+        uint32_t hostLookupCounter = 0;  // round robin over a host's addresses
+        std::string windowTitle;         // the text after the product name
+        uint32_t mapFileMask = 0;
+        int32_t stepLength = 50;
+        // The player's place, look and view range live in the player object
+        // (CObjectManager::GetPlayer); the session keeps the facet it entered.
+        int32_t currentFacet = -1;
+        int32_t facetCompanion = 0;
+        uint8_t playerNameBlock[20] = {};
+        int32_t mapBounds[4] = {};  // left, top, width, height
+        uint32_t seasonResets = 0;  // how often a season change reset the world
+        // The text command a text-command target sends (app_targeting.cpp).
+        std::string textTargetName;
+        int32_t textTargetKind = 0;
+        int32_t textTargetNumber = 0;
+        // -1 when none; else the state asked of the server. The war state itself is the
+        // player mobile's war flag, set only from the server's answer.
+        int32_t pendingWarMode = -1;
+    };
+    static Session& session();
+    // Set by startup and cleared by shutdown.
+    static bool isStarted();
+
     // ---- start-up and shutdown (app.cpp) ----
     static void startup();
     static void shutdown();
-    // Back to the defaults of a fresh process: the base's state and the target cursor's.
+    // Back to the defaults of a fresh process: the base's state, the application's and the
+    // target cursor's.
     static void resetState();
     // Makes the player object (one for the whole process) with the session's player serial;
     // the object manager holds it. DeletePlayerObject ends it at quit.

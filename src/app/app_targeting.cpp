@@ -42,10 +42,9 @@ void CApp::IssueTextCommand(uint8_t type, const char* text) {
 }
 
 void CApp::TargetByText(const char* name, int32_t kind, int32_t number) {
-    State& s = state();
-    s.textTargetName = name ? name : "";
-    s.textTargetKind = kind;
-    s.textTargetNumber = number;
+    CApp::session().textTargetName = name ? name : "";
+    CApp::session().textTargetKind = kind;
+    CApp::session().textTargetNumber = number;
     if (kind == 0) {
         OnTextTarget(nullptr);
         return;
@@ -57,7 +56,7 @@ void CApp::TargetByText(const char* name, int32_t kind, int32_t number) {
 }
 
 void CApp::OnTextTarget(CDrawItem* picked) {
-    State& s = state();
+    Session& s = session();
     Targeting::SetReceiver(nullptr);
     const bool byNumber = s.textTargetNumber != 0;
     const uint8_t type = byNumber ? kCommandByNumber : kCommandByName;
@@ -105,7 +104,7 @@ void CApp::SetWarMode(int32_t wanted) {
         SendPacket(death);
     }
     if (wanted == -1) wanted = (player && player->warMode != 0) ? 0 : 1;
-    s.pendingWarMode = wanted;
+    CApp::session().pendingWarMode = wanted;
     PacketBuffer msg;
     BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(s.fightingStyle.style),
                  static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
@@ -116,8 +115,7 @@ void CApp::SetWarMode(int32_t wanted) {
 }
 
 void CApp::ApplyWarMode(int32_t applied) {
-    State& s = state();
-    if (applied == s.pendingWarMode) s.pendingWarMode = -1;
+    if (applied == CApp::session().pendingWarMode) CApp::session().pendingWarMode = -1;
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
         // Out of its draw list and back, so it is drawn in the new stance.
         const bool listed = player->inList != 0;

@@ -157,7 +157,7 @@ void ToggleScreenMode() {
 // The war state a Tab key expects: the pending request while the server has not answered,
 // else the player's own flag.
 bool ExpectWar() {
-    const int32_t pending = CApp::state().pendingWarMode;
+    const int32_t pending = CApp::session().pendingWarMode;
     if (pending != -1) return pending != 0;
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     return player != nullptr && player->warMode != 0;

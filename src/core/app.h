@@ -79,7 +79,6 @@ public:
     static constexpr const char* kDefaultCharacterName = "QX Player";
 
     struct State {
-        uint8_t started = 0;
         char installFolder[kPathField] = {};
         char accountName[kNameField] = {};
         std::string accountLastName;
@@ -96,9 +95,7 @@ public:
         uint16_t slotSpeechHues[kCharacterSlots] = {};
         uint16_t slotEmoteHues[kCharacterSlots] = {};
         uint32_t playerSerial = 0;  // the player object (CObjectManager::GetPlayer) follows it
-        int32_t stepLength = 50;
-        uint32_t mapFileMask = 0;
-        bool inWorld = false;  // set by the login flow when the player enters
+        bool inWorld = false;       // set by the login flow when the player enters
         std::vector<LoginServerEntry> loginServers;
         std::vector<LoginServerEntry> backupLoginServers;
         int32_t loginServerIndex = -1;
@@ -106,31 +103,14 @@ public:
         int32_t hdUsage = 1;
         int32_t cacheSize = 0;
 
-        // ---- login road and connections (app_connections.cpp) ----
-        bool loginConnection = false;     // a login connection record was created
-        bool gameLoginSent = false;       // 0x91 was queued; cleared by a refusal
-        bool loginScreens = true;         // the login screens are up (clear while in the world)
-        bool quitPending = false;         // `QuitPending` / `ApplicationClosing`
-        uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
-        uint16_t chosenLoginPort = 0;
-        uint32_t hostLookupCounter = 0;  // round robin over a host's addresses
-        std::string windowTitle;         // the text after the product name
-        // The player's place, look and view range live in the player object
-        // (CObjectManager::GetPlayer); the session keeps the facet it entered.
-        int32_t currentFacet = -1;
-        int32_t facetCompanion = 0;
-        uint8_t playerNameBlock[20] = {};
-        int32_t mapBounds[4] = {};  // left, top, width, height
-        uint32_t seasonResets = 0;  // how often a season change reset the world
+        // ---- the login road as the floors below read it (app_connections.cpp writes it; the
+        // application's own part is CApp::Session, app/app.h) ----
+        bool loginConnection = false;  // a login connection record was created
+        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;      // the login screens are up (clear while in the world)
+        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
 
-        // ---- text-command targets and war mode (app_targeting.cpp); the target cursor
-        // itself is world/targeting.h's ----
-        std::string textTargetName;
-        int32_t textTargetKind = 0;
-        int32_t textTargetNumber = 0;
-        // -1 when none; else the state asked of the server. The war state itself is the
-        // player mobile's war flag, set only from the server's answer.
-        int32_t pendingWarMode = -1;
+        // ---- war mode ----
         // Set by the server's war-mode message and the fighting style window; every war-mode
         // request carries it.
         FightingStyle fightingStyle;
@@ -139,8 +119,6 @@ public:
     // Back to the defaults of a fresh process (start-up step 2, and tests).
     static void resetState();
 
-    // Set by CAppCore::startup and cleared by its shutdown (app/app.cpp).
-    static bool isStarted();
     // Hard-disk folder of FileManager + file, in a buffer every call overwrites.
     static const char* MakeInstallPath(const char* file);
     static const char* get_CDpath(const char* file);

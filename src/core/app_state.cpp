@@ -32,8 +32,6 @@ CAppCore::State& CAppCore::state() { return g_state; }
 
 void CAppCore::resetState() { SetDefaults(g_state); }
 
-bool CAppCore::isStarted() { return g_state.started != 0; }
-
 uint32_t CAppCore::ComputeMapFileMask() {
     if (!FileManager::isStarted()) return 0;
     const std::string folder = FileManager::getHDPath();

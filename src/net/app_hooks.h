@@ -12,9 +12,21 @@
 
 class CObj;
 
-// The session values the network layer reads and writes: the session core's own state.
-using NetAppState = CAppCore::State;
-NetAppState& AppState();
+// What the network layer reads of the session, and all it reads: the look its speech carries,
+// the player's serial, and whether a closed connection is worth reporting. It writes none of it.
+namespace NetSession {
+uint16_t SpeechHue();
+uint16_t EmoteHue();
+uint16_t SpeechFont();
+uint16_t EmoteFont();
+uint32_t PlayerSerial();
+// The player is in the world: a closed game connection ends the session.
+bool InWorld();
+// A login connection record was made.
+bool LoginConnection();
+// The client is closing: closed sockets are not reported.
+bool QuitPending();
+}  // namespace NetSession
 
 struct NetAppHooks {
     // Connects the current record to a game server (address, port). Default: the session

@@ -65,7 +65,7 @@ public:
 private:
     static void ResetTargeting() {
         Targeting::Reset();
-        CApp::state().pendingWarMode = -1;
+        CApp::session().pendingWarMode = -1;
     }
 };
 

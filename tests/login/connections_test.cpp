@@ -60,7 +60,7 @@ TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
 TEST_F(Connections, NoLoginServerChoosesNothing) {
     EXPECT_FALSE(CAppCore::CreateLoginConnection());
     EXPECT_TRUE(CApp::state().quitPending);
-    EXPECT_EQ(CApp::state().chosenLoginAddress, 0u);
+    EXPECT_EQ(CApp::session().chosenLoginAddress, 0u);
 }
 
 // Host names with several addresses: "three.example" has three, "two.example" two.
@@ -80,17 +80,17 @@ TEST_F(Connections, HostEntriesWalkRoundTheirAddressesWithOneSharedCounter) {
     auto choose = [&](int32_t index) {
         s.loginServerIndex = index;
         CApp::ChooseServer(0);
-        return s.chosenLoginAddress;
+        return CApp::session().chosenLoginAddress;
     };
     const std::vector<uint32_t> seen = {choose(0), choose(0), choose(0), choose(0), choose(1), choose(1), choose(0)};
     // three: 0, 1, 2, then round to 0; two (counter at 1): 1, then past its end to 0; three (counter 1): 1.
     const std::vector<uint32_t> expected = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000001,
                                             0x0B000002, 0x0B000001, 0x0A000002};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(s.chosenLoginPort, 2593);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 2593);
     // A host that cannot be resolved chooses address and port 0.
     EXPECT_EQ(choose(2), 0u);
-    EXPECT_EQ(s.chosenLoginPort, 0);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 0);
     qxp::SetHostResolver(nullptr);
 }
 
@@ -100,8 +100,8 @@ TEST_F(Connections, DevelopmentServerIsChosenInsteadOfTheTable) {
     Config().haveEditServer = true;
     Config().editServer = {"127.0.0.2", 2600, true};
     CApp::ChooseServer(0);
-    EXPECT_EQ(CApp::state().chosenLoginAddress, 0x7F000002u);
-    EXPECT_EQ(CApp::state().chosenLoginPort, 2600);
+    EXPECT_EQ(CApp::session().chosenLoginAddress, 0x7F000002u);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 2600);
     EXPECT_EQ(Net().unencryptedAddress, 0x7F000002u);
 }
 
@@ -144,8 +144,8 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     CAppCore::SwitchShard(r);
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
-    EXPECT_EQ(CApp::state().currentFacet, 2);
-    EXPECT_EQ(CApp::state().windowTitle, "acct (Brook)");
+    EXPECT_EQ(CApp::session().currentFacet, 2);
+    EXPECT_EQ(CApp::session().windowTitle, "acct (Brook)");
     // The place is asked for at once as speech on the new main connection (plain form).
     std::string said;
     for (const auto& m : qxtest::QueuedMainConnectionMessages())
@@ -165,7 +165,7 @@ TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
     main->OnClose("Exiting due to closed connection.");
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(Net().connections.First(), second);
-    EXPECT_EQ(CApp::state().windowTitle, " (Brook)");
+    EXPECT_EQ(CApp::session().windowTitle, " (Brook)");
     EXPECT_FALSE(LoginScreenState().box.open);
 }
 
@@ -210,7 +210,7 @@ TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
 
 TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
     Config().clientLogin = 41;
-    CApp::state().mapFileMask = 0x0203;
+    CApp::session().mapFileMask = 0x0203;
     uint8_t block[30];
     CAppCore::MakeClientInformation(block, 7);
     EXPECT_EQ(Config().clientLogin, 42);
@@ -225,12 +225,12 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
 // reaches the application only while the port is installed, and with none it does nothing.
 TEST_F(Connections, SessionOperationsReachTheApplicationOnlyThroughItsPort) {
     CAppCore::SetMainWindowTitle("first");
-    EXPECT_EQ(CApp::state().windowTitle, "first");
+    EXPECT_EQ(CApp::session().windowTitle, "first");
 
     UninstallClientAppPort();
     EXPECT_FALSE(AppPort::Installed());
     CAppCore::SetMainWindowTitle("second");
-    EXPECT_EQ(CApp::state().windowTitle, "first") << "no port: the call goes nowhere";
+    EXPECT_EQ(CApp::session().windowTitle, "first") << "no port: the call goes nowhere";
     Config().clientLogin = 41;
     uint8_t block[30];
     for (uint8_t& b : block) b = 0xAB;
@@ -241,7 +241,7 @@ TEST_F(Connections, SessionOperationsReachTheApplicationOnlyThroughItsPort) {
     InstallClientAppPort();
     EXPECT_TRUE(AppPort::Installed());
     CAppCore::SetMainWindowTitle("third");
-    EXPECT_EQ(CApp::state().windowTitle, "third");
+    EXPECT_EQ(CApp::session().windowTitle, "third");
 }
 
 // ---- targeting and war mode -------------------------------------------------------------------
@@ -283,7 +283,7 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     CObjectManager::startup();
     auto* player = new CPlayerMobile(0x1000, 400, 0);
     CObjectManager::SetPlayer(player);
-    CApp::State& s = CApp::state();
+    CApp::Session& s = CApp::session();
     AddCorpseLink(0x40000900, 0x2002, 3, 0);  // a dying mobile waits for its corpse
     SetGameAreaHighlight(0x40000123);         // an item under the game area's pointer
     CAppCore::SetWarMode(-1);

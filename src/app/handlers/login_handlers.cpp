@@ -428,7 +428,7 @@ void HandleCharacterList(const uint8_t* msg) {
         s.speechHue = s.slotSpeechHues[slot];
         s.emoteHue = s.slotEmoteHues[slot];
         record->characterName = characters[slot].name;
-        ClientInfoBlock info = MakeClientInfoBlock(static_cast<uint16_t>(s.mapFileMask), 0, 0, 0);
+        ClientInfoBlock info = MakeClientInfoBlock(static_cast<uint16_t>(CApp::session().mapFileMask), 0, 0, 0);
         info.bytes[9] = 0;
         PacketBuffer play;
         BuildPlayCharacter(play, s.accountName, info, static_cast<uint32_t>(slot), GetLocalAddress());
