@@ -23,6 +23,7 @@
 #include "platform/settings_store.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -59,9 +60,25 @@ void CApp::DeletePlayerObject() {
     CObjectManager::SetPlayer(nullptr);
 }
 
+namespace {
+
+CApp::Session g_session;
+
+}  // namespace
+
+CApp::Session& CApp::session() { return g_session; }
+
+bool CApp::isStarted() { return g_session.started != 0; }
+
+void CApp::resetState() {
+    CAppCore::resetState();
+    g_session = Session{};
+    Targeting::Reset();
+}
+
 void CApp::startup() {
     State& s = state();
-    if (s.started) return;
+    if (CApp::session().started) return;
     std::set_new_handler(OutOfMemory);
     // A fresh session starts with the sound busy flag clear (its lock is the sound manager's).
     UnlockSoundBusy();
@@ -92,18 +109,18 @@ void CApp::startup() {
     SpeechBudget().budget = 0;
     SpeechBudget().decayRemainder = 0;
     SpeechBudget().lastDecayTick = qxp::TickCount();
-    s.mapFileMask = ComputeMapFileMask();
-    s.started = 1;
+    CApp::session().mapFileMask = ComputeMapFileMask();
+    CApp::session().started = 1;
     RunningManagers::Mark("CApp");
 }
 
 void CApp::shutdown() {
     QXReport::print("CApp::shutdown: begin.\n");
     State& s = state();
-    if (!s.started) return;
+    if (!CApp::session().started) return;
     s.loginServers.clear();
     s.backupLoginServers.clear();
     FreeMacros();
-    s.started = 0;
+    CApp::session().started = 0;
     RunningManagers::Unmark("CApp");
 }

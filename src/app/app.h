@@ -4,19 +4,57 @@
 //   session_tick.cpp     the session tick
 //   macro_playback.cpp   loading and saving the character's macros
 //   app_connections.cpp  login and game server connections, shard switching, entering the world
-//   app_targeting.cpp    targeting and war mode
-// The floors below reach the operations they need through AppPort (core/app.h), which
-// InstallClientPorts (app/client_ports.h) fills with these.
+//   app_targeting.cpp    text-command targets and war mode
+// The session operations every floor calls (connecting, entering the world, the macros file, war
+// mode, ...) are spelled one way, CAppCore::X, by every caller, the application and the tests
+// included: they go through AppPort (core/app.h), which InstallClientPorts (app/client_ports.h) fills with
+// CApp's own, kept private here so nothing can call them around the port.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/app.h"
 
+class CDrawItem;
+class ClientAppPort;
+
 class CApp : public CAppCore {
 public:
+    // The session values only the application uses: the login road's choices, the facet it
+    // entered, the text-command target and the war mode asked of the server.
+    struct Session {
+        uint8_t started = 0;              // set by startup, cleared by shutdown
+        uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
+        uint16_t chosenLoginPort = 0;
+        uint32_t hostLookupCounter = 0;  // round robin over a host's addresses
+        std::string windowTitle;         // the text after the product name
+        uint32_t mapFileMask = 0;
+        int32_t stepLength = 50;
+        // The player's place, look and view range live in the player object
+        // (CObjectManager::GetPlayer); the session keeps the facet it entered.
+        int32_t currentFacet = -1;
+        int32_t facetCompanion = 0;
+        uint8_t playerNameBlock[20] = {};
+        int32_t mapBounds[4] = {};  // left, top, width, height
+        uint32_t seasonResets = 0;  // how often a season change reset the world
+        // The text command a text-command target sends (app_targeting.cpp).
+        std::string textTargetName;
+        int32_t textTargetKind = 0;
+        int32_t textTargetNumber = 0;
+        // -1 when none; else the state asked of the server. The war state itself is the
+        // player mobile's war flag, set only from the server's answer.
+        int32_t pendingWarMode = -1;
+    };
+    static Session& session();
+    // Set by startup and cleared by shutdown.
+    static bool isStarted();
+
     // ---- start-up and shutdown (app.cpp) ----
     static void startup();
     static void shutdown();
+    // Back to the defaults of a fresh process: the base's state, the application's and the
+    // target cursor's.
+    static void resetState();
     // Makes the player object (one for the whole process) with the session's player serial;
     // the object manager holds it. DeletePlayerObject ends it at quit.
     static void LoadPlayerFile();
@@ -27,6 +65,23 @@ public:
     // which does the world work but draws no frame.
     static void Tick(int32_t catchUp);
 
+    // ---- connections and entering the world (app_connections.cpp) ----
+    // Picks the login address: the `EditServer` address when one is set, else the current
+    // entry of the login server table (a host entry is looked up now). `backup` selects the
+    // backup table, which no login uses. No entry: sets the closing flag and chooses nothing.
+    static void ChooseServer(int32_t backup);
+    static void ResetSession();
+    static void OpenShard(const char* name, int32_t presetId);
+    static int32_t ShowShardMenu(int32_t greyActive);
+
+    // ---- text-command targets and war mode (app_targeting.cpp) ----
+    static void IssueTextCommand(uint8_t type, const char* text);
+    static void OnTextTarget(CDrawItem* picked);
+    static void ApplyWarMode(int32_t state);
+
+private:
+    friend class ClientAppPort;
+
     // ---- the character's macros (macro_playback.cpp) ----
     // Nonzero when a macros file was read; false from SaveMacros when nothing could be written
     // (reported, the old file kept).
@@ -34,22 +89,15 @@ public:
     static bool SaveMacros();
 
     // ---- connections and entering the world (app_connections.cpp) ----
-    // Picks the login address: the `EditServer` address when one is set, else the current
-    // entry of the login server table (a host entry is looked up now). `backup` selects the
-    // backup table, which no login uses. No entry: sets the closing flag and chooses nothing.
-    static void ChooseServer(int32_t backup);
     static bool CreateLoginConnection();
     static void VerifyAccount(const char* account, const char* password, uint8_t loginKey);
     static void EnterWorld(const char* characterName, const char* unused, int32_t slot);
     static void ConnectGameServer(uint32_t address, uint16_t port);
-    static void ResetSession();
     static void EndSession();
     static void ClearWorld();
-    static void OpenShard(const char* name, int32_t presetId);
     static void ConnectShard(const char* name);
     static void SelectShard(int32_t id);
     static void DisconnectShard();
-    static int32_t ShowShardMenu(int32_t greyActive);
     static void SwitchShard(ShardConnection* record);
     static void SaveShardPlayerState();
     // The 30-byte block of the play and create requests; raises and saves the login counter.
@@ -59,14 +107,13 @@ public:
     // The window title's text after the product name (empty: the product name alone).
     static void SetMainWindowTitle(const char* text);
 
-    // ---- targeting and war mode (app_targeting.cpp) ----
-    static void BeginTargeting();
-    static void EndTargeting();
-    static void IssueTextCommand(uint8_t type, const char* text);
+    // ---- text-command targets and war mode (app_targeting.cpp) ----
     static void TargetByText(const char* name, int32_t kind, int32_t number);
-    static void OnTextTarget(CDrawItem* picked);
-    // Whether a target cursor is up.
-    static bool IsTargeting();
     static void SetWarMode(int32_t state);
-    static void ApplyWarMode(int32_t state);
 };
+
+// Installs CApp's session operations as AppPort (start-up, and every test's start).
+void InstallClientAppPort();
+void UninstallClientAppPort();
+// Installs the target cursor's look (the mouse's target cursor and plain pointer).
+void InstallClientTargetingHost();

@@ -77,7 +77,7 @@ uint32_t EntryAddress(const LoginServerEntry& e) {
     // One counter shared by every lookup walks round the host's addresses.
     const std::vector<uint32_t> addresses = qxp::HostLookupAll(e.host.c_str());
     if (addresses.empty()) return 0;
-    uint32_t& next = CApp::state().hostLookupCounter;
+    uint32_t& next = CApp::session().hostLookupCounter;
     if (next >= addresses.size()) next = 0;
     return addresses[next++];
 }
@@ -101,11 +101,10 @@ ShardConnection* FindRecordBySocketId(int32_t id) {
 }  // namespace
 
 void CApp::SetMainWindowTitle(const char* text) {
-    State& s = state();
-    s.windowTitle = text ? text : "";
+    CApp::session().windowTitle = text ? text : "";
     if (!qxp::WindowExists()) return;
     std::string title = kProductName;
-    if (!s.windowTitle.empty()) title += " - " + s.windowTitle;
+    if (!CApp::session().windowTitle.empty()) title += " - " + CApp::session().windowTitle;
     qxp::SetWindowTitle(title.c_str());
 }
 
@@ -129,8 +128,8 @@ void CApp::ChooseServer(int32_t backup) {
         // A development server: every login goes there, unciphered.
         net.unencryptedAddress = EntryAddress(c.editServer);
         net.unencryptedPort = c.editServer.port;
-        s.chosenLoginAddress = net.unencryptedAddress;
-        s.chosenLoginPort = c.editServer.port;
+        CApp::session().chosenLoginAddress = net.unencryptedAddress;
+        CApp::session().chosenLoginPort = c.editServer.port;
         return;
     }
     const std::vector<LoginServerEntry>& table = backup ? s.backupLoginServers : s.loginServers;
@@ -140,14 +139,14 @@ void CApp::ChooseServer(int32_t backup) {
             "ChooseServer: no login server entry to choose; is there a login file with a LoginServer "
             "line?\n");
         s.quitPending = true;
-        s.chosenLoginAddress = 0;
-        s.chosenLoginPort = 0;
+        CApp::session().chosenLoginAddress = 0;
+        CApp::session().chosenLoginPort = 0;
         return;
     }
     const LoginServerEntry& e = table[static_cast<size_t>(index)];
     QXReport::message("ChooseServer: login server %d of %zu.\n", index, table.size());
-    s.chosenLoginAddress = EntryAddress(e);
-    s.chosenLoginPort = s.chosenLoginAddress ? e.port : 0;
+    CApp::session().chosenLoginAddress = EntryAddress(e);
+    CApp::session().chosenLoginPort = CApp::session().chosenLoginAddress ? e.port : 0;
 }
 
 bool CApp::CreateLoginConnection() {
@@ -166,7 +165,8 @@ bool CApp::CreateLoginConnection() {
     EnsureGameConnection();
     for (int32_t attempt = 0; attempt <= count; ++attempt) {
         ChooseServer(0);
-        if (s.chosenLoginAddress != 0 && ConnectToServer(s.chosenLoginAddress, s.chosenLoginPort)) {
+        if (CApp::session().chosenLoginAddress != 0 &&
+            ConnectToServer(CApp::session().chosenLoginAddress, CApp::session().chosenLoginPort)) {
             ShardConnection* record = net.connections.Add(std::string(), net.mainConnection);
             record->viewRange = ShardConnection::kDefaultViewRange;
             net.current = record;
@@ -191,7 +191,7 @@ void CApp::MakeClientInformation(uint8_t out[30], uint8_t profession) {
     std::snprintf(text, sizeof text, "%d", c.clientLogin);
     saveMainConfigDirective(DirectiveId::ClientLogin, text);
     const ClientInfoBlock block =
-        MakeClientInfoBlock(static_cast<uint16_t>(state().mapFileMask), CServerConfigFiles::GetWillUse(),
+        MakeClientInfoBlock(static_cast<uint16_t>(CApp::session().mapFileMask), CServerConfigFiles::GetWillUse(),
                             static_cast<uint32_t>(c.clientLogin), profession);
     std::memcpy(out, block.bytes, sizeof block.bytes);
 }
@@ -247,8 +247,8 @@ void CApp::ConnectGameServer(uint32_t address, uint16_t port) {
     // The relay may name the very server the login connection is on: that connection goes on
     // as the game connection. Only the address and the port together identify it; the same
     // host with another port is another server.
-    const bool sameServer = address == GetLocalAddress() && address == s.chosenLoginAddress &&
-                            port == s.chosenLoginPort && IsGameSocketOpen();
+    const bool sameServer = address == GetLocalAddress() && address == CApp::session().chosenLoginAddress &&
+                            port == CApp::session().chosenLoginPort && IsGameSocketOpen();
     if (!sameServer) {
         EnsureGameConnection();
         const int32_t shardFlag = net.mainConnection->shardConnection;
@@ -281,9 +281,8 @@ void CApp::ConnectGameServer(uint32_t address, uint16_t port) {
 }
 
 void CApp::ResetSession() {
-    State& s = state();
-    s.currentFacet = -1;
-    s.facetCompanion = 0;
+    CApp::session().currentFacet = -1;
+    CApp::session().facetCompanion = 0;
     ClearWorldModel(false);
     ResetUpdateRange();
 }
@@ -314,7 +313,8 @@ void CApp::OpenShard(const char* name, int32_t presetId) {
     record->viewRange = ShardConnection::kDefaultViewRange;
     record->savedSerial = 0xFFFFFFFFu;
     record->presetIndex = presetId;
-    const bool connected = s.chosenLoginAddress != 0 && sock->Connect(s.chosenLoginAddress, s.chosenLoginPort);
+    const bool connected = CApp::session().chosenLoginAddress != 0 &&
+                           sock->Connect(CApp::session().chosenLoginAddress, CApp::session().chosenLoginPort);
     sock->shardConnection = 1;
     // A failed connect leaves a closed connection, which the next poll reports and removes.
     if (connected) SendAccountLoginOn(sock, s.accountName, s.accountPassword, s.nextLoginKey);
@@ -379,7 +379,6 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
 void CApp::SaveShardPlayerState() {
     ShardConnection* record = ActiveRecord();
     if (!record) return;
-    const State& s = state();
     if (const CPlayerMobile* player = CObjectManager::GetPlayer()) {
         record->savedX = static_cast<uint16_t>(player->x);
         record->savedY = static_cast<uint16_t>(player->y);
@@ -387,9 +386,9 @@ void CApp::SaveShardPlayerState() {
         record->savedZWord = player->z;
         record->viewRange = player->GetViewRange();
     }
-    record->facet = static_cast<uint16_t>(s.currentFacet);
-    record->companionValue = s.facetCompanion;
-    std::memcpy(record->nameBlock, s.playerNameBlock, sizeof record->nameBlock);
+    record->facet = static_cast<uint16_t>(CApp::session().currentFacet);
+    record->companionValue = CApp::session().facetCompanion;
+    std::memcpy(record->nameBlock, CApp::session().playerNameBlock, sizeof record->nameBlock);
 }
 
 void CApp::SwitchShard(ShardConnection* record) {
@@ -403,9 +402,9 @@ void CApp::SwitchShard(ShardConnection* record) {
         player->serial = record->savedSerial;
         player->SetViewRange(record->viewRange);
     }
-    std::memcpy(s.playerNameBlock, record->nameBlock, sizeof s.playerNameBlock);
-    s.facetCompanion = record->companionValue;
-    s.currentFacet = record->facet;
+    std::memcpy(CApp::session().playerNameBlock, record->nameBlock, sizeof CApp::session().playerNameBlock);
+    CApp::session().facetCompanion = record->companionValue;
+    CApp::session().currentFacet = record->facet;
     char text[64];
     std::snprintf(text, sizeof text, "=tp (%d %d %d)", record->savedX, record->savedY,
                   static_cast<int16_t>(record->savedZ));

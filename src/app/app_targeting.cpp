@@ -1,5 +1,5 @@
-// Targeting and war mode: whether a target cursor is up and what answers it, the text-command
-// targets, and the war-mode request and the server's answer to it.
+// The target cursor's look, the text-command targets, and the war-mode request and the
+// server's answer to it.
 #include <cstdio>
 #include <string>
 
@@ -8,7 +8,6 @@
 #include "core/hive_events.h"
 #include "app/app.h"
 #include "world/draw_item.h"
-#include "world/multi_preview.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -16,29 +15,25 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/static_draw.h"
+#include "world/targeting.h"
 
 namespace {
 
 constexpr uint8_t kCommandByNumber = 47;
 constexpr uint8_t kCommandByName = 39;
 
+class ClientTargetingHost final : public TargetingHost {
+public:
+    void ShowTargetCursor(bool shown) override {
+        MouseManager::SetCursor(shown ? MouseManager::kTargetCursor : MouseManager::kPlainPointer);
+    }
+};
+
+ClientTargetingHost g_targetingHost;
+
 }  // namespace
 
-bool CApp::IsTargeting() { return state().targeting != 0; }
-
-void CApp::BeginTargeting() {
-    state().targeting = 1;
-    MouseManager::SetCursor(MouseManager::kTargetCursor);
-}
-
-void CApp::EndTargeting() {
-    state().targeting = 0;
-    MouseManager::SetCursor(MouseManager::kPlainPointer);
-    // A pending multi placement ends with the targeting; a kept set only loses its objects.
-    if (CMultiPreview* preview = CMultiPreview::Instance()) {
-        if (!preview->Clear()) CMultiPreview::DeleteAll();
-    }
-}
+void InstallClientTargetingHost() { TargetingHost::Install(g_targetingHost); }
 
 void CApp::IssueTextCommand(uint8_t type, const char* text) {
     PacketBuffer msg;
@@ -47,24 +42,22 @@ void CApp::IssueTextCommand(uint8_t type, const char* text) {
 }
 
 void CApp::TargetByText(const char* name, int32_t kind, int32_t number) {
-    State& s = state();
-    s.textTargetName = name ? name : "";
-    s.textTargetKind = kind;
-    s.textTargetNumber = number;
+    CApp::session().textTargetName = name ? name : "";
+    CApp::session().textTargetKind = kind;
+    CApp::session().textTargetNumber = number;
     if (kind == 0) {
         OnTextTarget(nullptr);
         return;
     }
     if (kind != 1 && kind != 2) return;
     MouseManager::SetCursor(MouseManager::kPlainPointer);  // ResetGameCursor (39)
-    s.targeting = 1;
-    MouseManager::SetCursor(MouseManager::kTargetCursor);
-    s.targetCallback = &CApp::OnTextTarget;
+    Targeting::Begin();
+    Targeting::SetReceiver(&CApp::OnTextTarget);
 }
 
 void CApp::OnTextTarget(CDrawItem* picked) {
-    State& s = state();
-    s.targetCallback = nullptr;
+    Session& s = session();
+    Targeting::SetReceiver(nullptr);
     const bool byNumber = s.textTargetNumber != 0;
     const uint8_t type = byNumber ? kCommandByNumber : kCommandByName;
     char text[320];
@@ -99,7 +92,7 @@ void CApp::OnTextTarget(CDrawItem* picked) {
     default: send = false; break;
     }
     if (send) IssueTextCommand(type, text);
-    EndTargeting();
+    Targeting::Cancel();
 }
 
 void CApp::SetWarMode(int32_t wanted) {
@@ -111,7 +104,7 @@ void CApp::SetWarMode(int32_t wanted) {
         SendPacket(death);
     }
     if (wanted == -1) wanted = (player && player->warMode != 0) ? 0 : 1;
-    s.pendingWarMode = wanted;
+    CApp::session().pendingWarMode = wanted;
     PacketBuffer msg;
     BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(s.fightingStyle.style),
                  static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
@@ -122,8 +115,7 @@ void CApp::SetWarMode(int32_t wanted) {
 }
 
 void CApp::ApplyWarMode(int32_t applied) {
-    State& s = state();
-    if (applied == s.pendingWarMode) s.pendingWarMode = -1;
+    if (applied == CApp::session().pendingWarMode) CApp::session().pendingWarMode = -1;
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
         // Out of its draw list and back, so it is drawn in the new stance.
         const bool listed = player->inList != 0;

@@ -42,6 +42,7 @@
 #include "world/movement.h"
 #include "world/object_handles.h"
 #include "world/path_finding.h"
+#include "world/targeting.h"
 #include "world/world_ports.h"
 #include "world/world_windows.h"
 #include "world/world_wire.h"
@@ -50,7 +51,8 @@
 //
 // port                 declared in               implemented in                      installed by
 // -------------------  ------------------------  ----------------------------------  ------------------------------
-// AppPort              core/app.h                app/app*.cpp, app/macro_playback    InstallClientPorts
+// AppPort              core/app.h                app/app_port_client.cpp (CApp)      InstallClientPorts
+// TargetingHost        world/targeting.h         app/app_targeting.cpp               InstallClientPorts
 // SystemMessageSink    core/system_messages.h    gumps/text_manager (the journal)    InstallClientPorts
 // SpeechLineSenders    core/speech_budget.h      net/speech_senders.cpp              InstallClientPorts
 // SkillGroupsLoader    core/settings_files.h     gumps/skill_table.cpp               InstallClientPorts
@@ -95,32 +97,6 @@ void JournalMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, co
 
 void ReloadSkillGroups() { LoadSkillGroups(); }
 
-void InstallClientAppPort() {
-    InstallAppPort({
-        .isTargeting = &CApp::IsTargeting,
-        .beginTargeting = &CApp::BeginTargeting,
-        .endTargeting = &CApp::EndTargeting,
-        .targetByText = &CApp::TargetByText,
-        .setWarMode = &CApp::SetWarMode,
-        .loadMacros = &CApp::LoadMacros,
-        .saveMacros = &CApp::SaveMacros,
-        .clearWorld = &CApp::ClearWorld,
-        .connectGameServer = &CApp::ConnectGameServer,
-        .switchShard = &CApp::SwitchShard,
-        .connectShard = &CApp::ConnectShard,
-        .disconnectShard = &CApp::DisconnectShard,
-        .selectShard = &CApp::SelectShard,
-        .saveShardPlayerState = &CApp::SaveShardPlayerState,
-        .activeRecord = &CApp::ActiveRecord,
-        .createLoginConnection = &CApp::CreateLoginConnection,
-        .endSession = &CApp::EndSession,
-        .enterWorld = &CApp::EnterWorld,
-        .makeClientInformation = &CApp::MakeClientInformation,
-        .setMainWindowTitle = &CApp::SetMainWindowTitle,
-        .verifyAccount = &CApp::VerifyAccount,
-    });
-}
-
 // One row per port: how the map installs it (null: its start-up step does), whether it is
 // installed, and how it goes back to its default.
 struct PortRow {
@@ -132,9 +108,8 @@ struct PortRow {
 
 // clang-format off
 const PortRow kPorts[] = {
-    {"AppPort", &InstallClientAppPort,
-     [] { return CurrentAppPort().isTargeting == &CApp::IsTargeting; },
-     [] { InstallAppPort({}); }},
+    {"AppPort", &InstallClientAppPort, &AppPort::Installed, &UninstallClientAppPort},
+    {"TargetingHost", &InstallClientTargetingHost, &TargetingHost::Installed, &TargetingHost::Uninstall},
     {"SystemMessageSink", [] { InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode}); },
      &SystemMessageSinkInstalled,
      [] { InstallSystemMessageSink({}); }},

@@ -46,6 +46,7 @@
 #include "world/objects.h"
 #include "world/spell_table.h"
 #include "world/update_range.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -193,17 +194,15 @@ void RequestAllNames() {
 void QuitYes(CGump* box) { LoginScreens::QuitWithSettingsUpload(box); }
 
 void AnswerTarget(uint8_t type, uint32_t serial, uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
-    CApp::State& s = CApp::state();
     PacketBuffer msg;
-    BuildTargetResponse(msg, type, s.targetRequestId, s.targetFlags, serial, x, y, z, graphic);
+    BuildTargetResponse(msg, type, Targeting::Request().id, Targeting::Request().flags, serial, x, y, z, graphic);
     SendPacket(msg);
 }
 
 void FinishTarget() {
-    CApp::State& s = CApp::state();
-    s.targetCallback = nullptr;
-    CApp::EndTargeting();
-    s.targetFlags = 0;
+    Targeting::SetReceiver(nullptr);
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
 }
 
 void ArmDisarm(int32_t hand) {
@@ -319,7 +318,7 @@ void StepMacro() {
         return;
     }
     if (p.waitCounter != 0) {
-        if (++p.waitCounter > kWaitGiveUp || CApp::IsTargeting()) p.waitCounter = 0;
+        if (++p.waitCounter > kWaitGiveUp || Targeting::Active()) p.waitCounter = 0;
         return;
     }
     // A copy: an action may reload the list (saving the desktop does not, but the options
@@ -360,7 +359,7 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
         Movement::RequestStep(action.number, Movement::RunMode::ByMouse, Movement::StepKind::MayMove);
         break;
     }
-    case kMacroWarPeace: CApp::SetWarMode(-1); break;
+    case kMacroWarPeace: CAppCore::SetWarMode(-1); break;
     case kMacroPaste: PasteClipboardText(); break;
     case kMacroOpen: OpenMacroWindow(action.number); break;
     case kMacroClose:
@@ -404,8 +403,8 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
         break;
     case kMacroAllNames: RequestAllNames(); break;
     case kMacroLastTarget: {
-        if (!CApp::IsTargeting()) return false;
-        const LastTargetRecord& t = s.lastTarget;
+        if (!Targeting::Active()) return false;
+        const LastTargetRecord& t = Targeting::LastTarget();
         const uint16_t x = static_cast<uint16_t>(t.position & 0xffff);
         const uint16_t y = static_cast<uint16_t>(t.position >> 16);
         const uint16_t z = static_cast<uint16_t>(t.z);
@@ -419,7 +418,7 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
         break;
     }
     case kMacroTargetSelf:
-        if (CApp::IsTargeting() && player) {
+        if (Targeting::Active() && player) {
             AnswerTarget(0, player->serial, static_cast<uint16_t>(player->x), static_cast<uint16_t>(player->y),
                          static_cast<uint16_t>(player->z), player->graphic);
             FinishTarget();
@@ -429,10 +428,10 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
     case kMacroWaitForTarget: p.waitCounter = 1; break;
     case kMacroTargetNext: TargetNext(); break;
     case kMacroAttackLast:
-        if (s.lastTarget.kind == 0 || s.lastTarget.serial == 0)
+        if (Targeting::LastTarget().kind == 0 || Targeting::LastTarget().serial == 0)
             SystemLine("You have no last target set.");
         else
-            SendPacketTo(&BuildAttackRequest, s.lastTarget.serial);
+            SendPacketTo(&BuildAttackRequest, Targeting::LastTarget().serial);
         break;
     case kMacroDelay:
         p.delayLength = WideToInt(action.text.c_str());
@@ -519,7 +518,7 @@ LastActionState CurrentLastActions() {
     out.lastObject = CObjectManager::LastUsedSerial();
     out.lastSpell = GetLastSpell();
     out.lastSkill = LastUsedSkill();
-    const LastTargetRecord& t = CApp::state().lastTarget;
+    const LastTargetRecord& t = Targeting::LastTarget();
     out.targetKind = t.kind;
     out.targetSerial = t.serial;
     out.targetX = static_cast<int16_t>(t.position & 0xffff);

@@ -94,7 +94,7 @@ void SetIdleWait(IdleWait wait) { g.idleWait = wait; }
 void Begin() {
     // The session core's start-up sets the step length (50 ms); a missing or broken value
     // would stop or flood the loop, so it falls back to the default.
-    const int32_t configured = CApp::state().stepLength;
+    const int32_t configured = CApp::session().stepLength;
     g.stepLength = configured > 0 ? static_cast<uint32_t>(configured) : kDefaultStepLength;
     g.stepClock = qxp::TickCount();
     g.passCounter = kPlayerSerialRefreshPasses;

@@ -38,6 +38,7 @@
 #include "world/objects.h"
 #include "windows/house_components_gump.h"
 #include "world/spell_table.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -138,9 +139,8 @@ void OnSize(const qxp::Message& msg) {
 // Escape while a target cursor is up: a text-command target gets no object (it ends without a
 // message); a server's request is answered with nothing.
 void CancelTarget() {
-    if (TargetCallback callback = CApp::state().targetCallback) {
-        callback(nullptr);
-        if (!CApp::IsTargeting()) return;
+    if (Targeting::Pick(nullptr)) {
+        if (!Targeting::Active()) return;
     }
     SendTargetCancel();
 }
@@ -157,7 +157,7 @@ void ToggleScreenMode() {
 // The war state a Tab key expects: the pending request while the server has not answered,
 // else the player's own flag.
 bool ExpectWar() {
-    const int32_t pending = CApp::state().pendingWarMode;
+    const int32_t pending = CApp::session().pendingWarMode;
     if (pending != -1) return pending != 0;
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     return player != nullptr && player->warMode != 0;
@@ -194,9 +194,9 @@ void OnKeyDown(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyDown(vk, msg.lParam, CurrentKeyRouteState())) {
         switch (action.kind) {
-        case KeyActionKind::RequestWar: CApp::SetWarMode(1); break;
-        case KeyActionKind::RequestPeace: CApp::SetWarMode(0); break;
-        case KeyActionKind::ToggleWar: CApp::SetWarMode(-1); break;
+        case KeyActionKind::RequestWar: CAppCore::SetWarMode(1); break;
+        case KeyActionKind::RequestPeace: CAppCore::SetWarMode(0); break;
+        case KeyActionKind::ToggleWar: CAppCore::SetWarMode(-1); break;
         case KeyActionKind::CaptureMacroKey:
             g.savedKeyWParam = msg.wParam;
             g.savedKeyLParam = msg.lParam;
@@ -221,7 +221,7 @@ void OnKeyDown(const qxp::Message& msg) {
 void OnKeyUp(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyUp(vk, CurrentKeyRouteState())) {
-        if (action.kind == KeyActionKind::RequestPeace) CApp::SetWarMode(0);
+        if (action.kind == KeyActionKind::RequestPeace) CAppCore::SetWarMode(0);
     }
 }
 
@@ -371,7 +371,7 @@ bool HandleMainWindowCommand(int32_t id) {
         return true;
     }
     case kCmdToggleWar:
-        if (PlayerInWorld()) CApp::SetWarMode(-1);
+        if (PlayerInWorld()) CAppCore::SetWarMode(-1);
         return true;
     case kCmdOpenSpellbook:
         if (PlayerInWorld()) RequestOpenSpellbook(1);
@@ -406,7 +406,7 @@ void DispatchCharCode(int32_t code) {
     CharRouteState state;
     state.focus = CurrentFocus();
     state.promptPending = input && input->IsPromptPending();
-    state.targeting = CApp::IsTargeting();
+    state.targeting = Targeting::Active();
     state.houseComponentsOpen = CHouseComponentsGump::Instance() != nullptr;
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
@@ -510,7 +510,7 @@ void MainWindowProc(const qxp::Message& msg) {
         return;
     case qxp::WM_SIZE: OnSize(msg); return;
     case qxp::WM_ACTIVATE:
-        if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && CApp::IsTargeting())
+        if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && Targeting::Active())
             MouseManager::SetCursor(MouseManager::kPlainPointer);
         qxp::DefaultWindowProc(msg);
         return;

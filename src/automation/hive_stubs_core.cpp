@@ -20,6 +20,7 @@
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
 #include "world/tile_data.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -69,9 +70,11 @@ void FillGlobalRows(HiveStub* rows) {
     };
     rows[15] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, uint32_t>(b, [](uint32_t code) { HiveExit(code); }); };
     rows[16] = [](CXDRBuffer* b) { HiveVoid(b, [] { GetGumpHost().RequestOwnPaperdoll(); }); };
-    rows[17] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, int32_t>(b, [](int32_t flag) { CApp::SetWarMode(flag); }); };
+    rows[17] = [](CXDRBuffer* b) {
+        HiveVoid<HiveGlobal, int32_t>(b, [](int32_t flag) { CAppCore::SetWarMode(flag); });
+    };
     rows[18] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, Obj>(b, [](CObj* o) { SendTargetResponse(o); }); };
-    rows[19] = [](CXDRBuffer* b) { HiveVoid(b, [] { CApp::EndTargeting(); }); };
+    rows[19] = [](CXDRBuffer* b) { HiveVoid(b, [] { Targeting::Cancel(); }); };
     rows[20] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return 2u; }); };
     rows[53] = [](CXDRBuffer* b) {
         HiveVoid<HiveGlobal, const char*, int32_t, int32_t>(b, [](const char* text, int32_t length, int32_t type) {

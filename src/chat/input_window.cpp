@@ -28,6 +28,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "graphics/graphic_tables.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ void CInputWindow::HandlePartyLine(const std::u16string& wideLine) {
         else
             SystemLine("You are not in a party.");
     } else if (word == "add") {
-        if (!CAppCore::IsTargeting()) SendPartyAddMember(0);
+        if (!Targeting::Active()) SendPartyAddMember(0);
     } else if (word == "quit") {
         SendPartyRemoveMember(self);
     } else if (word == "accept") {

@@ -9,8 +9,9 @@
 //   word_lists.cpp     ignore list, obscene words, speech keywords, character-name rules
 //   config.cpp         the configuration file and its directives
 //   option_tables.cpp  the stored passwords
-// The floors below the application reach the few operations of CApp they need through
-// AppPort, which the application installs at start-up.
+// The session operations of CApp (connecting, entering the world, the macros file, war mode) are
+// spelled CAppCore::X by every caller and reach the application through AppPort, which it
+// installs at start-up. The target cursor is world/targeting.h's.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,21 +19,6 @@
 
 // One configured login server: a numeric address or a host name, and a port.
 struct ShardConnection;
-
-class CObj;
-class CDrawItem;
-// Receives what the player picked while targeting: a world object or a land tile (null:
-// nothing was picked).
-using TargetCallback = void (*)(CDrawItem* picked);
-
-// What the player picked last for a server's target request.
-struct LastTargetRecord {
-    uint8_t kind = 0;       // 0 none, 1 server object, 2 land location, 3 static object
-    uint32_t serial = 0;    // server objects
-    uint32_t position = 0;  // x in the low 16 bits, y in the high 16 bits
-    int32_t z = 0;
-    uint16_t graphic = 0;  // statics
-};
 
 struct LoginServerEntry {
     std::string host;  // dotted numbers when `numeric`, else a host name
@@ -48,35 +34,42 @@ struct FightingStyle {
     int32_t second = 0;
 };
 
-// What the floors below the application call of it: the operations of CApp (app/app.h), which
-// the application installs at start-up (InstallClientPorts, app/client_ports.h; every
-// test starts with them). Until then each does nothing and answers no; null members install as
-// that too.
-struct AppPort {
-    bool (*isTargeting)();
-    void (*beginTargeting)();
-    void (*endTargeting)();
-    void (*targetByText)(const char* name, int32_t kind, int32_t number);
-    void (*setWarMode)(int32_t state);
-    int32_t (*loadMacros)();
-    bool (*saveMacros)();
-    void (*clearWorld)();
-    void (*connectGameServer)(uint32_t address, uint16_t port);
-    void (*switchShard)(ShardConnection* record);
-    void (*connectShard)(const char* name);
-    void (*disconnectShard)();
-    void (*selectShard)(int32_t id);
-    void (*saveShardPlayerState)();
-    ShardConnection* (*activeRecord)();
-    bool (*createLoginConnection)();
-    void (*endSession)();
-    void (*enterWorld)(const char* characterName, const char* unused, int32_t slot);
-    void (*makeClientInformation)(uint8_t out[30], uint8_t profession);
-    void (*setMainWindowTitle)(const char* text);
-    void (*verifyAccount)(const char* account, const char* password, uint8_t loginKey);
+// What the floors below the application call of it: the session operations of CApp
+// (app/app.h), reached as CAppCore's (below), which the application installs at start-up
+// (InstallClientPorts, app/client_ports.h; every test starts with it). Until then each does nothing and
+// answers no.
+class AppPort {
+public:
+    virtual ~AppPort() = default;
+
+    // ---- text-command targets and war mode (app_targeting.cpp) ----
+    virtual void TargetByText(const char* /*name*/, int32_t /*kind*/, int32_t /*number*/) {}
+    virtual void SetWarMode(int32_t /*state*/) {}
+    // ---- the character's macros (macro_playback.cpp) ----
+    virtual int32_t LoadMacros() { return 0; }
+    virtual bool SaveMacros() { return false; }
+    // ---- connections and entering the world (app_connections.cpp) ----
+    virtual void ClearWorld() {}
+    virtual void ConnectGameServer(uint32_t /*address*/, uint16_t /*port*/) {}
+    virtual void SwitchShard(ShardConnection* /*record*/) {}
+    virtual void ConnectShard(const char* /*name*/) {}
+    virtual void DisconnectShard() {}
+    virtual void SelectShard(int32_t /*id*/) {}
+    virtual void SaveShardPlayerState() {}
+    virtual ShardConnection* ActiveRecord() { return nullptr; }
+    virtual bool CreateLoginConnection() { return false; }
+    virtual void EndSession() {}
+    virtual void EnterWorld(const char* /*characterName*/, const char* /*unused*/, int32_t /*slot*/) {}
+    virtual void MakeClientInformation(uint8_t out[30], uint8_t /*profession*/);
+    virtual void SetMainWindowTitle(const char* /*text*/) {}
+    virtual void VerifyAccount(const char* /*account*/, const char* /*password*/, uint8_t /*loginKey*/) {}
+
+    // The caller keeps the port alive while it is installed.
+    static void Install(AppPort& port);
+    static void Uninstall();
+    static bool Installed();
 };
-void InstallAppPort(const AppPort& port);
-const AppPort& CurrentAppPort();
+AppPort& CurrentAppPort();
 
 class CAppCore {
 public:
@@ -86,7 +79,6 @@ public:
     static constexpr const char* kDefaultCharacterName = "QX Player";
 
     struct State {
-        uint8_t started = 0;
         char installFolder[kPathField] = {};
         char accountName[kNameField] = {};
         std::string accountLastName;
@@ -103,9 +95,7 @@ public:
         uint16_t slotSpeechHues[kCharacterSlots] = {};
         uint16_t slotEmoteHues[kCharacterSlots] = {};
         uint32_t playerSerial = 0;  // the player object (CObjectManager::GetPlayer) follows it
-        int32_t stepLength = 50;
-        uint32_t mapFileMask = 0;
-        bool inWorld = false;  // set by the login flow when the player enters
+        bool inWorld = false;       // set by the login flow when the player enters
         std::vector<LoginServerEntry> loginServers;
         std::vector<LoginServerEntry> backupLoginServers;
         int32_t loginServerIndex = -1;
@@ -113,39 +103,14 @@ public:
         int32_t hdUsage = 1;
         int32_t cacheSize = 0;
 
-        // ---- login road and connections (app_connections.cpp) ----
-        bool loginConnection = false;     // a login connection record was created
-        bool gameLoginSent = false;       // 0x91 was queued; cleared by a refusal
-        bool loginScreens = true;         // the login screens are up (clear while in the world)
-        bool quitPending = false;         // `QuitPending` / `ApplicationClosing`
-        uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
-        uint16_t chosenLoginPort = 0;
-        uint32_t hostLookupCounter = 0;          // round robin over a host's addresses
-        std::string windowTitle;                 // the text after the product name
-        int32_t slotValue1 = 0, slotValue2 = 0;  // the per-slot values copied on play
-        uint8_t chosenProfession = 0;
-        // The player's place, look and view range live in the player object
-        // (CObjectManager::GetPlayer); the session keeps the facet it entered.
-        int32_t currentFacet = -1;
-        int32_t facetCompanion = 0;
-        uint8_t playerNameBlock[20] = {};
-        int32_t mapBounds[4] = {};  // left, top, width, height
-        uint32_t seasonResets = 0;  // how often a season change reset the world
+        // ---- the login road as the floors below read it (app_connections.cpp writes it; the
+        // application's own part is CApp::Session, app/app.h) ----
+        bool loginConnection = false;  // a login connection record was created
+        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;      // the login screens are up (clear while in the world)
+        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
 
-        // ---- targeting and war mode (app_targeting.cpp) ----
-        int32_t targeting = 0;
-        uint32_t targetKind = 0;       // the request's kind: 0 object, 1 location (2: a player pick)
-        uint32_t targetRequestId = 0;  // the server's id of the pending target request
-        uint8_t targetFlags = 0;       // the request's cursor flags, echoed in the answer
-        TargetCallback targetCallback = nullptr;
-        LastTargetRecord lastTarget;
-        int32_t criminalCheckMode = 0;
-        std::string textTargetName;
-        int32_t textTargetKind = 0;
-        int32_t textTargetNumber = 0;
-        // -1 when none; else the state asked of the server. The war state itself is the
-        // player mobile's war flag, set only from the server's answer.
-        int32_t pendingWarMode = -1;
+        // ---- war mode ----
         // Set by the server's war-mode message and the fighting style window; every war-mode
         // request carries it.
         FightingStyle fightingStyle;
@@ -154,8 +119,6 @@ public:
     // Back to the defaults of a fresh process (start-up step 2, and tests).
     static void resetState();
 
-    // Set by CAppCore::startup and cleared by its shutdown (app/app.cpp).
-    static bool isStarted();
     // Hard-disk folder of FileManager + file, in a buffer every call overwrites.
     static const char* MakeInstallPath(const char* file);
     static const char* get_CDpath(const char* file);
@@ -166,8 +129,8 @@ public:
     static void LoadCharData();
     // The character's macros (CApp, through the port): nonzero when a macros file was read;
     // false from SaveMacros when nothing could be written (reported, the old file kept).
-    static int32_t LoadMacros() { return CurrentAppPort().loadMacros(); }
-    static bool SaveMacros() { return CurrentAppPort().saveMacros(); }
+    static int32_t LoadMacros() { return CurrentAppPort().LoadMacros(); }
+    static bool SaveMacros() { return CurrentAppPort().SaveMacros(); }
     static void SaveCharData();
 
     // ---- speech budget (speech_budget.cpp) ----
@@ -194,34 +157,31 @@ public:
 
     // ---- the application's operations, through the port (CApp, app/app.h) ----
     static void EnterWorld(const char* characterName, const char* unused, int32_t slot) {
-        CurrentAppPort().enterWorld(characterName, unused, slot);
+        CurrentAppPort().EnterWorld(characterName, unused, slot);
     }
-    static bool CreateLoginConnection() { return CurrentAppPort().createLoginConnection(); }
+    static bool CreateLoginConnection() { return CurrentAppPort().CreateLoginConnection(); }
     static void VerifyAccount(const char* account, const char* password, uint8_t loginKey) {
-        CurrentAppPort().verifyAccount(account, password, loginKey);
+        CurrentAppPort().VerifyAccount(account, password, loginKey);
     }
     static void ConnectGameServer(uint32_t address, uint16_t port) {
-        CurrentAppPort().connectGameServer(address, port);
+        CurrentAppPort().ConnectGameServer(address, port);
     }
-    static void EndSession() { CurrentAppPort().endSession(); }
-    static void ClearWorld() { CurrentAppPort().clearWorld(); }
-    static void ConnectShard(const char* name) { CurrentAppPort().connectShard(name); }
-    static void SelectShard(int32_t id) { CurrentAppPort().selectShard(id); }
-    static void DisconnectShard() { CurrentAppPort().disconnectShard(); }
-    static void SwitchShard(ShardConnection* record) { CurrentAppPort().switchShard(record); }
-    static void SaveShardPlayerState() { CurrentAppPort().saveShardPlayerState(); }
+    static void EndSession() { CurrentAppPort().EndSession(); }
+    static void ClearWorld() { CurrentAppPort().ClearWorld(); }
+    static void ConnectShard(const char* name) { CurrentAppPort().ConnectShard(name); }
+    static void SelectShard(int32_t id) { CurrentAppPort().SelectShard(id); }
+    static void DisconnectShard() { CurrentAppPort().DisconnectShard(); }
+    static void SwitchShard(ShardConnection* record) { CurrentAppPort().SwitchShard(record); }
+    static void SaveShardPlayerState() { CurrentAppPort().SaveShardPlayerState(); }
     static void MakeClientInformation(uint8_t out[30], uint8_t profession) {
-        CurrentAppPort().makeClientInformation(out, profession);
+        CurrentAppPort().MakeClientInformation(out, profession);
     }
-    static ShardConnection* ActiveRecord() { return CurrentAppPort().activeRecord(); }
-    static void SetMainWindowTitle(const char* text) { CurrentAppPort().setMainWindowTitle(text); }
-    static void BeginTargeting() { CurrentAppPort().beginTargeting(); }
-    static void EndTargeting() { CurrentAppPort().endTargeting(); }
+    static ShardConnection* ActiveRecord() { return CurrentAppPort().ActiveRecord(); }
+    static void SetMainWindowTitle(const char* text) { CurrentAppPort().SetMainWindowTitle(text); }
     static void TargetByText(const char* name, int32_t kind, int32_t number) {
-        CurrentAppPort().targetByText(name, kind, number);
+        CurrentAppPort().TargetByText(name, kind, number);
     }
-    static bool IsTargeting() { return CurrentAppPort().isTargeting(); }
-    static void SetWarMode(int32_t state) { CurrentAppPort().setWarMode(state); }
+    static void SetWarMode(int32_t state) { CurrentAppPort().SetWarMode(state); }
 
     // ---- stored passwords (option_tables.cpp) ----
     static void ScrambleText(char* text);

@@ -32,8 +32,6 @@ CAppCore::State& CAppCore::state() { return g_state; }
 
 void CAppCore::resetState() { SetDefaults(g_state); }
 
-bool CAppCore::isStarted() { return g_state.started != 0; }
-
 uint32_t CAppCore::ComputeMapFileMask() {
     if (!FileManager::isStarted()) return 0;
     const std::string folder = FileManager::getHDPath();
@@ -79,77 +77,15 @@ const char* CAppCore::get_CDpath(const char* file) {
 // ---- the application's port --------------------------------------------------------------
 namespace {
 
-bool NotTargeting() { return false; }
-void Nothing() {}
-void NoTextTarget(const char*, int32_t, int32_t) {}
-void NoWarMode(int32_t) {}
-int32_t NoMacrosRead() { return 0; }
-bool NoMacrosWritten() { return false; }
-void NoGameServer(uint32_t, uint16_t) {}
-void NoShardSwitch(ShardConnection*) {}
-void NoShardByName(const char*) {}
-void NoShardById(int32_t) {}
-ShardConnection* NoRecord() { return nullptr; }
-bool NoLoginConnection() { return false; }
-void NoWorldEntry(const char*, const char*, int32_t) {}
-void NoClientInformation(uint8_t out[30], uint8_t) { std::memset(out, 0, 30); }
-void NoTitle(const char*) {}
-void NoAccount(const char*, const char*, uint8_t) {}
-
-constexpr AppPort kIdlePort{
-    .isTargeting = &NotTargeting,
-    .beginTargeting = &Nothing,
-    .endTargeting = &Nothing,
-    .targetByText = &NoTextTarget,
-    .setWarMode = &NoWarMode,
-    .loadMacros = &NoMacrosRead,
-    .saveMacros = &NoMacrosWritten,
-    .clearWorld = &Nothing,
-    .connectGameServer = &NoGameServer,
-    .switchShard = &NoShardSwitch,
-    .connectShard = &NoShardByName,
-    .disconnectShard = &Nothing,
-    .selectShard = &NoShardById,
-    .saveShardPlayerState = &Nothing,
-    .activeRecord = &NoRecord,
-    .createLoginConnection = &NoLoginConnection,
-    .endSession = &Nothing,
-    .enterWorld = &NoWorldEntry,
-    .makeClientInformation = &NoClientInformation,
-    .setMainWindowTitle = &NoTitle,
-    .verifyAccount = &NoAccount,
-};
-AppPort gPort = kIdlePort;
-
-template <typename F>
-F Or(F installed, F idle) {
-    return installed ? installed : idle;
-}
+AppPort g_idlePort;
+AppPort* g_port = &g_idlePort;
 
 }  // namespace
 
-void InstallAppPort(const AppPort& port) {
-    gPort.isTargeting = Or(port.isTargeting, kIdlePort.isTargeting);
-    gPort.beginTargeting = Or(port.beginTargeting, kIdlePort.beginTargeting);
-    gPort.endTargeting = Or(port.endTargeting, kIdlePort.endTargeting);
-    gPort.targetByText = Or(port.targetByText, kIdlePort.targetByText);
-    gPort.setWarMode = Or(port.setWarMode, kIdlePort.setWarMode);
-    gPort.loadMacros = Or(port.loadMacros, kIdlePort.loadMacros);
-    gPort.saveMacros = Or(port.saveMacros, kIdlePort.saveMacros);
-    gPort.clearWorld = Or(port.clearWorld, kIdlePort.clearWorld);
-    gPort.connectGameServer = Or(port.connectGameServer, kIdlePort.connectGameServer);
-    gPort.switchShard = Or(port.switchShard, kIdlePort.switchShard);
-    gPort.connectShard = Or(port.connectShard, kIdlePort.connectShard);
-    gPort.disconnectShard = Or(port.disconnectShard, kIdlePort.disconnectShard);
-    gPort.selectShard = Or(port.selectShard, kIdlePort.selectShard);
-    gPort.saveShardPlayerState = Or(port.saveShardPlayerState, kIdlePort.saveShardPlayerState);
-    gPort.activeRecord = Or(port.activeRecord, kIdlePort.activeRecord);
-    gPort.createLoginConnection = Or(port.createLoginConnection, kIdlePort.createLoginConnection);
-    gPort.endSession = Or(port.endSession, kIdlePort.endSession);
-    gPort.enterWorld = Or(port.enterWorld, kIdlePort.enterWorld);
-    gPort.makeClientInformation = Or(port.makeClientInformation, kIdlePort.makeClientInformation);
-    gPort.setMainWindowTitle = Or(port.setMainWindowTitle, kIdlePort.setMainWindowTitle);
-    gPort.verifyAccount = Or(port.verifyAccount, kIdlePort.verifyAccount);
-}
+void AppPort::MakeClientInformation(uint8_t out[30], uint8_t /*profession*/) { std::memset(out, 0, 30); }
 
-const AppPort& CurrentAppPort() { return gPort; }
+void AppPort::Install(AppPort& port) { g_port = &port; }
+void AppPort::Uninstall() { g_port = &g_idlePort; }
+bool AppPort::Installed() { return g_port != &g_idlePort; }
+
+AppPort& CurrentAppPort() { return *g_port; }

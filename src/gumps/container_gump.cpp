@@ -35,6 +35,7 @@
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 GumpRef<CContainerGump> BankBoxGump;
 int32_t CContainerGump::decorationThreshold = 20;
@@ -418,7 +419,7 @@ void CContainerGump::OnLButtonUp(int32_t, int32_t) {
         press.clickState = 0;
     } else if (press.clickState == 2) {
         press.clickState = 0;
-        if (!CAppCore::IsTargeting()) {
+        if (!Targeting::Active()) {
             if (minimized) {
                 Restore();
             } else {
@@ -477,8 +478,8 @@ void CContainerGump::HandleMouseMoveAway() {
 }
 
 void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
-    MouseManager::SetCursor(!minimized && CAppCore::IsTargeting() ? MouseManager::kTargetCursor
-                                                                  : MouseManager::kPlainPointer);
+    MouseManager::SetCursor(!minimized && Targeting::Active() ? MouseManager::kTargetCursor
+                                                              : MouseManager::kPlainPointer);
     if (minimized) return;
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
@@ -511,8 +512,8 @@ CObj* CContainerGump::ClickedObject() const {
 
 void CContainerGump::SingleClick() {
     CObj* object = ClickedObject();
-    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
-        CAppCore::state().targetCallback(object);
+    if (Targeting::Active() && Targeting::Receiver() != nullptr) {
+        Targeting::Pick(object);
         return;
     }
     if (object == nullptr || !object->IsDynamic()) return;

@@ -10,6 +10,7 @@
 #include "gumps/target_replies.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ void ConfirmCriminalAction(uint32_t serial) {
 }
 
 void ConfirmCriminalActionYes(CGump* box) {
-    if (CDynamicObj* object = CObjectManager::FindObject(g_criminalActionSerial))
-        if (TargetCallback callback = CAppCore::state().targetCallback) callback(object);
+    if (CDynamicObj* object = CObjectManager::FindObject(g_criminalActionSerial)) Targeting::Pick(object);
     ButtonCallbacks::CloseAndDeleteGump(box);
 }
 

@@ -22,6 +22,7 @@
 #include "gumps/target_replies.h"
 #include "platform/clock.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 GumpRef<CInputControlGump> PendingPickControl;
 
@@ -202,7 +203,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
     pressed = false;
     if (clickCount == 2) {
         clickCount = 0;
-        if (playerPick && !CAppCore::IsTargeting()) StartPick();
+        if (playerPick && !Targeting::Active()) StartPick();
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
             if (!CGump::IsAlive(this)) return;
@@ -242,9 +243,9 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 void CInputControlGump::StartPick() {
     TextManager::SystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
-    CAppCore::BeginTargeting();
-    CAppCore::state().targetKind = 2;
-    CAppCore::state().targetCallback = &InputControlTargetPicked;
+    Targeting::Begin();
+    Targeting::Request().kind = 2;
+    Targeting::SetReceiver(&InputControlTargetPicked);
 }
 
 void InputControlTargetPicked(CDrawItem* picked) {
@@ -260,9 +261,9 @@ void InputControlTargetPicked(CDrawItem* picked) {
     } else {
         TextManager::SystemMessage(0, 3, "Not a mobile.");
     }
-    CAppCore::state().targetCallback = nullptr;
-    CAppCore::EndTargeting();
-    CAppCore::state().targetFlags = 0;
+    Targeting::SetReceiver(nullptr);
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 HTMLBoxLastRectState HTMLBoxLastRect;
 std::u16string HTMLBoxCutBuffer;
@@ -390,7 +391,7 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         resizing = 1;
         return;
     }
-    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
+    if (Targeting::Active() && Targeting::Receiver() != nullptr) {
         // The call window answers a pending target with the call's customer.
         if (CObj* customer = CObjectManager::FindObject(GetUpperWindows().MarkedCustomerSerial()))
             SendTargetResponse(customer);

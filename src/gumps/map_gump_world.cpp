@@ -27,6 +27,7 @@
 #include "gumps/overhead_text.h"
 #include "gumps/party.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -93,20 +94,18 @@ public:
     }
 
     // The application's one targeting state.
-    bool Targeting() override { return CAppCore::IsTargeting(); }
-    bool HasTargetHandler() override { return CAppCore::state().targetCallback != nullptr; }
-    int32_t TargetKind() override { return static_cast<int32_t>(CAppCore::state().targetKind); }
-    int32_t CriminalCheckMode() override { return CAppCore::state().criminalCheckMode; }
+    bool Targeting() override { return ::Targeting::Active(); }
+    bool HasTargetHandler() override { return ::Targeting::Receiver() != nullptr; }
+    int32_t TargetKind() override { return static_cast<int32_t>(::Targeting::Request().kind); }
+    int32_t CriminalCheckMode() override { return ::Targeting::CriminalCheckMode(); }
     void CallTargetHandler(CObj* o) override {
         CDrawItem* picked = o ? static_cast<CDrawItem*>(o) : landPick_;
         landPick_ = nullptr;
-        if (TargetCallback callback = CAppCore::state().targetCallback) callback(picked);
+        ::Targeting::Pick(picked);
     }
     void EndTargeting() override {
         // The handler stays: a confirmed criminal action still hands it the object.
-        CAppCore::state().targeting = 0;
-        CAppCore::state().criminalCheckMode = 0;
-        MouseManager::SetCursor(MouseManager::kPlainPointer);
+        ::Targeting::Finish();
     }
     bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }
     bool CtrlDown() override { return (qxp::KeyState(qxp::VK_CONTROL) & qxp::kKeyDownBit) != 0; }

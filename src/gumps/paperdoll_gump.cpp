@@ -35,6 +35,7 @@
 #include "world/art_table.h"
 #include "world/tile_data.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 // ---------------------------------------------------------------------------------------------
 // Covered layers and orders
@@ -465,7 +466,7 @@ void CPaperdollGump::HandleMouseMoveAway() {
 }
 
 void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
-    if (CAppCore::IsTargeting())
+    if (Targeting::Active())
         MouseManager::SetCursor(19);
     else
         ::ResetGameCursor(0);
@@ -506,8 +507,8 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
     const int32_t layer = LayerAt(px, py, true);
     CDynamicObj* item = m != nullptr && layer >= 0 ? m->GetLayerItem(layer) : nullptr;
     if (item != nullptr) {
-        if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
-            CAppCore::state().targetCallback(item);
+        if (Targeting::Active() && Targeting::Receiver() != nullptr) {
+            Targeting::Pick(item);
             return;
         }
         if (MouseManager::WasShiftAtRelease() == (Options().shiftForContext != 0)) RequestPopupMenu(item->serial);
@@ -546,7 +547,7 @@ void CPaperdollGump::GetTooltipText(CWideString& result, int32_t sx, int32_t sy)
 }
 
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {
-    if (CAppCore::IsTargeting()) return;
+    if (Targeting::Active()) return;
     if (minimized) {
         Restore();
         return;

@@ -23,6 +23,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
     }
     switch (parameter) {
     case kAddMember:
-        if (!CAppCore::IsTargeting()) SendPartyAddMember(0);
+        if (!Targeting::Active()) SendPartyAddMember(0);
         return;
     case kPartyLine:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");

@@ -32,6 +32,7 @@
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -662,10 +663,10 @@ void CShopGump::HandleMouseIdle() {
     const bool wasSingle = press.clickState == 1;
     SharedPressIdle(press);
     if (!wasSingle || press.clickState != 0 || press.dragging) return;
-    if (CAppCore::IsTargeting() && pressOnRow) {
-        if (!sellForm && CAppCore::state().targetCallback != nullptr) {
+    if (Targeting::Active() && pressOnRow) {
+        if (!sellForm && Targeting::Receiver() != nullptr) {
             const int32_t row = SelectedRow();
-            if (row >= 0) CAppCore::state().targetCallback(Rows()[size_t(row)].item);
+            if (row >= 0) Targeting::Pick(Rows()[size_t(row)].item);
         }
         return;
     }

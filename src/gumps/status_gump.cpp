@@ -31,6 +31,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/spell_table.h"
+#include "world/targeting.h"
 
 // ---------------------------------------------------------------------------------------------
 // Slots and messages
@@ -507,8 +508,8 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
             SendPacket(msg);
         }
     }
-    if (partySpellPending && m != nullptr && CAppCore::IsTargeting()) {
-        if (TargetCallback callback = CAppCore::state().targetCallback) callback(m);
+    if (partySpellPending && m != nullptr && Targeting::Active()) {
+        Targeting::Pick(m);
         partySpellPending = false;
     }
     ClearBlock(frames[0]);
@@ -791,17 +792,17 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
     press.mouseDown = true;
     press.pressX = px;
     press.pressY = py;
-    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
+    if (Targeting::Active() && Targeting::Receiver() != nullptr) {
         // Harm to an innocent, or help to a criminal, asks first (the game area's rule).
         MapGumpWorld& w = CMapGump::World();
         CMobile* m = Mobile();
-        const int32_t mode = CAppCore::state().criminalCheckMode;
+        const int32_t mode = Targeting::CriminalCheckMode();
         if (m != nullptr && w.NotorietyQuery() && w.UsesNotorietyQueryHere() &&
             ((mode == 1 && w.IsInnocent(m)) || (mode == 2 && w.IsCriminal(m)))) {
             w.EndTargeting();
             w.ConfirmCriminalAction(m->serial);
         } else if (m != nullptr) {
-            CAppCore::state().targetCallback(m);
+            Targeting::Pick(m);
         }
         if (!CGump::IsAlive(this)) return;
     }
@@ -901,7 +902,7 @@ void CStatusGump::OnRButtonUp(int32_t, int32_t) {
 void CStatusGump::HandleMouseIdle() { SharedPressIdle(press); }
 
 void CStatusGump::HandleMouseMove(int32_t, int32_t) {
-    if (CAppCore::IsTargeting())
+    if (Targeting::Active())
         MouseManager::SetCursor(19);
     else
         ::ResetGameCursor(0);

@@ -12,15 +12,15 @@
 #include "net/packet_buffer.h"
 #include "world/objects.h"
 #include "gumps/upper_windows.h"
+#include "world/targeting.h"
 
 namespace {
 
 TextPromptState g_prompt;
 
 void SendTargetAnswer(uint8_t kind, uint32_t serial, uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
-    const CAppCore::State& s = CAppCore::state();
     PacketBuffer msg;
-    BuildTargetResponse(msg, kind, s.targetRequestId, s.targetFlags, serial, x, y, z, graphic);
+    BuildTargetResponse(msg, kind, Targeting::Request().id, Targeting::Request().flags, serial, x, y, z, graphic);
     SendPacket(msg);
 }
 
@@ -52,41 +52,39 @@ void SendTextPromptReply(int32_t flag, const char16_t* text) {
 
 int32_t SendTargetResponse(CDrawItem* picked) {
     if (picked == nullptr) return 0;
-    CAppCore::State& s = CAppCore::state();
     const uint16_t x = static_cast<uint16_t>(picked->x), y = static_cast<uint16_t>(picked->y);
     const uint16_t z = static_cast<uint16_t>(picked->z);
     const uint32_t position = uint32_t(x) | (uint32_t(y) << 16);
     if (picked->IsLand()) {
-        s.lastTarget = LastTargetRecord{2, 0, position, picked->z, 0};
+        Targeting::LastTarget() = LastTargetRecord{2, 0, position, picked->z, 0};
         SendTargetAnswer(1, 0, x, y, z, 0);
     } else if (picked->IsObject() && picked->IsDynamic()) {
         auto* object = static_cast<CDynamicObj*>(picked);
         if (!object->IsPlayer()) {
-            if (object->IsMobile() && object->serial != s.lastTarget.serial)
+            if (object->IsMobile() && object->serial != Targeting::LastTarget().serial)
                 GetUpperWindows().OpenLastTargetWindow(object);
-            s.lastTarget.kind = 1;
-            s.lastTarget.serial = object->serial;
+            Targeting::LastTarget().kind = 1;
+            Targeting::LastTarget().serial = object->serial;
         }
         SendTargetAnswer(0, object->serial, x, y, z, object->graphic);
     } else if (picked->IsObject()) {
         auto* object = static_cast<CObj*>(picked);
-        s.lastTarget = LastTargetRecord{3, 0, position, picked->z, object->graphic};
+        Targeting::LastTarget() = LastTargetRecord{3, 0, position, picked->z, object->graphic};
         SendTargetAnswer(1, 0, x, y, z, object->graphic);
     } else {
         return 0;
     }
-    s.targetCallback = nullptr;
-    CAppCore::EndTargeting();
-    s.targetFlags = 0;
+    Targeting::SetReceiver(nullptr);
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
     return 1;
 }
 
 void SendTargetCancel() {
     SendTargetAnswer(0, 0, 0xFFFF, 0xFFFF, 0, 0);
-    CAppCore::State& s = CAppCore::state();
-    s.targetCallback = nullptr;
-    CAppCore::EndTargeting();
-    s.targetFlags = 0;
+    Targeting::SetReceiver(nullptr);
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
     PendingPickControl = nullptr;
 }
 

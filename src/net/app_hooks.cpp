@@ -19,19 +19,19 @@ uint8_t NoPartyLootPermission() { return 1; }
 uint32_t NoPartyInviteLeader() { return 0; }
 
 const NetAppHooks kDefaults = {
-    &CAppCore::ConnectGameServer,
-    &CAppCore::ClearWorld,
-    &CAppCore::SwitchShard,
-    &CurrentSeconds,
-    &NoWaitingBox,
-    &Nothing,
-    &Nothing,
-    &RedrawScreen,
-    &Nothing,
-    &NoSystemMessage,
-    &NoTextOver,
-    &NoPartyLootPermission,
-    &NoPartyInviteLeader,
+    .connectGameServer = &CAppCore::ConnectGameServer,
+    .clearWorld = &CAppCore::ClearWorld,
+    .switchShard = &CAppCore::SwitchShard,
+    .currentSeconds = &CurrentSeconds,
+    .waitingBoxOpen = &NoWaitingBox,
+    .openConnectionLostBox = &Nothing,
+    .connectionLost = &Nothing,
+    .redrawScreen = &RedrawScreen,
+    .pollGMChat = &Nothing,
+    .systemMessageUnicode = &NoSystemMessage,
+    .textOver = &NoTextOver,
+    .partyLootPermission = &NoPartyLootPermission,
+    .partyInviteLeader = &NoPartyInviteLeader,
 };
 
 NetAppHooks g_installed = kDefaults;
@@ -39,7 +39,16 @@ NetAppHooks g_hooks = kDefaults;
 
 }  // namespace
 
-NetAppState& AppState() { return CAppCore::state(); }
+namespace NetSession {
+uint16_t SpeechHue() { return CAppCore::state().speechHue; }
+uint16_t EmoteHue() { return CAppCore::state().emoteHue; }
+uint16_t SpeechFont() { return CAppCore::state().speechFont; }
+uint16_t EmoteFont() { return CAppCore::state().emoteFont; }
+uint32_t PlayerSerial() { return CAppCore::state().playerSerial; }
+bool InWorld() { return CAppCore::state().inWorld; }
+bool LoginConnection() { return CAppCore::state().loginConnection; }
+bool QuitPending() { return CAppCore::state().quitPending; }
+}  // namespace NetSession
 NetAppHooks& AppHooks() { return g_hooks; }
 const NetAppHooks& DefaultAppHooks() { return kDefaults; }
 

@@ -12,16 +12,30 @@
 
 class CObj;
 
-// The session values the network layer reads and writes: the session core's own state.
-using NetAppState = CAppCore::State;
-NetAppState& AppState();
+// What the network layer reads of the session, and all it reads: the look its speech carries,
+// the player's serial, and whether a closed connection is worth reporting. It writes none of it.
+namespace NetSession {
+uint16_t SpeechHue();
+uint16_t EmoteHue();
+uint16_t SpeechFont();
+uint16_t EmoteFont();
+uint32_t PlayerSerial();
+// The player is in the world: a closed game connection ends the session.
+bool InWorld();
+// A login connection record was made.
+bool LoginConnection();
+// The client is closing: closed sockets are not reported.
+bool QuitPending();
+}  // namespace NetSession
 
 struct NetAppHooks {
-    // `CAppCore::ConnectGameServer` (address, port) for the current record.
+    // Connects the current record to a game server (address, port). Default: the session
+    // core's CAppCore::ConnectGameServer, which reaches the application through AppPort.
     void (*connectGameServer)(uint32_t address, uint16_t port);
-    // `CAppCore::ClearWorld`.
+    // Empties the world. Default: CAppCore::ClearWorld, through AppPort.
     void (*clearWorld)();
-    // `CAppCore::SwitchShard` (record).
+    // Makes another shard's record the main connection. Default: CAppCore::SwitchShard,
+    // through AppPort.
     void (*switchShard)(ShardConnection* record);
     // `GetCurrentSeconds`: the frame's seconds clock.
     uint64_t (*currentSeconds)();

@@ -223,7 +223,7 @@ size_t CClientSock::InjectReceived(const uint8_t* data, size_t n) {
 
 void CClientSock::Poll() {
     if (handle == qxp::kInvalidSocket) {
-        if (!AppState().quitPending) OnClose("dunno, select with invalid socket");
+        if (!NetSession::QuitPending()) OnClose("dunno, select with invalid socket");
         return;
     }
     const qxp::PollState st = qxp::SocketPoll(handle, sendLen_ > 0);
@@ -265,7 +265,7 @@ void CClientSock::Poll() {
 
 bool CClientSock::Flush() {
     if (handle == qxp::kInvalidSocket) {
-        if (!AppState().quitPending) OnClose("dunno, select with invalid socket");
+        if (!NetSession::QuitPending()) OnClose("dunno, select with invalid socket");
         return false;
     }
     if (cipherEnabled_ && gamePhase_ && sendLen_ > enciphered_) {

@@ -56,14 +56,14 @@ void CGameSock::OnClose(const char* /*text*/) {
     if (!net.loginReplyPending) {
         // After the log-in the loss of the main connection ends the session: back to a fresh
         // main menu, never a frozen world.
-        if (this == net.mainConnection && AppState().loginConnection && !AppState().quitPending)
+        if (this == net.mainConnection && NetSession::LoginConnection() && !NetSession::QuitPending())
             AppHooks().connectionLost();
         return;
     }
     if (!AppHooks().waitingBoxOpen()) AppHooks().openConnectionLostBox();
     if (--net.lostConnectionCounter <= 0) {
         net.lostConnectionCounter = 13;
-        if (!AppState().inWorld) CloseConnection();
+        if (!NetSession::InWorld()) CloseConnection();
     }
     AppHooks().redrawScreen();
     qxp::SleepMillis(76);

@@ -58,12 +58,11 @@ std::string Utf8(std::u16string_view text) {
 }
 
 void WriteSpeechHeader(PacketBuffer& msg, uint8_t type, uint8_t typeByte) {
-    const CAppCore::State& s = CAppCore::state();
     const bool emote = (type & 0x3F) == kSpeechEmote;
     PacketBegin(msg, 0xAD);
     PacketWriteByte(msg, typeByte);
-    PacketWriteWord(msg, emote ? s.emoteHue : s.speechHue);
-    PacketWriteWord(msg, emote ? s.emoteFont : s.speechFont);
+    PacketWriteWord(msg, emote ? NetSession::EmoteHue() : NetSession::SpeechHue());
+    PacketWriteWord(msg, emote ? NetSession::EmoteFont() : NetSession::SpeechFont());
     PacketWriteFixedText(msg, LanguageManager::getUserLanguageCodeString(), 4);
 }
 

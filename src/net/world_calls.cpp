@@ -54,7 +54,7 @@ CMobile* FindMobile(uint32_t serial) {
 }
 
 CPlayerMobile* Player() { return CObjectManager::GetPlayer(); }
-uint32_t PlayerSerial() { return CAppCore::state().playerSerial; }
+uint32_t PlayerSerial() { return NetSession::PlayerSerial(); }
 
 void HandleMove(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y, int8_t z,
                 uint8_t direction, uint16_t hue, uint8_t flags) {

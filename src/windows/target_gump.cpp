@@ -25,6 +25,7 @@
 #include "gumps/skill_table.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -194,9 +195,8 @@ void CTargetGump::Update() {
 CTargetGump* OpenLastTargetGump(CObj* mobile) {
     CTargetGump* g = Open(mobile, 1);
     if (g == nullptr) return nullptr;
-    CAppCore::State& s = CAppCore::state();
-    s.lastTarget.serial = g->serial;
-    s.lastTarget.kind = 1;
+    Targeting::LastTarget().serial = g->serial;
+    Targeting::LastTarget().kind = 1;
     return g;
 }
 

@@ -13,6 +13,7 @@
 #include "world/tile_data.h"
 #include "world/world_windows.h"
 #include "world/world_wire.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -112,14 +113,13 @@ void RangeFrom(int32_t fz, int32_t floor, int32_t* low, int32_t* high) {
 void TargetCallbackTrampoline(CDrawItem* picked) { HouseDesign::OnTargetClick(picked); }
 
 void ArmTargeting() {
-    CAppCore::EndTargeting();
-    CAppCore::state().targetFlags = 0;
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
     HouseDesign::ClearMarks();
-    CAppCore::BeginTargeting();
-    CAppCore::State& a = CAppCore::state();
-    a.targetKind = 0;
-    a.targetRequestId = 0;
-    a.targetCallback = &TargetCallbackTrampoline;
+    Targeting::Begin();
+    Targeting::Request().kind = 0;
+    Targeting::Request().id = 0;
+    Targeting::SetReceiver(&TargetCallbackTrampoline);
 }
 
 }  // namespace
@@ -212,9 +212,9 @@ void HouseDesign::SetTool(int32_t tool) {
     if (tool != kHouseToolNone) return;
     SetFloorView(0, kFloorViewNormal, true);
     ClearMarks();
-    CAppCore::EndTargeting();
-    CAppCore::state().targetFlags = 0;
-    if (CAppCore::state().targetCallback == &TargetCallbackTrampoline) CAppCore::state().targetCallback = nullptr;
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
+    if (Targeting::Receiver() == &TargetCallbackTrampoline) Targeting::SetReceiver(nullptr);
     ClearMarks();
     s.foundationZ = kUnknownZ;
     s.selected = -1;
@@ -259,14 +259,14 @@ void HouseDesign::ArmPickTool() {
 
 bool HouseDesign::ToolActsOnPress() {
     const int32_t tool = S().tool;
-    return CAppCore::IsTargeting() && CAppCore::state().targetCallback == &TargetCallbackTrampoline &&
+    return Targeting::Active() && Targeting::Receiver() == &TargetCallbackTrampoline &&
            (tool == kHouseToolPlace || tool == kHouseToolWall || tool == kHouseToolStairPiece);
 }
 
 void HouseDesign::Disarm() {
-    CAppCore::EndTargeting();
-    CAppCore::state().targetFlags = 0;
-    if (CAppCore::state().targetCallback == &TargetCallbackTrampoline) CAppCore::state().targetCallback = nullptr;
+    Targeting::Cancel();
+    Targeting::Request().flags = 0;
+    if (Targeting::Receiver() == &TargetCallbackTrampoline) Targeting::SetReceiver(nullptr);
     ClearMarks();
 }
 

@@ -26,6 +26,7 @@
 #include "graphics/layer_cover.h"
 #include "graphics/screen_windows.h"
 #include "world/content_features.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -633,7 +634,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     if (!player) {
         // The game area highlights the mobile under the pointer in war mode and while a target
         // is asked for.
-        if (((PlayerInWarMode() || CAppCore::IsTargeting()) && f.serial != 0 &&
+        if (((PlayerInWarMode() || Targeting::Active()) && f.serial != 0 &&
              f.serial == GetFrameHost().MouseOverMobileSerial()) ||
             (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == PlayerHighlightedSerial())))
             highlight = GetNotorietyHue(f.notoriety);

@@ -42,6 +42,7 @@
 #include "world/house_preview_component.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
         .Within(100);
     s.Step("the chosen piece",
            qxtest::Until("the placing tool's target",
-                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && Targeting::Active(); }),
            [] { qxtest::Click(MarkerPoint(kDx, kDy)); })
         .Within(100);
     s.Step("the placed piece",

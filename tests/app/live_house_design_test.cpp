@@ -38,6 +38,7 @@
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         .Within(40);
     s.Step("the floor piece",
            qxtest::Until("the placing tool's target",
-                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && Targeting::Active(); }),
            [] { qxtest::Click(TilePoint(kPieceDx, kPieceDy)); });
     // The click acts once the double-click time is over; the piece shows as soon as the command
     // goes out, before the shard's design can have come back.
@@ -181,7 +182,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
            [=] { qxtest::Click(barPoint(132 + 20, 36 + 40)); });  // the first wall
     s.Step("the wall",
            qxtest::Until("the wall tool's target",
-                         [] { return HouseDesign::GetTool() == kHouseToolWall && CApp::IsTargeting(); }),
+                         [] { return HouseDesign::GetTool() == kHouseToolWall && Targeting::Active(); }),
            [] { qxtest::Click(TilePoint(kWallDx, kWallDy)); });
     s.Step("the wall's command", commandsSent("the wall's placing command", HouseCommand::kPlace, 2));
     s.Step("the commands", qxtest::Passes(10), [=] { qxtest::Click(barPoint(69 + 8, 100 + 8)); });

@@ -31,6 +31,7 @@
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
         .Within(40);
     s.Step("press on the first tile",
            qxtest::Until("the placing tool's target",
-                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && Targeting::Active(); }),
            [&] {
                // The player stands still: the tiles stay where they are drawn now.
                tiles = TilePoints(kFirstX, kLastX, kRowY);

@@ -30,6 +30,7 @@
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
            qxtest::Network("targeting with the house's preview",
                            [] {
                                const CMultiPreview* preview = CMultiPreview::Instance();
-                               return CApp::IsTargeting() && preview && preview->HasSet();
+                               return Targeting::Active() && preview && preview->HasSet();
                            }),
            [&] {
                previewLoaded = true;
@@ -116,7 +117,7 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
            [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, true, bx, by); });
     s.Step("click", qxtest::Now(), [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, bx, by); });
     s.Step("the answer", qxtest::Network("the shard's receipt of the target", [&] { return ShardSaw(0x6C); }),
-           [&] { previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !CApp::IsTargeting(); });
+           [&] { previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !Targeting::Active(); });
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
     EXPECT_FALSE(timedOut) << s.Where();

@@ -37,6 +37,7 @@
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
                               }) &&
                qxtest::Passes(10),  // a few frames drawn: the world can be picked
            ask(Choice::Target));
-    s.Step("a target: click the item", up("targeting", [] { return CApp::IsTargeting(); }), [&] {
+    s.Step("a target: click the item", up("targeting", [] { return Targeting::Active(); }), [&] {
         CDynamicObj* item = CObjectManager::FindObject(kItem);
         const Point p = PointOnObject(item);
         if (!p.valid()) return s.Fail("the item is not where the picking looks", 2);
@@ -141,7 +142,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
         click(p);
     });
     s.Step("the target answered", answered("target object"), ask(Choice::Target));
-    s.Step("a second target: Escape", up("targeting", [] { return CApp::IsTargeting(); }),
+    s.Step("a second target: Escape", up("targeting", [] { return Targeting::Active(); }),
            [] { qxtest::PostKey(qxp::VK_ESCAPE, 0x1B); });
     s.Step("the target cancelled", answered("target cancel"), ask(Choice::UnicodePrompt));
     s.Step("the prompt", up("the prompt pending", [] { return TextPrompt().pending; }), [] {

@@ -36,6 +36,7 @@
 #include "support/temp_install.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -334,11 +335,11 @@ TEST_F(WorldWindow, TabTogglesWarModeThroughTheServersAnswer) {
     Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // held down: no second request
     EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
     EXPECT_EQ(player->warMode, 0) << "the flag waits for the server";
-    EXPECT_EQ(CApp::state().pendingWarMode, 1);
+    EXPECT_EQ(CApp::session().pendingWarMode, 1);
 
     ServerWarMode(1);
     EXPECT_EQ(player->warMode, 1);
-    EXPECT_EQ(CApp::state().pendingWarMode, -1);
+    EXPECT_EQ(CApp::session().pendingWarMode, -1);
     EXPECT_EQ(CApp::state().fightingStyle.first, 0x32);
     Key(qxp::WM_KEYUP, qxp::VK_TAB);
     Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
@@ -390,16 +391,16 @@ TEST_F(WorldWindow, DeathInWarModeAsksForPeace) {
 }
 
 TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
-    CApp::TargetByText("kick", 2, 0);
-    EXPECT_TRUE(CApp::IsTargeting());
+    CAppCore::TargetByText("kick", 2, 0);
+    EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kTargetCursor);
     qxp::PostMessage(qxp::WM_ACTIVATE, qxp::WA_ACTIVE);
     Pump();
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "activation while targeting";
     qxp::PostMessage(qxp::WM_CHAR, 27);
     Pump();
-    EXPECT_FALSE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetCallback, nullptr);
+    EXPECT_FALSE(Targeting::Active());
+    EXPECT_EQ(Targeting::Receiver(), nullptr);
     EXPECT_TRUE(sent.All().empty());
 }
 
@@ -451,12 +452,12 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
             }
             return;
         case Step::World:
-            if (pendingAfterTab == -2) pendingAfterTab = CApp::state().pendingWarMode;
+            if (pendingAfterTab == -2) pendingAfterTab = CApp::session().pendingWarMode;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
             // The shard grants the request; its answer is what sets the player's war flag.
             if (ShardCount(0x72) > 0 && CObjectManager::GetPlayer() && CObjectManager::GetPlayer()->warMode) {
                 warAfterAnswer = CObjectManager::GetPlayer()->warMode;
-                pendingAfterAnswer = CApp::state().pendingWarMode;
+                pendingAfterAnswer = CApp::session().pendingWarMode;
                 step = Step::Done;
                 qxp::PostQuitMessage(0);
             }

@@ -370,7 +370,7 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     player->warMode = 1;
     HandleDeath(M(0x2C).u8(0).data());
     EXPECT_TRUE(player->IsDead()) << "the one dead flag is the player's";
-    EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
+    EXPECT_EQ(CApp::session().pendingWarMode, 0) << "a dead player asks for peace";
     EXPECT_EQ(MusicManager::LastSongCall().song, 42) << "the death song";
     EXPECT_EQ(MusicManager::LastSongCall().force, 1);
 }

@@ -54,7 +54,7 @@ protected:
         install.write("macros.txt", "A 1 0 1\r\n" + PlusLine(u"Say hello there") + PlusLine(u"Walk SW") +
                                         "########\r\n" + "F10 0 1 0\r\n" + PlusLine(u"Bow") + "########\r\n" +
                                         "1 0 0 0\r\n########\r\n");
-        ASSERT_EQ(CApp::LoadMacros(), 1);
+        ASSERT_EQ(CAppCore::LoadMacros(), 1);
         ASSERT_EQ(Macros().size(), 3u);
     }
     void TearDown() override {
@@ -131,7 +131,7 @@ TEST_F(MacroStubs, HandlesOfAnotherKindOrOfAListReadAgainAreRefused) {
     // The list is read again into new records: the old ones are gone.
     MacroList old;
     old.swap(Macros());
-    ASSERT_EQ(CApp::LoadMacros(), 1);
+    ASSERT_EQ(CAppCore::LoadMacros(), 1);
     EXPECT_EQ(Words(Call(141, macro)), kRefused);
     EXPECT_EQ(Words(Call(131, action)), kRefused);
     EXPECT_EQ(Word(141, MacroHandle(0)), 2u);

@@ -11,6 +11,7 @@
 #include "gumps/map_gump_world.h"
 #include "world/obj_pools.h"
 #include "gumps/bark_gump.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -333,8 +334,8 @@ TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
 
     // The application's target cursor takes the speaker from a single click.
     static CDrawItem* picked = nullptr;
-    CApp::BeginTargeting();
-    CApp::state().targetCallback = [](CDrawItem* o) { picked = o; };
+    Targeting::Begin();
+    Targeting::SetReceiver([](CDrawItem* o) { picked = o; });
     overMobile->OnLButtonDown(2, 2);
     overMobile->OnLButtonUp(2, 2);
     clock.advance(GetDoubleClickTime() + 1);
@@ -360,8 +361,8 @@ TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
     overMobile->HandleMouseIdle();
     EXPECT_EQ(picked, nullptr);
 
-    CApp::EndTargeting();
-    CApp::state().targetCallback = nullptr;
+    Targeting::Cancel();
+    Targeting::SetReceiver(nullptr);
     CMapGump::SetWorld(nullptr);
     item->Release();
     delete mobile;

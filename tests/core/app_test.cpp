@@ -121,7 +121,7 @@ TEST_F(SessionTest, StartupReadsTheConfigurationAndTheLoginFile) {
     EXPECT_EQ(CApp::state().currentSlot, 2);
     ASSERT_EQ(CApp::state().loginServers.size(), 1u);
     EXPECT_EQ(CApp::state().loginServers[0].host, "127.0.0.1");
-    EXPECT_EQ(CApp::state().mapFileMask, 3u);
+    EXPECT_EQ(CApp::session().mapFileMask, 3u);
     EXPECT_STREQ(CApp::state().characterName, "QX Player");
     CApp::startup();  // a second call changes nothing
     EXPECT_EQ(CApp::state().loginServers.size(), 1u);

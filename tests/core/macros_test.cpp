@@ -13,6 +13,7 @@
 #include "support/session_fixture.h"
 #include "support/report_capture.h"
 #include "world/spell_table.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ class MacrosTest : public qxtest::SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
+        // Loading and saving go through the application's port: without it a load would read
+        // nothing and the checks for that would pass for nothing.
+        ASSERT_TRUE(AppPort::Installed());
         FreeMacros();
         ResetMacroPlayback();
         SpellTable::startup();
@@ -272,40 +276,40 @@ TEST_F(MacrosTest, LoadAndSaveUseTheCharactersCopy) {
     SetNames("acct", "Shard", "Hero");
     install.write("Desktop/acct/Shard/Hero/macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Say own") + "########\r\n");
     install.write("macros.txt", "A 0 0 0\r\n" + PlusLine(u"Say plain") + "########\r\n");
-    EXPECT_EQ(CApp::LoadMacros(), 1);
+    EXPECT_EQ(CAppCore::LoadMacros(), 1);
     ASSERT_EQ(Macros().size(), 1u);
     EXPECT_EQ(Macros()[0].actions[0].text, u"own");
     ASSERT_EQ(MacroKeyBindings().size(), 1u);
 
     Macros()[0].actions[0].text = u"changed";
-    EXPECT_TRUE(CApp::SaveMacros());
+    EXPECT_TRUE(CAppCore::SaveMacros());
     EXPECT_EQ(Read("Desktop/acct/Shard/Hero/macros.txt"), "F10 0 0 0\r\n" + PlusLine(u"Say changed") + "########\r\n");
     EXPECT_EQ(Read("macros.txt"), "A 0 0 0\r\n" + PlusLine(u"Say plain") + "########\r\n");  // untouched
 
     // Without the character's copy the plain file is read; without key names nothing is.
     fs::remove(install.path() / "Desktop/acct/Shard/Hero/macros.txt");
-    EXPECT_EQ(CApp::LoadMacros(), 1);
+    EXPECT_EQ(CAppCore::LoadMacros(), 1);
     ASSERT_EQ(Macros().size(), 1u);
     EXPECT_EQ(Macros()[0].actions[0].text, u"plain");
     fs::remove(install.path() / "keynames.txt");
-    EXPECT_EQ(CApp::LoadMacros(), 1);
+    EXPECT_EQ(CAppCore::LoadMacros(), 1);
     EXPECT_TRUE(Macros().empty());
     fs::remove(install.path() / "macros.txt");
-    EXPECT_EQ(CApp::LoadMacros(), 0);
+    EXPECT_EQ(CAppCore::LoadMacros(), 0);
 }
 
 TEST_F(MacrosTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     install.write("keynames.txt", KeyNamesFile());
     const std::string old = "A 0 0 0\r\n" + PlusLine(u"Say old") + "########\r\n";
     install.write("macros.txt", old);
-    ASSERT_EQ(CApp::LoadMacros(), 1);
+    ASSERT_EQ(CAppCore::LoadMacros(), 1);
     Macros()[0].actions[0].text = u"new";
     // The folder refuses new files (an obstacle where the file is written aside, for a
     // process that the folder's permissions do not stop).
     fs::create_directory(install.path() / "macros.txt.qxnew");
     fs::permissions(install.path(), fs::perms::owner_read | fs::perms::owner_exec);
     qxtest::ReportCapture reports;
-    EXPECT_FALSE(CApp::SaveMacros());
+    EXPECT_FALSE(CAppCore::SaveMacros());
     fs::permissions(install.path(), fs::perms::owner_all);
     EXPECT_EQ(Read("macros.txt"), old);
     EXPECT_TRUE(reports.contains("CApp::SaveMacros"));
@@ -355,11 +359,11 @@ TEST_F(MacrosTest, WaitForTargetEndsWhenTheCursorIsUpOrAfterAHundredSteps) {
     StepMacro();  // the wait starts
     for (int i = 0; i < 10; ++i) StepMacro();
     EXPECT_EQ(Options().useCircleTrans, 0);
-    CApp::state().targeting = 1;
+    Targeting::Begin();
     StepMacro();  // sees the cursor
     StepMacro();
     EXPECT_EQ(Options().useCircleTrans, 1);
-    CApp::state().targeting = 0;
+    Targeting::Finish();
 
     ResetMacroPlayback();
     RunMacro(0);

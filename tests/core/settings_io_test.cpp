@@ -115,7 +115,7 @@ std::vector<SettingsWriter> SettingsWriters() {
         {"ignore.lst", [] { CApp::SaveTextLists(1); }},
         {"qxbscene.lst", [] { CApp::SaveTextLists(0); }},
         {"chardata.mul", [] { CApp::SaveCharData(); }},
-        {"macros.txt", [] { CApp::SaveMacros(); }},
+        {"macros.txt", [] { CAppCore::SaveMacros(); }},
         {"skillgrp.mul", [] { SaveSkillGroups(); }},
         {"Desktop/acct/Shard/Hero/Multicache.dat", [] { CMultiCache::Save(); }, true},
         {"Desktop/common/qx.cfg",

@@ -46,6 +46,7 @@
 #include "support/window_art.h"
 #include "world/map_manager.h"
 #include "world/tile_data.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ protected:
         RestartSound();
     }
     void TearDown() override {
-        CApp::state().targeting = 0;
-        CApp::state().targetCallback = nullptr;
+        Targeting::Reset();
         ObjMgrTest::TearDown();
         art.reset();
         SoundManager::shutdown();
@@ -299,8 +299,8 @@ TEST_F(Inventory, ASingleClickWaitsForTheDoubleClickTimeASecondPressUsesTheItem)
     // While targeting, a single click hands the item to the target callback.
     sent.clear();
     static CObj* targeted = nullptr;
-    CApp::state().targeting = 1;
-    CApp::state().targetCallback = [](CDrawItem* o) { targeted = static_cast<CObj*>(o); };
+    Targeting::Begin();
+    Targeting::SetReceiver([](CDrawItem* o) { targeted = static_cast<CObj*>(o); });
     window->OnLButtonDown(px, py);
     window->OnLButtonUp(px, py);
     clock.advance(GetDoubleClickTime() + 1);

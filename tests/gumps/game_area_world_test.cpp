@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "support/fake_clock.h"
 #include "support/objmgr_fixture.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ protected:
         qxp::StopVideo();
         qxp::ClearMessageQueue();
         CApp::state().inWorld = false;
-        CApp::state().targetCallback = nullptr;
-        CApp::state().targeting = 0;
+        Targeting::Reset();
     }
     void Pump() {
         qxp::Message msg;
@@ -121,12 +121,12 @@ TEST_F(GameAreaWorld, ATextTargetTakesTheClickedObjectsPlace) {
     ASSERT_NE(barrel, nullptr);
     int32_t x = 0, y = 0;
     PointOn(barrel, &x, &y);
-    CApp::TargetByText("goto", 1, 0);
+    CAppCore::TargetByText("goto", 1, 0);
     Click(x, y);  // with the target cursor up the click acts at the release
     const auto commands = SentWith(0x12);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&commands[0][4])), "goto 101 100 0");
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_TRUE(SentWith(0x09).empty()) << "a target click is no look request";
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/font_manager.h"
 #include "gumps/gump_input.h"
 #include "support/fake_clock.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -226,25 +227,25 @@ TEST_F(InputTest, PlayerPickFillsTheControlFromAMobile) {
     c->OnLButtonUp(5, 5);
     EXPECT_EQ(PendingPickControl, c);
     // The application's one targeting state carries the pick.
-    EXPECT_TRUE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetKind, 2u);
-    ASSERT_EQ(CApp::state().targetCallback, &InputControlTargetPicked);
+    EXPECT_TRUE(Targeting::Active());
+    EXPECT_EQ(Targeting::Request().kind, 2u);
+    ASSERT_EQ(Targeting::Receiver(), &InputControlTargetPicked);
     EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "outside the world";
 
     auto* mobile = new CMobile(0x1234, 400, 0);
-    CApp::state().targetCallback(mobile);
+    Targeting::Pick(mobile);
     EXPECT_EQ(c->numberValue, 0x1234u);
     EXPECT_STREQ(c->GetText(), "(mobile)");
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     const auto messages = sent.All();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (std::vector<uint8_t>{0x98, 0, 7, 0, 0, 0x12, 0x34}));
 
-    CApp::BeginTargeting();
+    Targeting::Begin();
     CDynamicObj item(0x40000001, 0x0e00, 0);
     InputControlTargetPicked(&item);
     EXPECT_TRUE(qxtest::JournalHas("Not a mobile."));
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_EQ(sent.All().size(), 1u) << "no name request for an item";
     delete mobile;
     delete c;
@@ -260,7 +261,7 @@ TEST_F(InputTest, APickAnsweredAfterItsControlClosedFillsNoControlBuiltInItsPlac
     c->OnLButtonDown(5, 5);
     c->OnLButtonUp(5, 5);
     ASSERT_EQ(PendingPickControl, c);
-    ASSERT_TRUE(CApp::IsTargeting());
+    ASSERT_TRUE(Targeting::Active());
 
     // The control's window closes while the target cursor is up, and another control is built
     // in its freed block before the player picks.
@@ -271,10 +272,10 @@ TEST_F(InputTest, APickAnsweredAfterItsControlClosedFillsNoControlBuiltInItsPlac
     EXPECT_EQ(PendingPickControl, nullptr);
 
     auto* mobile = new CMobile(0x1234, 400, 0);
-    CApp::state().targetCallback(mobile);
+    Targeting::Pick(mobile);
     EXPECT_EQ(newer->numberValue, 0u);
     EXPECT_STRNE(newer->GetText(), "(mobile)");
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_TRUE(sent.All().empty()) << "no name request for a pick nobody waits for";
     delete mobile;
 }

@@ -28,6 +28,7 @@
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
 #include "support/window_art.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -263,9 +264,9 @@ TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
         ASSERT_NE(m, nullptr);
         m->SetNotoriety(c.notoriety);
         picked::g_calls = 0;
-        CApp::state().targeting = 1;
-        CApp::state().criminalCheckMode = c.mode;
-        CApp::state().targetCallback = &picked::Record;
+        Targeting::Begin();
+        Targeting::SetCriminalCheckMode(c.mode);
+        Targeting::SetReceiver(&picked::Record);
         bar->OnLButtonDown(5, 5);
         bar->OnLButtonUp(5, 5);
         auto* box = GumpCast<CYesNoGump>(CGumpManager::GetModalGump());

@@ -16,6 +16,7 @@
 #include "support/report_capture.h"
 #include "world/objects.h"
 #include "support/world_objects_fixture.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ class Targeting : public testing::Test {
 protected:
     void SetUp() override {
         TextPrompt() = TextPromptState{};
-        CApp::state().lastTarget = LastTargetRecord{};
+        ::Targeting::LastTarget() = LastTargetRecord{};
     }
     void TearDown() override {
         TextPrompt() = TextPromptState{};
-        CApp::state().lastTarget = LastTargetRecord{};
+        ::Targeting::LastTarget() = LastTargetRecord{};
         PendingPickControl = nullptr;
     }
     std::vector<std::vector<uint8_t>> SentWith(uint8_t id) const {
@@ -109,20 +110,20 @@ protected:
 
 TEST_F(Targeting, ARequestPutsTheCursorUpAndAPickAnswersIt) {
     Request(0, 0x11223344, 1);
-    EXPECT_TRUE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetCallback, &SendTargetResponseCallback);
-    EXPECT_EQ(CApp::state().targetKind, 0u);
+    EXPECT_TRUE(::Targeting::Active());
+    EXPECT_EQ(::Targeting::Receiver(), &SendTargetResponseCallback);
+    EXPECT_EQ(::Targeting::Request().kind, 0u);
 
     auto* item = new CDynamicObj(0x40000101, 0x0E77, 0);
     item->PlaceInWorld(101, 102, 5);
-    CApp::state().targetCallback(item);
+    ::Targeting::Pick(item);
     const auto answers = SentWith(0x6C);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Decode6C(answers[0]), (Answer{0, 0x11223344, 1, 0x40000101, 101, 102, 5, 0x0E77}));
-    EXPECT_FALSE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetCallback, nullptr);
-    EXPECT_EQ(CApp::state().lastTarget.kind, 1);
-    EXPECT_EQ(CApp::state().lastTarget.serial, 0x40000101u);
+    EXPECT_FALSE(::Targeting::Active());
+    EXPECT_EQ(::Targeting::Receiver(), nullptr);
+    EXPECT_EQ(::Targeting::LastTarget().kind, 1);
+    EXPECT_EQ(::Targeting::LastTarget().serial, 0x40000101u);
     CObjectManager::ClearWorld();
 }
 
@@ -157,8 +158,8 @@ TEST_F(Targeting, EachKindOfPickAnswersAsItsKind) {
         const auto answers = SentWith(0x6C);
         ASSERT_FALSE(answers.empty());
         EXPECT_EQ(Decode6C(answers.back()), c.answer);
-        EXPECT_EQ(CApp::state().lastTarget.kind, c.lastKind);
-        EXPECT_EQ(CApp::state().lastTarget.position, c.lastPosition);
+        EXPECT_EQ(::Targeting::LastTarget().kind, c.lastKind);
+        EXPECT_EQ(::Targeting::LastTarget().position, c.lastPosition);
     }
     land->Release();
     fixed->Release();
@@ -168,7 +169,7 @@ TEST_F(Targeting, NoObjectSendsNothingAndKeepsTheRequest) {
     Request(0, 5, 0);
     EXPECT_EQ(SendTargetResponse(nullptr), 0);
     EXPECT_TRUE(SentWith(0x6C).empty());
-    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_TRUE(::Targeting::Active());
 }
 
 TEST_F(Targeting, TheServersCancelAnswersWithTheStoredRequest) {
@@ -177,14 +178,14 @@ TEST_F(Targeting, TheServersCancelAnswersWithTheStoredRequest) {
     const auto answers = SentWith(0x6C);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Decode6C(answers[0]), (Answer{0, 0xAABBCCDD, 2, 0, 0xFFFF, 0xFFFF, 0, 0}));
-    EXPECT_FALSE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetFlags, 0);
+    EXPECT_FALSE(::Targeting::Active());
+    EXPECT_EQ(::Targeting::Request().flags, 0);
 }
 
 TEST_F(Targeting, ThePlacementTargetsBeginARequest) {
     HandleMultiPlacementTarget(M(0x99).u8(1).u32(0x99).zeros(12).u16(0x13EC).u16(1).u16(2).u16(3).data());
-    EXPECT_TRUE(CApp::IsTargeting());
-    EXPECT_EQ(CApp::state().targetRequestId, 0x99u);
+    EXPECT_TRUE(::Targeting::Active());
+    EXPECT_EQ(::Targeting::Request().id, 0x99u);
     SendTargetCancel();
 
     M list(0xB4);
@@ -195,7 +196,7 @@ TEST_F(Targeting, ThePlacementTargetsBeginARequest) {
     EXPECT_EQ(decoded.values.size(), 15u);
     EXPECT_EQ(decoded.values[14], 14);
     HandleListPlacementTarget(list.data());
-    EXPECT_EQ(CApp::state().targetRequestId, 0xB4u);
+    EXPECT_EQ(::Targeting::Request().id, 0xB4u);
 }
 
 TEST_F(Targeting, APromptIsAnsweredInTheFormItCameIn) {
@@ -307,7 +308,7 @@ TEST_F(Targeting, MalformedMessagesAreDroppedWithAReport) {
     HandleStringQuery(M(0xAB).u32(1).u16(2).u16(500).raw("short").data());
     EXPECT_EQ(reports.count("malformed"), 3u);
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(::Targeting::Active());
 }
 
 TEST(TargetDecode, PickerTextsAreCutAndTheQueryKeepsItsFields) {

@@ -15,6 +15,7 @@
 #include "platform/host_lookup.h"
 #include "platform/sockets.h"
 #include "support/report_capture.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -28,14 +29,22 @@ uint16_t ClosedPort() {
     return port;
 }
 
-class Connections : public LoginTest {};
+class Connections : public LoginTest {
+protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        // The session operations below reach the application through its port: without it
+        // each would do nothing and answer no, and the checks for "no" would pass for nothing.
+        ASSERT_TRUE(AppPort::Installed());
+    }
+};
 
 TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
     CApp::State& s = CApp::state();
     for (int i = 0; i < 3; ++i) s.loginServers.push_back({"127.0.0.1", ClosedPort(), true});
     s.loginServerIndex = 0;
     qxtest::ReportCapture reports;
-    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_FALSE(CAppCore::CreateLoginConnection());
     EXPECT_EQ(reports.count("Function:ChooseServer: begin."), 4u);
     // Starting at a random entry and wrapping: the first entry tried is tried again last.
     std::vector<int> order;
@@ -49,9 +58,9 @@ TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
 }
 
 TEST_F(Connections, NoLoginServerChoosesNothing) {
-    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_FALSE(CAppCore::CreateLoginConnection());
     EXPECT_TRUE(CApp::state().quitPending);
-    EXPECT_EQ(CApp::state().chosenLoginAddress, 0u);
+    EXPECT_EQ(CApp::session().chosenLoginAddress, 0u);
 }
 
 // Host names with several addresses: "three.example" has three, "two.example" two.
@@ -71,17 +80,17 @@ TEST_F(Connections, HostEntriesWalkRoundTheirAddressesWithOneSharedCounter) {
     auto choose = [&](int32_t index) {
         s.loginServerIndex = index;
         CApp::ChooseServer(0);
-        return s.chosenLoginAddress;
+        return CApp::session().chosenLoginAddress;
     };
     const std::vector<uint32_t> seen = {choose(0), choose(0), choose(0), choose(0), choose(1), choose(1), choose(0)};
     // three: 0, 1, 2, then round to 0; two (counter at 1): 1, then past its end to 0; three (counter 1): 1.
     const std::vector<uint32_t> expected = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000001,
                                             0x0B000002, 0x0B000001, 0x0A000002};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(s.chosenLoginPort, 2593);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 2593);
     // A host that cannot be resolved chooses address and port 0.
     EXPECT_EQ(choose(2), 0u);
-    EXPECT_EQ(s.chosenLoginPort, 0);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 0);
     qxp::SetHostResolver(nullptr);
 }
 
@@ -91,8 +100,8 @@ TEST_F(Connections, DevelopmentServerIsChosenInsteadOfTheTable) {
     Config().haveEditServer = true;
     Config().editServer = {"127.0.0.2", 2600, true};
     CApp::ChooseServer(0);
-    EXPECT_EQ(CApp::state().chosenLoginAddress, 0x7F000002u);
-    EXPECT_EQ(CApp::state().chosenLoginPort, 2600);
+    EXPECT_EQ(CApp::session().chosenLoginAddress, 0x7F000002u);
+    EXPECT_EQ(CApp::session().chosenLoginPort, 2600);
     EXPECT_EQ(Net().unencryptedAddress, 0x7F000002u);
 }
 
@@ -100,7 +109,7 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
     uint16_t port = 0;
     qxp::SocketHandle listener = qxp::TcpListen(0x7F000001, 0, &port);
     CApp::state().loginServers.push_back({"127.0.0.1", port, true});
-    ASSERT_TRUE(CApp::CreateLoginConnection());
+    ASSERT_TRUE(CAppCore::CreateLoginConnection());
     ASSERT_EQ(Net().connections.Size(), 1u);
     ShardConnection* r = Net().connections.First();
     EXPECT_EQ(r->connection, Net().mainConnection);
@@ -108,7 +117,7 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
     EXPECT_TRUE(r->shardName.empty());
     EXPECT_TRUE(Net().loginReplyPending);
     EXPECT_TRUE(CApp::state().loginConnection);
-    EXPECT_TRUE(CApp::CreateLoginConnection());  // open already: nothing more
+    EXPECT_TRUE(CAppCore::CreateLoginConnection());  // open already: nothing more
     EXPECT_EQ(Net().connections.Size(), 1u);
     qxp::SocketClose(listener);
 }
@@ -132,11 +141,11 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     r->savedY = 200;
     r->savedZ = static_cast<uint16_t>(-3);
     r->facet = 2;
-    CApp::SwitchShard(r);
+    CAppCore::SwitchShard(r);
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
-    EXPECT_EQ(CApp::state().currentFacet, 2);
-    EXPECT_EQ(CApp::state().windowTitle, "acct (Brook)");
+    EXPECT_EQ(CApp::session().currentFacet, 2);
+    EXPECT_EQ(CApp::session().windowTitle, "acct (Brook)");
     // The place is asked for at once as speech on the new main connection (plain form).
     std::string said;
     for (const auto& m : qxtest::QueuedMainConnectionMessages())
@@ -156,7 +165,7 @@ TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
     main->OnClose("Exiting due to closed connection.");
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(Net().connections.First(), second);
-    EXPECT_EQ(CApp::state().windowTitle, " (Brook)");
+    EXPECT_EQ(CApp::session().windowTitle, " (Brook)");
     EXPECT_FALSE(LoginScreenState().box.open);
 }
 
@@ -182,14 +191,14 @@ TEST_F(Connections, FullServerIsReportedAndItsConnectionClosed) {
     qxtest::ScopedJournalFonts journal;
     ShardConnection* r = LoginRecord();
     r->shardName = "Crowded";
-    CApp::ConnectGameServer(0, 2593);
+    CAppCore::ConnectGameServer(0, 2593);
     EXPECT_TRUE(qxtest::JournalHas("Crowded is full."));
 }
 
 TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
     LoginRecord();
     const uint16_t port = ClosedPort();
-    CApp::ConnectGameServer(0x7F000001, port);
+    CAppCore::ConnectGameServer(0x7F000001, port);
     const LoginBox& box = LoginScreenState().box;
     ASSERT_TRUE(box.open);
     EXPECT_EQ(box.onClose, BoxClose::DisconnectAll);
@@ -201,9 +210,9 @@ TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
 
 TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
     Config().clientLogin = 41;
-    CApp::state().mapFileMask = 0x0203;
+    CApp::session().mapFileMask = 0x0203;
     uint8_t block[30];
-    CApp::MakeClientInformation(block, 7);
+    CAppCore::MakeClientInformation(block, 7);
     EXPECT_EQ(Config().clientLogin, 42);
     EXPECT_EQ(block[5], 0x03);
     EXPECT_EQ(block[6], 0x02);
@@ -212,35 +221,58 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
     EXPECT_NE(ConfigText().find("ClientLogin=42"), std::string::npos);
 }
 
+// Every caller, the application's own code included, spells a session operation CAppCore::X; it
+// reaches the application only while the port is installed, and with none it does nothing.
+TEST_F(Connections, SessionOperationsReachTheApplicationOnlyThroughItsPort) {
+    CAppCore::SetMainWindowTitle("first");
+    EXPECT_EQ(CApp::session().windowTitle, "first");
+
+    UninstallClientAppPort();
+    EXPECT_FALSE(AppPort::Installed());
+    CAppCore::SetMainWindowTitle("second");
+    EXPECT_EQ(CApp::session().windowTitle, "first") << "no port: the call goes nowhere";
+    Config().clientLogin = 41;
+    uint8_t block[30];
+    for (uint8_t& b : block) b = 0xAB;
+    CAppCore::MakeClientInformation(block, 7);
+    for (uint8_t b : block) EXPECT_EQ(b, 0) << "no port: an empty block, not stale bytes";
+    EXPECT_EQ(Config().clientLogin, 41) << "no port: the login counter is left alone";
+
+    InstallClientAppPort();
+    EXPECT_TRUE(AppPort::Installed());
+    CAppCore::SetMainWindowTitle("third");
+    EXPECT_EQ(CApp::session().windowTitle, "third");
+}
+
 // ---- targeting and war mode -------------------------------------------------------------------
 
 TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
     CApp::state().inWorld = true;  // the cursor requests hold in the world only
-    CApp::TargetByText("goto", 1, 0);
-    EXPECT_EQ(CApp::state().targeting, 1);
+    CAppCore::TargetByText("goto", 1, 0);
+    EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
-    ASSERT_NE(CApp::state().targetCallback, nullptr);
+    ASSERT_NE(Targeting::Receiver(), nullptr);
     CDynamicObj picked(0x40000001, 0x0e00, 0);
     picked.x = 10;
     picked.y = 20;
     picked.z = -1;
-    CApp::state().targetCallback(&picked);
+    Targeting::Pick(&picked);
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0], 0x12);
     EXPECT_EQ(sent[0][3], 39);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][4])), "goto 10 20 -1");
-    EXPECT_EQ(CApp::state().targeting, 0);
+    EXPECT_FALSE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
 }
 
 TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
-    CApp::TargetByText("kick", 2, 5);
+    CAppCore::TargetByText("kick", 2, 5);
     CDynamicObj item(0x40000001, 0x0e00, 0);
     CApp::OnTextTarget(&item);
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(CApp::state().targeting, 0);
-    CApp::TargetByText("", 0, 12);  // kind 0 sends at once, by number
+    EXPECT_FALSE(Targeting::Active());
+    CAppCore::TargetByText("", 0, 12);  // kind 0 sends at once, by number
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][3], 47);
@@ -251,13 +283,13 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     CObjectManager::startup();
     auto* player = new CPlayerMobile(0x1000, 400, 0);
     CObjectManager::SetPlayer(player);
-    CApp::State& s = CApp::state();
+    CApp::Session& s = CApp::session();
     AddCorpseLink(0x40000900, 0x2002, 3, 0);  // a dying mobile waits for its corpse
     SetGameAreaHighlight(0x40000123);         // an item under the game area's pointer
-    CApp::SetWarMode(-1);
+    CAppCore::SetWarMode(-1);
     EXPECT_EQ(CorpseLinks::Count(), 0) << "asking for war frees the marked mobiles";
     EXPECT_EQ(GameAreaHighlightSerial(), 0u) << "and ends the item's highlight";
-    CApp::SetWarMode(-1);  // the flag has not changed yet: war again
+    CAppCore::SetWarMode(-1);  // the flag has not changed yet: war again
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], (std::vector<uint8_t>{0x72, 1, 4, 0, 0}));
@@ -268,7 +300,7 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     EXPECT_EQ(s.pendingWarMode, -1);
     EXPECT_EQ(player->warMode, 1);
     player->dead = 1;
-    CApp::SetWarMode(0);
+    CAppCore::SetWarMode(0);
     sent = Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[2], (std::vector<uint8_t>{0x2C, 0}));

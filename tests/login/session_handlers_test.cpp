@@ -61,8 +61,8 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     EXPECT_EQ(player->z, -5);
     EXPECT_EQ(player->strength, -1);
     EXPECT_FALSE(player->detached) << "the player is placed";
-    EXPECT_EQ(s.currentFacet, 1);
-    EXPECT_EQ(s.mapBounds[2], 7168);
+    EXPECT_EQ(CApp::session().currentFacet, 1);
+    EXPECT_EQ(CApp::session().mapBounds[2], 7168);
     EXPECT_EQ(record->savedSerial, 0x1234u);
     EXPECT_EQ(record->savedY, 1624);
     EXPECT_EQ(Net().mainConnection->loginConfirmed, 1);
@@ -220,7 +220,7 @@ TEST_F(SessionHandlers, SkillChoiceFollowsTheFlags) {
 }
 
 TEST_F(SessionHandlers, SeasonRules) {
-    CApp::State& s = CApp::state();
+    CApp::Session& s = CApp::session();
     Options().desolation = 0;
     SetSeason(2);
     HandleSeason(Msg(0xBC).u8(4).u8(0).data());  // no desolation: resets, keeps 2

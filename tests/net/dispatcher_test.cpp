@@ -131,7 +131,7 @@ protected:
         CloseLog::clears = CloseLog::boxes = CloseLog::losses = 0;
         CloseLog::switchedTo = nullptr;
         // A case may set the quit flag so its unconnected sockets are not reported closed.
-        AppState().quitPending = false;
+        CAppCore::state().quitPending = false;
         AppHooks().clearWorld = [] { ++CloseLog::clears; };
         AppHooks().switchShard = [](ShardConnection* r) {
             CloseLog::switchedTo = r;
@@ -154,8 +154,8 @@ TEST_F(ConnectionClose, LosingTheMainConnectionSwitchesToAnotherShard) {
     EXPECT_EQ(CloseLog::boxes, 0);
     EXPECT_EQ(Net().mainConnection, second);
     EXPECT_EQ(Net().current, nullptr);
-    AppState().quitPending = true;  // the unconnected test sockets are not reported closed
-    PollNetwork();                  // the closed socket is deleted at the start of the next poll
+    CAppCore::state().quitPending = true;  // the unconnected test sockets are not reported closed
+    PollNetwork();                         // the closed socket is deleted at the start of the next poll
     EXPECT_TRUE(Net().deferredDeletes.empty());
     EXPECT_EQ(Net().mainConnection, second);
 }
@@ -181,7 +181,7 @@ TEST_F(ConnectionClose, LosingTheOnlyConnectionBeforeTheServerListShowsOneBox) {
 
 TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     Net().loginReplyPending = false;
-    AppState().loginConnection = true;
+    CAppCore::state().loginConnection = true;
     Net().current = mainRecord;
     Net().connections.Destroy(secondRecord);
     delete second;
@@ -190,7 +190,7 @@ TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     EXPECT_EQ(CloseLog::boxes, 0);
     EXPECT_EQ(CloseLog::clears, 0);
     EXPECT_EQ(CloseLog::losses, 1);  // the session ends: back to the main menu
-    AppState().loginConnection = false;
+    CAppCore::state().loginConnection = false;
 }
 
 TEST(TrafficStats, BucketsFollowTheSecondsClock) {

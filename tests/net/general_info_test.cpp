@@ -248,7 +248,7 @@ TEST_F(GeneralInfoHandler, WithoutThePlayerASetIsLostAndASingleKeyWaitsInTheReco
 
 TEST_F(GeneralInfoHandler, ASecondConnectionKeepsItsKeysAndFacetInItsRecord) {
     MakePlayer();
-    CApp::state().currentFacet = 0;
+    CApp::session().currentFacet = 0;
     Deliver(second, Sub(1).u32(31).u32(32).u32(33).u32(34).u32(35));
     EXPECT_EQ(secondRecord->walkKeys[0], 31u);
     EXPECT_EQ(secondRecord->walkKeys[4], 35u);
@@ -258,9 +258,9 @@ TEST_F(GeneralInfoHandler, ASecondConnectionKeepsItsKeysAndFacetInItsRecord) {
     EXPECT_EQ(Movement::Keys().slots[0], 0u);
     Deliver(second, Sub(8).u8(1));
     EXPECT_EQ(secondRecord->facet, 1);
-    EXPECT_EQ(CApp::state().currentFacet, 0);
+    EXPECT_EQ(CApp::session().currentFacet, 0);
     Deliver(main, Sub(8).u8(1));
-    EXPECT_EQ(CApp::state().currentFacet, 1);
+    EXPECT_EQ(CApp::session().currentFacet, 1);
 }
 
 TEST_F(GeneralInfoHandler, MalformedSubCommandsAreDroppedWithAReportUnknownOnesQuietly) {

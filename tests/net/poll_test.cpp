@@ -263,10 +263,10 @@ TEST_F(SendSide, DeferredDeletionHappensOnceAndRecreatesTheMain) {
 
 TEST_F(SendSide, PollOfAClosedConnectionReportsItUnlessQuitting) {
     ShardConnection* r = Net().connections.Add("Gone", sock);
-    AppState().quitPending = true;
+    CAppCore::state().quitPending = true;
     PollNetwork();
     EXPECT_TRUE(Net().connections.Contains(r));
-    AppState().quitPending = false;
+    CAppCore::state().quitPending = false;
     PollNetwork();
     EXPECT_FALSE(Net().connections.Contains(r));
 }

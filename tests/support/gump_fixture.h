@@ -26,6 +26,7 @@
 #include "support/queued_messages.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace gumptest {
 
@@ -63,13 +64,8 @@ public:
 
 private:
     static void ResetTargeting() {
-        CApp::State& s = CApp::state();
-        s.targeting = 0;
-        s.targetKind = 0;
-        s.targetFlags = 0;
-        s.targetCallback = nullptr;
-        s.criminalCheckMode = 0;
-        s.pendingWarMode = -1;
+        Targeting::Reset();
+        CApp::session().pendingWarMode = -1;
     }
 };
 

@@ -22,6 +22,7 @@
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
 #include "graphics/gump_art.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -91,14 +92,14 @@ TEST_F(Windows, AFullRangeHandsOverTheFirstSlotWithoutATargetGump) {
 TEST_F(Windows, AnotherLastTargetReplacesTheKindOneBar) {
     CTargetGump* first = OpenLastTargetGump(Mobile(0x2002));
     OpenAttackTargetGump(Mobile(0x2003));
-    EXPECT_EQ(CApp::state().lastTarget.serial, 0x2002u);
+    EXPECT_EQ(Targeting::LastTarget().serial, 0x2002u);
     CTargetGump* second = OpenLastTargetGump(Mobile(0x2004));
     ASSERT_EQ(TargetGumpList().size(), 2u);
     EXPECT_NE(FindTargetGumpOf(0x2004), nullptr);
     EXPECT_EQ(FindTargetGumpOf(0x2002), nullptr) << "the older kind-one bar went";
     EXPECT_NE(FindTargetGumpOf(0x2003), nullptr) << "the opponent's bar stays";
     EXPECT_EQ(second->kind, 1);
-    EXPECT_EQ(CApp::state().lastTarget.serial, 0x2004u);
+    EXPECT_EQ(Targeting::LastTarget().serial, 0x2004u);
     (void)first;
     CloseTargetGump(2);
     EXPECT_EQ(FindTargetGumpOf(0x2003), nullptr);

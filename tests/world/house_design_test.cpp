@@ -23,6 +23,7 @@
 #include "world/house_preview_component.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -526,7 +527,7 @@ TEST_F(HouseDesignTest, TheToolBarsPagesGroupsAndPieces) {
     bar->ClickSlot(140, 40);
     EXPECT_EQ(HouseDesign::GetSelected(), kFloor);
     EXPECT_EQ(HouseDesign::GetTool(), kHouseToolPlace);
-    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_TRUE(Targeting::Active());
     // Wall groups: the second icon opens group 1; a group without pages does nothing.
     bar->HouseCmdCategory0();
     EXPECT_TRUE(bar->twoRows);
@@ -543,7 +544,7 @@ TEST_F(HouseDesignTest, TheToolBarsPagesGroupsAndPieces) {
     bar->SelectFromPick(kStairBlock, 4, 0, 0, false);
     EXPECT_EQ(bar->mode, CHouseComponentsGump::kStairs);
     EXPECT_EQ(HouseDesign::GetTool(), kHouseToolPick);
-    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_FALSE(Targeting::Active());
     // The upper row of a stairs page arms the staircase, the lower row a single piece.
     bar->ClickSlot(132 + 4 * 47 + 5, 40);
     EXPECT_EQ(HouseDesign::GetTool(), kHouseToolStairs);

@@ -30,6 +30,7 @@
 #include "world/house_design_grid.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -611,7 +612,7 @@ TEST_F(MultiTest, ThePlacementRequestLoadsThePreviewAndTheEndOfTargetingClearsIt
     ASSERT_TRUE(CMultiPreview::Instance()->HasSet());
     EXPECT_EQ(CMultiPreview::Instance()->Components()[1].y, -2);  // -1 less the base y 1
     CMultiPreview::Instance()->PlaceAt(kCentre, kCentre);
-    CApp::EndTargeting();
+    Targeting::Cancel();
     EXPECT_FALSE(CMultiPreview::Instance()->HasSet());
     CMultiPreview::DeleteAll();
     ShutdownNetwork();

@@ -25,6 +25,7 @@
 #include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "gumps/overhead_text.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -569,7 +570,6 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
         EnsureGameConnection();
         CObjectManager::DoubleClick(o);
         EXPECT_EQ(CObjectManager::LastUsedSerial(), serial);
-        const CApp::State& app = CApp::state();
         if (c.textTargetKind < 0) {
             EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06}) << c.graphic;
             EXPECT_TRUE(textCommands().empty()) << c.graphic;
@@ -581,25 +581,25 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
         const std::string number = std::to_string(static_cast<int32_t>(serial));
         if (c.textTargetKind == 0) {
             // Kind 0 goes at once.
-            EXPECT_FALSE(CApp::IsTargeting()) << c.graphic;
+            EXPECT_FALSE(Targeting::Active()) << c.graphic;
             EXPECT_EQ(textCommands(), std::vector<std::string>{number}) << c.graphic;
             continue;
         }
         // Kinds 1 and 2 wait for a pick with the target cursor; the pick completes the command.
-        ASSERT_TRUE(CApp::IsTargeting()) << c.graphic;
-        ASSERT_NE(app.targetCallback, nullptr) << c.graphic;
+        ASSERT_TRUE(Targeting::Active()) << c.graphic;
+        ASSERT_NE(Targeting::Receiver(), nullptr) << c.graphic;
         EXPECT_TRUE(textCommands().empty()) << c.graphic;
         if (c.textTargetKind == 1) {
-            app.targetCallback(spot);
+            Targeting::Pick(spot);
             EXPECT_EQ(textCommands(), std::vector<std::string>{number + " " + std::to_string(kCentre + 2) + " " +
                                                                std::to_string(kCentre + 3) + " 5"})
                 << c.graphic;
         } else {
-            app.targetCallback(player);
+            Targeting::Pick(player);
             EXPECT_EQ(textCommands(), std::vector<std::string>{number + " " + std::to_string(kPlayerSerial)})
                 << c.graphic;
         }
-        EXPECT_FALSE(CApp::IsTargeting()) << c.graphic;
+        EXPECT_FALSE(Targeting::Active()) << c.graphic;
     }
     ShutdownNetwork();
     CApp::resetState();

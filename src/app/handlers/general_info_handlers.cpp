@@ -102,7 +102,7 @@ void ApplyCloseGenericGump(const Record& o) {
 }
 
 void ApplyFacet(const Record& o) {
-    CApp::State& s = CApp::state();
+    CApp::Session& s = CApp::session();
     if (OnMainConnection())
         s.currentFacet = o.facet;
     else if (ShardConnection* record = CurrentRecord())

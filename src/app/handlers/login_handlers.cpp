@@ -86,7 +86,7 @@ void SetListTitle() {
     const CApp::State& s = CApp::state();
     std::string title = std::string(s.accountName) + " " + s.accountLastName;
     if (s.gameLoginSent) title += " (" + s.shardName + ")";
-    CApp::SetMainWindowTitle(title.c_str());
+    CAppCore::SetMainWindowTitle(title.c_str());
 }
 
 void StoreLoginKey(uint8_t key) {
@@ -429,7 +429,7 @@ void HandleCharacterList(const uint8_t* msg) {
         s.speechHue = s.slotSpeechHues[slot];
         s.emoteHue = s.slotEmoteHues[slot];
         record->characterName = characters[slot].name;
-        ClientInfoBlock info = MakeClientInfoBlock(static_cast<uint16_t>(s.mapFileMask), 0, 0, 0);
+        ClientInfoBlock info = MakeClientInfoBlock(static_cast<uint16_t>(CApp::session().mapFileMask), 0, 0, 0);
         info.bytes[9] = 0;
         PacketBuffer play;
         BuildPlayCharacter(play, s.accountName, info, static_cast<uint32_t>(slot), GetLocalAddress());
@@ -509,7 +509,7 @@ void HandleLoginRefused(const uint8_t* msg) {
                                      RefusalBoxDisconnects(reason) ? BoxClose::DisconnectAll : BoxClose::CloseOnly);
     } else {
         LoginScreens::CloseEveryWindow();
-        CApp::SetMainWindowTitle("");
+        CAppCore::SetMainWindowTitle("");
         s.shardName.clear();
         s.characterName[0] = 0;
         ReplaceGMChatSocket();

@@ -136,7 +136,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     ShardConnection* record = net.current;
     {
         const std::string title = std::string(s.characterName) + " (" + s.shardName + ")";
-        CApp::SetMainWindowTitle(title.c_str());
+        CAppCore::SetMainWindowTitle(title.c_str());
         char line[128];
         std::snprintf(line, sizeof line, "Login confirm on %s", record ? record->shardName.c_str() : "");
         SystemLine(line, 55);
@@ -150,14 +150,14 @@ void HandleLoginConfirm(const uint8_t* msg) {
         record->direction = m.direction;
         record->facet = m.facet;
         if (record->connection) record->connection->loginConfirmed = 1;
-        if (record->presetIndex != -1 && record->connection) CApp::SelectShard(record->connection->handle);
+        if (record->presetIndex != -1 && record->connection) CAppCore::SelectShard(record->connection->handle);
         if (record->connection != net.mainConnection) return;  // a further shard remembers its place only
     }
 
-    s.mapBounds[0] = m.left;
-    s.mapBounds[1] = m.top;
-    s.mapBounds[2] = m.width;
-    s.mapBounds[3] = m.height;
+    CApp::session().mapBounds[0] = m.left;
+    CApp::session().mapBounds[1] = m.top;
+    CApp::session().mapBounds[2] = m.width;
+    CApp::session().mapBounds[3] = m.height;
     s.playerSerial = m.serial;
     // The messenger knows the user by the player's serial; with it the GM chat socket may connect.
     SetMessengerAccountNumber(int32_t(m.serial & 0x7FFFFFFF));
@@ -173,7 +173,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
         player->drawGraphic = PlayerDrawBody(player->graphic);
     }
     CApp::ResetSession();
-    s.currentFacet = m.facet;
+    CApp::session().currentFacet = m.facet;
     if (MapManager::isStarted()) MapManager::SetFacet(m.facet);
     if (player) {
         player->direction = m.direction & 7;
@@ -219,7 +219,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     BuildGeneralInfo(out = PacketBuffer(), 11, code);
     SendPacket(out);
 
-    const uint8_t mask = static_cast<uint8_t>(s.mapFileMask & 0xFF);
+    const uint8_t mask = static_cast<uint8_t>(CApp::session().mapFileMask & 0xFF);
     const uint8_t maps[5] = {10, 0, 0, 0, mask};
     BuildGeneralInfo(out = PacketBuffer(), 15, maps);
     if (net.mainConnection) net.mainConnection->SendPacket(out);
@@ -317,8 +317,8 @@ void HandleServerChange(const uint8_t* msg) {
     for (int32_t& b : bounds) b = r.readU16BE();
     if (!r.ok()) return ReportDroppedMessage("HandleServerChange", "the message is short");
     CApp::State& s = CApp::state();
-    std::memcpy(s.mapBounds, bounds, sizeof bounds);
-    s.currentFacet = facet;
+    std::memcpy(CApp::session().mapBounds, bounds, sizeof bounds);
+    CApp::session().currentFacet = facet;
     if (MapManager::isStarted()) {
         // The position stays; the facet and its bounds apply (the player's update places it).
         MapManager::SetFacet(facet);
@@ -364,7 +364,6 @@ void HandleSeason(const uint8_t* msg) {
     const uint8_t received = r.readU8();
     const uint8_t force = r.readU8();
     if (!r.ok()) return ReportDroppedMessage("HandleSeason", "the message is short");
-    CApp::State& s = CApp::state();
     int32_t season = GetSeason();
     if (received <= 3)
         season = received;
@@ -383,7 +382,7 @@ void HandleSeason(const uint8_t* msg) {
     if (GetSeason() == 4 && force == 0) return;  // desolation is left only by force
     if (received == GetSeason()) return;
     SetSeason(season);
-    ++s.seasonResets;
+    ++CApp::session().seasonResets;
     ReloadWorldForSeason();
 }
 

@@ -188,7 +188,7 @@ void HandleDeath(const uint8_t* msg) {
     if (player) player->SetDeadFlag(1);
     DeleteAllBarkGumps();
     MusicManager::PlaySong(42, 1, 1);
-    if (player && player->warMode) CApp::SetWarMode(0);
+    if (player && player->warMode) CAppCore::SetWarMode(0);
 }
 
 void HandleGroupText(const uint8_t* msg) {

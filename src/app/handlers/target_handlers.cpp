@@ -24,17 +24,18 @@
 #include "net/packet_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/targeting.h"
 
 namespace {
 
 // A request from the server: the target cursor goes up and the next pick answers it.
 void BeginRequest(uint8_t kind, uint32_t requestId, uint8_t flags) {
-    CApp::BeginTargeting();
-    CApp::State& s = CApp::state();
-    s.targetKind = kind;
-    s.targetRequestId = requestId;
-    s.targetFlags = flags;
-    s.targetCallback = &SendTargetResponseCallback;
+    Targeting::Begin();
+    TargetRequest& r = Targeting::Request();
+    r.kind = kind;
+    r.id = requestId;
+    r.flags = flags;
+    Targeting::SetReceiver(&SendTargetResponseCallback);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void HandleTargetRequest(const uint8_t* msg) {
 void HandleMultiPlacementTarget(const uint8_t* msg) {
     TargetMsg::MultiPlacement t;
     if (!TargetMsg::DecodeMultiPlacement(msg, t)) return ReportDroppedMessage("HandleMultiPlacementTarget", msg);
-    BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
+    BeginRequest(t.kind, t.requestId, Targeting::Request().flags);
     // The multi follows the cursor until the target is chosen or the request ends.
     if (CMultiPreview* preview = CMultiPreview::Instance())
         preview->LoadFromMulti(t.multiId, static_cast<int16_t>(t.xOffset), static_cast<int16_t>(t.yOffset),
@@ -64,7 +65,7 @@ void HandleMultiPlacementTarget(const uint8_t* msg) {
 void HandleListPlacementTarget(const uint8_t* msg) {
     TargetMsg::ListPlacement t;
     if (!TargetMsg::DecodeListPlacement(msg, t)) return ReportDroppedMessage("HandleListPlacementTarget", msg);
-    BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
+    BeginRequest(t.kind, t.requestId, Targeting::Request().flags);
     if (CMultiPreview* preview = CMultiPreview::Instance())
         preview->LoadFromList(static_cast<int32_t>(t.values.size() / 5), t.values.data(),
                               static_cast<int16_t>(t.xOffset), static_cast<int16_t>(t.yOffset),

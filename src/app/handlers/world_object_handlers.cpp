@@ -19,6 +19,7 @@
 #include "world/objects.h"
 #include "app/app.h"
 #include "windows/target_gump.h"
+#include "world/targeting.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void HandleDeleteObject(const uint8_t* msg) {
     // A dying mobile stays until its corpse arrives.
     if (obj->IsMobile() && WorldCalls::HasCorpseLink(0, serial)) return;
     if (WorldCalls::IsItemInHand(obj)) WorldCalls::ClearDragInProgress();
-    if (serial == CApp::state().lastTarget.serial)
+    if (serial == Targeting::LastTarget().serial)
         for (int32_t kind = 1; kind <= 3; ++kind) CloseTargetGump(kind);
     WorldCalls::KeepOverheadTexts(obj);
     WorldCalls::ReleaseObject(obj);
