@@ -320,7 +320,7 @@ TEST_F(SkillWindow, LockButtonsCycleAndUseButtonsSendTheSkill) {
     use->OnLButtonUp(1, 1);
     const std::string text = std::to_string(use->parameter) + " 0";
     std::vector<uint8_t> want = {0x12, 0, uint8_t(5 + text.size()), 0x24};
-    want.insert(want.end(), text.begin(), text.end());
+    for (const char ch : text) want.push_back(uint8_t(ch));  // GCC 12 misreads a range insert here
     want.push_back(0);
     EXPECT_EQ(sent.All().back(), want);
     EXPECT_EQ(LastUsedSkill(), use->parameter);
