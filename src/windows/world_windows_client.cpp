@@ -23,6 +23,14 @@
 
 namespace {
 
+// Children too: a window's parts may name the object as well.
+void ForgetOwner(CGump* first, const CObj* object) {
+    for (CGump* g = first; g != nullptr; g = g->nextSibling) {
+        if (g->owner == object) g->owner = nullptr;
+        ForgetOwner(g->firstChild, object);
+    }
+}
+
 class ClientWindows final : public WorldWindows {
 public:
     void DeleteGumpsOwnedBy(CObj* object) override {
@@ -31,6 +39,12 @@ public:
         GumpWalk walk(CGumpManager::GetFrontGump());
         while (CGump* g = walk.Next())
             if (g->owner == object) delete g;
+    }
+    void ObjectGone(CObj* object) override {
+        if (object == nullptr || !CGumpManager::IsStarted()) return;
+        // A window the object never heard of (a sign, a server window) may still name it; the
+        // slot the object leaves is reused, so the name must not outlive it.
+        ForgetOwner(CGumpManager::GetFrontGump(), object);
     }
     void VendorStockChanged(CObj* stock, uint32_t serial) override {
         if (CGumpManager::IsStarted()) NotifyShopGumps(stock, serial);

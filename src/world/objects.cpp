@@ -387,6 +387,7 @@ CDynamicObj::~CDynamicObj() {
     }
     // The board windows let go of the object before it goes.
     GetWorldWindows().BoardObjectLeaving(this, true);
+    GetWorldWindows().ObjectGone(this);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     if (Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);

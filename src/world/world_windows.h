@@ -18,6 +18,8 @@ public:
     // Every top-level window that shows the object (its owner) is deleted: a mobile that turns
     // hidden takes its status bar, paperdoll and the like with it.
     virtual void DeleteGumpsOwnedBy(CObj* /*object*/) {}
+    // An object is going: windows that name it as their owner stop pointing at it.
+    virtual void ObjectGone(CObj* /*object*/) {}
     // An item left (or changed in) a vendor's stock container: the vendor's buy lists forget
     // or shorten the ware.
     virtual void VendorStockChanged(CObj* /*stock*/, uint32_t /*serial*/) {}

@@ -467,8 +467,11 @@ TEST_F(StatusWindows, ClosingTheItemWindowsKeepsThePlayersOwn) {
 
 // A sign message opens the sign window once per object (here the player, whom the fixture
 // makes); a second one for it opens nothing more.
-TEST_F(StatusWindows, ASignMessageOpensOneSignWindowPerObject) {
-    std::vector<uint8_t> msg = {0x8B, 0, 0, 0, 0, 0x10, 0x00, 0x00, 0x64};
+// A sign message for an object with art 0x64 and the texts "Inn" and "Rooms", as the receive path
+// hands it over.
+std::vector<uint8_t> SignMessage(uint32_t serial = 0x1000) {
+    std::vector<uint8_t> msg = {
+        0x8B, 0, 0, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial), 0x00, 0x64};
     for (const char* text : {"Inn", "Rooms"}) {
         const size_t n = std::strlen(text) + 1;
         msg.push_back(uint8_t(n >> 8));
@@ -476,16 +479,41 @@ TEST_F(StatusWindows, ASignMessageOpensOneSignWindowPerObject) {
         msg.insert(msg.end(), text, text + n);
     }
     const uint16_t length = uint16_t(msg.size());
-    std::memcpy(&msg[1], &length, 2);  // as the receive path hands it over
-    auto signs = [] {
-        size_t n = 0;
-        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) n += g->IsSignGump() ? 1 : 0;
-        return n;
-    };
+    std::memcpy(&msg[1], &length, 2);
+    return msg;
+}
+
+std::vector<CGump*> SignWindows() {
+    std::vector<CGump*> out;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsSignGump()) out.push_back(g);
+    return out;
+}
+
+TEST_F(StatusWindows, ASignMessageOpensOneSignWindowPerObject) {
+    const std::vector<uint8_t> msg = SignMessage();
     HandleSignGump(msg.data());
-    EXPECT_EQ(signs(), 1u);
+    EXPECT_EQ(SignWindows().size(), 1u);
     HandleSignGump(msg.data());
-    EXPECT_EQ(signs(), 1u) << "the object already shows its sign";
+    EXPECT_EQ(SignWindows().size(), 1u) << "the object already shows its sign";
+}
+
+// The object's slot is reused once it goes: a sign that still named it would reach into whatever
+// lives there next when it closes (the sanitizer build reports that).
+TEST_F(StatusWindows, ASignWindowLetsGoOfItsObjectWhenTheObjectGoes) {
+    CMobile* board = NewMobile(0x2345);
+    const std::vector<uint8_t> msg = SignMessage(0x2345);
+    HandleSignGump(msg.data());
+    const std::vector<CGump*> signs = SignWindows();
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0]->owner, board);
+
+    mobiles.clear();
+    delete board;
+    ASSERT_EQ(SignWindows().size(), 1u) << "the sign stays open";
+    EXPECT_EQ(signs[0]->owner, nullptr);
+    CGumpManager::CloseAllGumps();
+    EXPECT_TRUE(SignWindows().empty());
 }
 
 // The party sub-command of 0xBF as the handler receives it: action 1 lists the members, action
