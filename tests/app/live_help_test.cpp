@@ -226,8 +226,9 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
         EXPECT_TRUE(qxtest::Shows(look, words))
             << "the help window shows \"" << std::string(words.begin(), words.end()) << "\"";
     for (const std::string& fault : look.faults) ADD_FAILURE() << fault;
-    // Not checked here: that no world lies over the window. Its scroll bar's thumb reaches the
-    // frame one column off its pixel block, so the block cannot stand for what the window shows.
+    EXPECT_GT(look.ownPixels, 0u);
+    EXPECT_EQ(look.overdrawn, 0u) << "of " << look.ownPixels << " pixels of the help window, none is drawn over; at "
+                                  << look.overdrawnAt.left << "," << look.overdrawnAt.top;
 }
 
 // The menu bar's Help button, pressed where it is drawn, asks the shard for help (0x9B); the

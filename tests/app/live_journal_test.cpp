@@ -305,8 +305,9 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
     EXPECT_TRUE(qxtest::Shows(look, topWords))
         << "its first whole line is shown: " << std::string(topWords.begin(), topWords.end());
     for (const std::string& fault : look.faults) ADD_FAILURE() << fault;
-    // Not checked here: that no world lies over the window. Its scroll bar's thumb reaches the
-    // frame one column off its pixel block, so the block cannot stand for what the window shows.
+    EXPECT_GT(look.ownPixels, 0u);
+    EXPECT_EQ(look.overdrawn, 0u) << "of " << look.ownPixels << " pixels of the journal, none is drawn over; at "
+                                  << look.overdrawnAt.left << "," << look.overdrawnAt.top;
 }
 
 TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {

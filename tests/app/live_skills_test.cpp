@@ -333,8 +333,9 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
                                      std::string("New Group"), std::string("Show Real"), std::string("Show Caps")})
         EXPECT_TRUE(qxtest::Shows(look, u16(words))) << "the skill window shows \"" << words << "\"";
     for (const std::string& fault : look.faults) ADD_FAILURE() << fault;
-    // Not checked here: that no world lies over the window. Its scroll bar's thumb reaches the
-    // frame one column off its pixel block, so the block cannot stand for what the window shows.
+    EXPECT_GT(look.ownPixels, 0u);
+    EXPECT_EQ(look.overdrawn, 0u) << "of " << look.ownPixels << " pixels of the skill window, none is drawn over; at "
+                                  << look.overdrawnAt.left << "," << look.overdrawnAt.top;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "graphics/screen_rect.h"
 #include "gumps/gump.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_cast.h"
 #include "gumps/gump_manager.h"
 
 namespace qxtest {
@@ -33,7 +35,9 @@ struct OwnPicture {
 
     void Collect(CGump* g) {
         if (g == nullptr || !g->visible) return;
-        const ScreenRect r = RectOf(g);
+        ScreenRect r = RectOf(g);
+        // A scroll thumb draws its art one column right of where it stands.
+        if (GumpCast<CThumbGump>(g) != nullptr) r = ScreenRect{r.left + 1, r.top, r.right + 1, r.bottom};
         if (uint16_t* block = g->CurrentFrameBlock())
             blocks.push_back(
                 Block{PixelBlockPixels(block), ScreenRect{r.left, r.top, r.left + block[0], r.top + block[1]}});
