@@ -14,14 +14,16 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/session_view.h"
 
 class CDrawItem;
 class ClientAppPort;
 
 class CApp : public CAppCore {
 public:
-    // The session values only the application uses: the login road's choices, the facet it
-    // entered, the text-command target and the war mode asked of the server.
+    // The session values the application owns: the login road and its choices, the facet it
+    // entered, the text-command target, the war mode asked of the server and the fighting
+    // style. The floors below read (and change, where they must) what SessionView shows of them.
     struct Session {
         uint8_t started = 0;              // set by startup, cleared by shutdown
         uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
@@ -44,6 +46,17 @@ public:
         // -1 when none; else the state asked of the server. The war state itself is the
         // player mobile's war flag, set only from the server's answer.
         int32_t pendingWarMode = -1;
+        // Set by the server's war-mode message and the fighting style window; every war-mode
+        // request carries it.
+        FightingStyle fightingStyle;
+
+        // ---- the login road (the floors below see it through SessionView) ----
+        bool inWorld = false;          // from the login confirmation to the way out
+        bool loginConnection = false;  // a login connection record was created
+        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;      // the login screens are up (clear while in the world)
+        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
+        uint8_t nextLoginKey = 0;      // the key the next account login carries
     };
     static Session& session();
     // Set by startup and cleared by shutdown.
@@ -115,5 +128,7 @@ private:
 // Installs CApp's session operations as AppPort (start-up, and every test's start).
 void InstallClientAppPort();
 void UninstallClientAppPort();
+// Installs the view of CApp::Session the floors below read (SessionView).
+void InstallClientSessionView();
 // Installs the target cursor's look (the mouse's target cursor and plain pointer).
 void InstallClientTargetingHost();

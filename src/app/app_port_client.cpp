@@ -1,5 +1,5 @@
-// The application's answer to AppPort: CApp's session operations, which every caller reaches as
-// CAppCore's.
+// The application's answer to AppPort (CApp's session operations, which every caller reaches as
+// CAppCore's) and to SessionView (what the floors below see of CApp::Session).
 #include "app/app.h"
 
 class ClientAppPort final : public AppPort {
@@ -32,11 +32,38 @@ public:
     }
 };
 
+// What the floors below see of CApp::Session, and the few changes they make to it.
+class ClientSessionView final : public SessionView {
+public:
+    bool InWorld() const override { return CApp::session().inWorld; }
+    bool LoginConnection() const override { return CApp::session().loginConnection; }
+    bool QuitPending() const override { return CApp::session().quitPending; }
+    uint8_t NextLoginKey() const override { return CApp::session().nextLoginKey; }
+    FightingStyle Fighting() const override { return CApp::session().fightingStyle; }
+
+    void SetInWorld(bool inWorld) override { CApp::session().inWorld = inWorld; }
+    void DropLoginConnection(bool gameLoginToo) override {
+        CApp::session().loginConnection = false;
+        if (gameLoginToo) CApp::session().gameLoginSent = false;
+    }
+    void BackToLoginScreens() override {
+        CApp::Session& s = CApp::session();
+        s.loginScreens = true;
+        s.inWorld = false;
+        s.loginConnection = false;
+        s.gameLoginSent = false;
+    }
+    void SetNextLoginKey(uint8_t key) override { CApp::session().nextLoginKey = key; }
+    void SetFighting(const FightingStyle& style) override { CApp::session().fightingStyle = style; }
+};
+
 namespace {
 
 ClientAppPort g_appPort;
+ClientSessionView g_sessionView;
 
 }  // namespace
 
 void InstallClientAppPort() { AppPort::Install(g_appPort); }
 void UninstallClientAppPort() { AppPort::Uninstall(); }
+void InstallClientSessionView() { SessionView::Install(g_sessionView); }

@@ -1,5 +1,6 @@
 #include "net/app_hooks.h"
 
+#include "core/session_view.h"
 #include "world/frame_driver.h"
 #include "platform/clock.h"
 
@@ -45,9 +46,9 @@ uint16_t EmoteHue() { return CAppCore::state().emoteHue; }
 uint16_t SpeechFont() { return CAppCore::state().speechFont; }
 uint16_t EmoteFont() { return CAppCore::state().emoteFont; }
 uint32_t PlayerSerial() { return CAppCore::state().playerSerial; }
-bool InWorld() { return CAppCore::state().inWorld; }
-bool LoginConnection() { return CAppCore::state().loginConnection; }
-bool QuitPending() { return CAppCore::state().quitPending; }
+bool InWorld() { return CurrentSession().InWorld(); }
+bool LoginConnection() { return CurrentSession().LoginConnection(); }
+bool QuitPending() { return CurrentSession().QuitPending(); }
 }  // namespace NetSession
 NetAppHooks& AppHooks() { return g_hooks; }
 const NetAppHooks& DefaultAppHooks() { return kDefaults; }
