@@ -17,6 +17,7 @@
 #include "core/session_view.h"
 
 class CDrawItem;
+struct ShardConnection;
 class ClientAppPort;
 
 class CApp : public CAppCore {
@@ -86,6 +87,9 @@ public:
     static void ResetSession();
     static void OpenShard(const char* name, int32_t presetId);
     static int32_t ShowShardMenu(int32_t greyActive);
+    // Makes another shard's record the main connection (the wire asks, through its
+    // NetAppHooks, when the main connection goes and another shard's stays).
+    static void SwitchShard(ShardConnection* record);
 
     // ---- text-command targets and war mode (app_targeting.cpp) ----
     static void IssueTextCommand(uint8_t type, const char* text);
@@ -111,12 +115,9 @@ private:
     static void ConnectShard(const char* name);
     static void SelectShard(int32_t id);
     static void DisconnectShard();
-    static void SwitchShard(ShardConnection* record);
     static void SaveShardPlayerState();
     // The 30-byte block of the play and create requests; raises and saves the login counter.
     static void MakeClientInformation(uint8_t out[30], uint8_t profession);
-    // The record whose connection is the main connection, or null.
-    static ShardConnection* ActiveRecord();
     // The window title's text after the product name (empty: the product name alone).
     static void SetMainWindowTitle(const char* text);
 

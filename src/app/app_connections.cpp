@@ -108,12 +108,6 @@ void CApp::SetMainWindowTitle(const char* text) {
     qxp::SetWindowTitle(title.c_str());
 }
 
-ShardConnection* CApp::ActiveRecord() {
-    NetworkGlobals& net = Net();
-    if (!net.mainConnection) return nullptr;
-    return net.connections.FindByConnection(net.mainConnection);
-}
-
 void CApp::ChooseServer(int32_t backup) {
     QXReport::message("File:%s, Function:ChooseServer: begin.\n", __FILE__);
     State& s = state();
@@ -340,7 +334,7 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
     NetworkGlobals& net = Net();
     // Until the main connection has logged in, no shard can be chosen.
     const bool connecting = net.mainConnection == nullptr || net.mainConnection->loginConfirmed == 0;
-    const ShardConnection* active = ActiveRecord();
+    const ShardConnection* active = ActiveShardRecord();
     std::vector<ShardMenuEntry> entries;
     for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
         if (!r->connection) continue;
@@ -377,7 +371,7 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
 }
 
 void CApp::SaveShardPlayerState() {
-    ShardConnection* record = ActiveRecord();
+    ShardConnection* record = ActiveShardRecord();
     if (!record) return;
     if (const CPlayerMobile* player = CObjectManager::GetPlayer()) {
         record->savedX = static_cast<uint16_t>(player->x);

@@ -12,12 +12,10 @@ public:
     bool SaveMacros() override { return CApp::SaveMacros(); }
     void ClearWorld() override { CApp::ClearWorld(); }
     void ConnectGameServer(uint32_t address, uint16_t port) override { CApp::ConnectGameServer(address, port); }
-    void SwitchShard(ShardConnection* record) override { CApp::SwitchShard(record); }
     void ConnectShard(const char* name) override { CApp::ConnectShard(name); }
     void DisconnectShard() override { CApp::DisconnectShard(); }
     void SelectShard(int32_t id) override { CApp::SelectShard(id); }
     void SaveShardPlayerState() override { CApp::SaveShardPlayerState(); }
-    ShardConnection* ActiveRecord() override { return CApp::ActiveRecord(); }
     bool CreateLoginConnection() override { return CApp::CreateLoginConnection(); }
     void EndSession() override { CApp::EndSession(); }
     void EnterWorld(const char* characterName, const char* unused, int32_t slot) override {

@@ -19,8 +19,6 @@
 #include <vector>
 
 // One configured login server: a numeric address or a host name, and a port.
-struct ShardConnection;
-
 struct LoginServerEntry {
     std::string host;  // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
@@ -44,12 +42,10 @@ public:
     // ---- connections and entering the world (app_connections.cpp) ----
     virtual void ClearWorld() {}
     virtual void ConnectGameServer(uint32_t /*address*/, uint16_t /*port*/) {}
-    virtual void SwitchShard(ShardConnection* /*record*/) {}
     virtual void ConnectShard(const char* /*name*/) {}
     virtual void DisconnectShard() {}
     virtual void SelectShard(int32_t /*id*/) {}
     virtual void SaveShardPlayerState() {}
-    virtual ShardConnection* ActiveRecord() { return nullptr; }
     virtual bool CreateLoginConnection() { return false; }
     virtual void EndSession() {}
     virtual void EnterWorld(const char* /*characterName*/, const char* /*unused*/, int32_t /*slot*/) {}
@@ -150,12 +146,10 @@ public:
     static void ConnectShard(const char* name) { CurrentAppPort().ConnectShard(name); }
     static void SelectShard(int32_t id) { CurrentAppPort().SelectShard(id); }
     static void DisconnectShard() { CurrentAppPort().DisconnectShard(); }
-    static void SwitchShard(ShardConnection* record) { CurrentAppPort().SwitchShard(record); }
     static void SaveShardPlayerState() { CurrentAppPort().SaveShardPlayerState(); }
     static void MakeClientInformation(uint8_t out[30], uint8_t profession) {
         CurrentAppPort().MakeClientInformation(out, profession);
     }
-    static ShardConnection* ActiveRecord() { return CurrentAppPort().ActiveRecord(); }
     static void SetMainWindowTitle(const char* text) { CurrentAppPort().SetMainWindowTitle(text); }
     static void TargetByText(const char* name, int32_t kind, int32_t number) {
         CurrentAppPort().TargetByText(name, kind, number);

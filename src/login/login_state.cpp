@@ -421,7 +421,7 @@ void SelectServer(uint16_t id) {
     saveConfigDirective(DirectiveId::LastServerID, text);
     Config().lastServerID = id;
     NetworkGlobals& net = Net();
-    if (ShardConnection* record = net.current ? net.current : CAppCore::ActiveRecord()) record->shardName = name;
+    if (ShardConnection* record = net.current ? net.current : ActiveShardRecord()) record->shardName = name;
     PacketBuffer msg;
     BuildSelectServer(msg, id);
     SendPacket(msg);

@@ -13,6 +13,7 @@ void RedrawScreen() { GraphicManager::DrawFrame(); }
 
 bool NoWaitingBox() { return false; }
 void Nothing() {}
+void NoShardSwitch(ShardConnection*) {}
 void NoSystemMessage(uint16_t, uint16_t, const char16_t*) {}
 void NoTextOver(CObj*, const char*, uint16_t, uint16_t) {}
 // A party that was never joined: looting allowed, no invitation.
@@ -22,7 +23,7 @@ uint32_t NoPartyInviteLeader() { return 0; }
 const NetAppHooks kDefaults = {
     .connectGameServer = &CAppCore::ConnectGameServer,
     .clearWorld = &CAppCore::ClearWorld,
-    .switchShard = &CAppCore::SwitchShard,
+    .switchShard = &NoShardSwitch,
     .currentSeconds = &CurrentSeconds,
     .waitingBoxOpen = &NoWaitingBox,
     .openConnectionLostBox = &Nothing,

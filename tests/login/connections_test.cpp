@@ -141,7 +141,7 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     r->savedY = 200;
     r->savedZ = static_cast<uint16_t>(-3);
     r->facet = 2;
-    CAppCore::SwitchShard(r);
+    CApp::SwitchShard(r);
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
     EXPECT_EQ(CApp::session().currentFacet, 2);
