@@ -97,7 +97,7 @@ void CApp::startup() {
     ReadIGRRegistry();
 
     s.currentSlot = 0;
-    s.nextLoginKey = 0;
+    CApp::session().nextLoginKey = 0;
     readConfig(kMainConfigFile, 1);
     const std::string loginFile = Config().loginServerFile.empty() ? kDefaultLoginFile : Config().loginServerFile;
     readConfig(loginFile.c_str(), 0);

@@ -14,14 +14,17 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/session_view.h"
 
 class CDrawItem;
+struct ShardConnection;
 class ClientAppPort;
 
 class CApp : public CAppCore {
 public:
-    // The session values only the application uses: the login road's choices, the facet it
-    // entered, the text-command target and the war mode asked of the server.
+    // The session values the application owns: the login road and its choices, the facet it
+    // entered, the text-command target, the war mode asked of the server and the fighting
+    // style. The floors below read (and change, where they must) what SessionView shows of them.
     struct Session {
         uint8_t started = 0;              // set by startup, cleared by shutdown
         uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
@@ -44,6 +47,17 @@ public:
         // -1 when none; else the state asked of the server. The war state itself is the
         // player mobile's war flag, set only from the server's answer.
         int32_t pendingWarMode = -1;
+        // Set by the server's war-mode message and the fighting style window; every war-mode
+        // request carries it.
+        FightingStyle fightingStyle;
+
+        // ---- the login road (the floors below see it through SessionView) ----
+        bool inWorld = false;          // from the login confirmation to the way out
+        bool loginConnection = false;  // a login connection record was created
+        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;      // the login screens are up (clear while in the world)
+        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
+        uint8_t nextLoginKey = 0;      // the key the next account login carries
     };
     static Session& session();
     // Set by startup and cleared by shutdown.
@@ -73,6 +87,9 @@ public:
     static void ResetSession();
     static void OpenShard(const char* name, int32_t presetId);
     static int32_t ShowShardMenu(int32_t greyActive);
+    // Makes another shard's record the main connection (the wire asks, through its
+    // NetAppHooks, when the main connection goes and another shard's stays).
+    static void SwitchShard(ShardConnection* record);
 
     // ---- text-command targets and war mode (app_targeting.cpp) ----
     static void IssueTextCommand(uint8_t type, const char* text);
@@ -98,12 +115,9 @@ private:
     static void ConnectShard(const char* name);
     static void SelectShard(int32_t id);
     static void DisconnectShard();
-    static void SwitchShard(ShardConnection* record);
     static void SaveShardPlayerState();
     // The 30-byte block of the play and create requests; raises and saves the login counter.
     static void MakeClientInformation(uint8_t out[30], uint8_t profession);
-    // The record whose connection is the main connection, or null.
-    static ShardConnection* ActiveRecord();
     // The window title's text after the product name (empty: the product name alone).
     static void SetMainWindowTitle(const char* text);
 
@@ -115,5 +129,7 @@ private:
 // Installs CApp's session operations as AppPort (start-up, and every test's start).
 void InstallClientAppPort();
 void UninstallClientAppPort();
+// Installs the view of CApp::Session the floors below read (SessionView).
+void InstallClientSessionView();
 // Installs the target cursor's look (the mouse's target cursor and plain pointer).
 void InstallClientTargetingHost();

@@ -108,12 +108,6 @@ void CApp::SetMainWindowTitle(const char* text) {
     qxp::SetWindowTitle(title.c_str());
 }
 
-ShardConnection* CApp::ActiveRecord() {
-    NetworkGlobals& net = Net();
-    if (!net.mainConnection) return nullptr;
-    return net.connections.FindByConnection(net.mainConnection);
-}
-
 void CApp::ChooseServer(int32_t backup) {
     QXReport::message("File:%s, Function:ChooseServer: begin.\n", __FILE__);
     State& s = state();
@@ -138,7 +132,7 @@ void CApp::ChooseServer(int32_t backup) {
         QXReport::warning(
             "ChooseServer: no login server entry to choose; is there a login file with a LoginServer "
             "line?\n");
-        s.quitPending = true;
+        CApp::session().quitPending = true;
         CApp::session().chosenLoginAddress = 0;
         CApp::session().chosenLoginPort = 0;
         return;
@@ -153,7 +147,7 @@ bool CApp::CreateLoginConnection() {
     State& s = state();
     NetworkGlobals& net = Net();
     net.loginReplyPending = true;
-    s.loginConnection = true;
+    CApp::session().loginConnection = true;
     if (IsGameSocketOpen()) return true;
 
     // A main connection whose deletion is pending cannot carry the login: the poll frees it.
@@ -264,7 +258,7 @@ void CApp::ConnectGameServer(uint32_t address, uint16_t port) {
         if (!connected) {
             LoginScreens::DeleteWaitingBox();
             CloseConnection();
-            s.loginConnection = false;
+            CApp::session().loginConnection = false;
             net.loginReplyPending = false;
             LoginScreens::OpenMessageBox(
                 "The client could not attach to the game server. It must have been taken down, please wait a few "
@@ -276,7 +270,7 @@ void CApp::ConnectGameServer(uint32_t address, uint16_t port) {
     }
     SetGameServerFlag(1);
     SendPacket(login);
-    s.gameLoginSent = true;
+    CApp::session().gameLoginSent = true;
     SetGamePhase(1);
 }
 
@@ -317,7 +311,7 @@ void CApp::OpenShard(const char* name, int32_t presetId) {
                            sock->Connect(CApp::session().chosenLoginAddress, CApp::session().chosenLoginPort);
     sock->shardConnection = 1;
     // A failed connect leaves a closed connection, which the next poll reports and removes.
-    if (connected) SendAccountLoginOn(sock, s.accountName, s.accountPassword, s.nextLoginKey);
+    if (connected) SendAccountLoginOn(sock, s.accountName, s.accountPassword, CApp::session().nextLoginKey);
 }
 
 void CApp::ConnectShard(const char* name) { OpenShard(name, -1); }
@@ -340,7 +334,7 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
     NetworkGlobals& net = Net();
     // Until the main connection has logged in, no shard can be chosen.
     const bool connecting = net.mainConnection == nullptr || net.mainConnection->loginConfirmed == 0;
-    const ShardConnection* active = ActiveRecord();
+    const ShardConnection* active = ActiveShardRecord();
     std::vector<ShardMenuEntry> entries;
     for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
         if (!r->connection) continue;
@@ -377,7 +371,7 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
 }
 
 void CApp::SaveShardPlayerState() {
-    ShardConnection* record = ActiveRecord();
+    ShardConnection* record = ActiveShardRecord();
     if (!record) return;
     if (const CPlayerMobile* player = CObjectManager::GetPlayer()) {
         record->savedX = static_cast<uint16_t>(player->x);

@@ -96,7 +96,6 @@ void CApp::OnTextTarget(CDrawItem* picked) {
 }
 
 void CApp::SetWarMode(int32_t wanted) {
-    State& s = state();
     CPlayerMobile* player = CObjectManager::GetPlayer();
     if (player && player->IsDead()) {
         PacketBuffer death;
@@ -106,8 +105,9 @@ void CApp::SetWarMode(int32_t wanted) {
     if (wanted == -1) wanted = (player && player->warMode != 0) ? 0 : 1;
     CApp::session().pendingWarMode = wanted;
     PacketBuffer msg;
-    BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(s.fightingStyle.style),
-                 static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
+    const FightingStyle& style = session().fightingStyle;
+    BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(style.style),
+                 static_cast<uint8_t>(style.first), static_cast<uint8_t>(style.second));
     SendPacket(msg);
     FreeMarkedMobiles();
     // The item highlighted under the pointer is drawn plain again.

@@ -24,7 +24,7 @@ public:
             PresentBackBuffer();
     }
     // While the login screens are up the world is composed only once the player is in it.
-    bool WorldShown() override { return !LoginGumps::Installed() || CApp::state().inWorld; }
+    bool WorldShown() override { return !LoginGumps::Installed() || CApp::session().inWorld; }
     void CreateGumpDC() override { CGumpManager::CreateGumpDC(); }
 
     bool HaveGameConnection() override { return Net().mainConnection != nullptr; }

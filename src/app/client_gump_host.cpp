@@ -25,13 +25,13 @@ constexpr uint8_t kSkillsStatusRequest = 5;
 
 class ClientHost final : public GumpHost {
 public:
-    bool ApplicationClosing() override { return IsMainWindowClosing() || CApp::state().quitPending; }
+    bool ApplicationClosing() override { return IsMainWindowClosing() || CApp::session().quitPending; }
     bool MouseOption() override { return Options().mouseThread != 0; }
     uint16_t CombatHueColor() override { return static_cast<uint16_t>(Config().combatHueColor & 0x7fff); }
 
     CObj* HelpCandidateAt(int32_t x, int32_t y) override {
         // Outside the world there is no object to point at: the world is not searched.
-        if (!CApp::state().inWorld) return nullptr;
+        if (!CApp::session().inWorld) return nullptr;
         CDrawItem* item = PickObjectAtScreenPoint(x - GameAreaOffsetX(), y - GameAreaOffsetY(), PickLand::Ignore);
         if (item == nullptr || !item->IsObject()) return nullptr;
         if (!ValidateDrawItem(item, "MouseManager::UpdateHelpHovering")) return nullptr;

@@ -16,6 +16,7 @@
 #include "core/macros.h"
 #include "core/main_window_ops.h"
 #include "core/option_owners.h"
+#include "core/session_view.h"
 #include "core/settings_files.h"
 #include "core/speech_budget.h"
 #include "core/system_messages.h"
@@ -52,6 +53,7 @@
 // port                 declared in               implemented in                      installed by
 // -------------------  ------------------------  ----------------------------------  ------------------------------
 // AppPort              core/app.h                app/app_port_client.cpp (CApp)      InstallClientPorts
+// SessionView          core/session_view.h       app/app_port_client.cpp (CApp)      InstallClientPorts
 // TargetingHost        world/targeting.h         app/app_targeting.cpp               InstallClientPorts
 // SystemMessageSink    core/system_messages.h    gumps/text_manager (the journal)    InstallClientPorts
 // SpeechLineSenders    core/speech_budget.h      net/speech_senders.cpp              InstallClientPorts
@@ -109,6 +111,7 @@ struct PortRow {
 // clang-format off
 const PortRow kPorts[] = {
     {"AppPort", &InstallClientAppPort, &AppPort::Installed, &UninstallClientAppPort},
+    {"SessionView", &InstallClientSessionView, &SessionView::Installed, &SessionView::Uninstall},
     {"TargetingHost", &InstallClientTargetingHost, &TargetingHost::Installed, &TargetingHost::Uninstall},
     {"SystemMessageSink", [] { InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode}); },
      &SystemMessageSinkInstalled,

@@ -341,8 +341,7 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
     const MacroAction& action = macro.actions[static_cast<size_t>(index)];
     const int32_t code = action.code;
     if (code <= 0 || code >= kMacroActionNames) return true;
-    CApp::State& s = CApp::state();
-    if (MacroActionNeedsWorld(code) && !s.inWorld) return true;
+    if (MacroActionNeedsWorld(code) && !CApp::session().inWorld) return true;
     MacroPlayback& p = P();
     CPlayerMobile* player = Player();
     switch (code) {

@@ -165,7 +165,7 @@ bool RunPass(int& exitCode) {
         const uint32_t serial = CApp::state().playerSerial;
         if (player && serial != 0 && player->serial != serial) player->serial = serial;
     }
-    if (CServerConfigFiles::IsEnabled() && CApp::state().inWorld) CServerConfigFiles::CheckForChanges(0);
+    if (CServerConfigFiles::IsEnabled() && CApp::session().inWorld) CServerConfigFiles::CheckForChanges(0);
 
     qxp::Message msg;
     while (NextMessage(msg)) {
@@ -184,7 +184,7 @@ bool RunPass(int& exitCode) {
         LanguageTranslationServer::Packet::update();
     }
 
-    const bool inWorld = CApp::state().inWorld;
+    const bool inWorld = CApp::session().inWorld;
     if (inWorld && !g.wasInWorld) ReleaseStartupMemory();
     g.wasInWorld = inWorld;
 

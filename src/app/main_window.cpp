@@ -85,7 +85,7 @@ bool MouseTimerMayRest() {
 bool HoldTabForCombatOption() { return Options().holdTabForCombat != 0; }
 bool MouseThreadOption() { return Options().mouseThread != 0; }
 bool FullScreenOption() { return Options().fullScreen != 0; }
-bool PlayerInWorld() { return CApp::state().inWorld; }
+bool PlayerInWorld() { return CApp::session().inWorld; }
 
 bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
 

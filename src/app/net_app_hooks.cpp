@@ -1,5 +1,6 @@
 #include "app/net_app_hooks.h"
 
+#include "app/app.h"
 #include "chat/gm_chat_socket.h"
 #include "gumps/party.h"
 #include "gumps/text_manager.h"
@@ -36,6 +37,7 @@ uint32_t PartyInviteLeader() { return Party::Get().inviteLeader; }
 
 void InstallClientAppHooks() {
     NetAppHooks hooks = DefaultAppHooks();
+    hooks.switchShard = &CApp::SwitchShard;
     hooks.waitingBoxOpen = &LoginScreens::WaitingBoxOpen;
     hooks.openConnectionLostBox = &OpenConnectionLostBox;
     hooks.connectionLost = &LoginScreens::ConnectionLost;

@@ -576,7 +576,7 @@ void SetExiting() {
 
 // What WinMain releases itself when the quit message arrives, before the exit list runs.
 void ShutdownOnQuit() {
-    if (CApp::state().inWorld) CMultiCache::Save();
+    if (CApp::session().inWorld) CMultiCache::Save();
     StopLanguages();
     KillMouseTimer();
     CApp::DeletePlayerObject();

@@ -13,6 +13,7 @@
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/running_managers.h"
+#include "core/session_view.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/midi.h"
@@ -108,7 +109,7 @@ int StartMidi(const char* name) {
 }
 
 // The player in the world; false on the login screens.
-bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().player(player) && CAppCore::state().inWorld; }
+bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().player(player) && CurrentSession().InWorld(); }
 
 }  // namespace
 

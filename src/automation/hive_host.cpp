@@ -28,12 +28,13 @@ std::vector<qxp::SharedLibrary*>& Libraries() {
 // Load's own state (outside the class, which keeps the library's layout).
 bool gLoaded = false;
 std::string gLibraryPath;
+void* gLibrary = nullptr;
 
 void Report(const std::string& text) { qxp::DebugOutput(("automation: " + text + "\n").c_str()); }
 
 }  // namespace
 
-static_assert(std::is_standard_layout_v<CHiveHost>, "the library writes the host's first field");
+static_assert(std::is_standard_layout_v<CHiveHost>, "the library writes the holder's server through the host");
 
 CHiveHost& CHiveHost::Instance() {
     static CHiveHost host;
@@ -49,7 +50,7 @@ bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optiona
     gLoaded = true;
     InstallHiveEventServer();
     server = nullptr;
-    library = nullptr;
+    gLibrary = nullptr;
     gLibraryPath.clear();
 
     std::vector<std::string> candidates;
@@ -86,7 +87,7 @@ bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optiona
         return true;
     }
     Libraries().push_back(loaded);
-    library = loaded;
+    gLibrary = loaded;
 
     auto create = reinterpret_cast<HiveCreateInstanceFn>(loaded->symbol(kExportName));
     if (!create) {
@@ -112,8 +113,9 @@ void InstallHiveEventServer() {
 void CHiveHost::ResetForTests() {
     gLoaded = false;
     server = nullptr;
-    library = nullptr;
+    gLibrary = nullptr;
     gLibraryPath.clear();
 }
 
 const std::string& CHiveHost::LibraryPath() const { return gLibraryPath; }
+void* CHiveHost::Library() const { return gLibrary; }

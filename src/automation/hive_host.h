@@ -8,15 +8,15 @@
 // where an installed program keeps it (never the current folder, which anyone starting the
 // client can choose), unless the settings store's value
 // "HiveServerPath" names the library file by an absolute path; then only that file is tried.
-// The library writes its server into the host's first field, so the class keeps a standard
-// layout with `server` first.
+// The library writes its server into the host (a HiveServerHolder, core/hive_server.h), so the
+// class keeps a standard layout with the holder's `server` its only field.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "core/hive_server.h"
 
-class CHiveHost {
+class CHiveHost : public HiveServerHolder {
 public:
     static constexpr const char* kLibraryName = "hive_server.so";
     static constexpr const char* kExportName = "HIVE_CreateInstance";
@@ -36,9 +36,8 @@ public:
     void ResetForTests();
     // The path of the library loaded ("" when none).
     const std::string& LibraryPath() const;
-
-    IHiveServer* server = nullptr;  // first field: the library writes it
-    void* library = nullptr;        // the loaded library's handle (never unloaded)
+    // The loaded library's handle (never unloaded); null when none.
+    void* Library() const;
 
 private:
     CHiveHost() = default;

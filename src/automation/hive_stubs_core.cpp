@@ -46,7 +46,7 @@ void FillGlobalRows(HiveStub* rows) {
         HiveProperty<uint32_t>(b, [] { return HiveHandleOf(static_cast<CObj*>(CObjectManager::GetPlayer())); });
     };
     rows[1] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return Net().unencryptedAddress; }); };
-    rows[2] = [](CXDRBuffer* b) { HiveProperty<int32_t>(b, [] { return Truth(CApp::state().inWorld); }); };
+    rows[2] = [](CXDRBuffer* b) { HiveProperty<int32_t>(b, [] { return Truth(CApp::session().inWorld); }); };
     rows[3] = [](CXDRBuffer* b) {
         HiveProperty<int32_t>(b, [] { return static_cast<int32_t>(qxp::ClientSize().width); });
     };

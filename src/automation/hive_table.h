@@ -1,20 +1,12 @@
-// The operation table handed to the automation server: 156 entries, each a fixed 16-byte key
-// and the stub that serves it, in a fixed order, ended by an entry of two nulls. The families
-// fill their rows by entry number; a row nobody fills answers every request with a refusal.
+// The operation table handed to the automation server: 156 entries (HiveStubEntry,
+// core/hive_server.h), each a fixed 16-byte key and the stub that serves it, in a fixed order,
+// ended by an entry of two nulls. The families fill their rows by entry number; a row nobody
+// fills answers every request with a refusal.
 #pragma once
 #include <cstdint>
 
-class CXDRBuffer;
+#include "core/hive_server.h"
 
-struct HiveOperationKey {
-    uint8_t id[16];
-    uint32_t zero;
-};
-using HiveStub = void (*)(CXDRBuffer* request);
-struct HiveStubEntry {
-    const HiveOperationKey* key;
-    HiveStub stub;
-};
 constexpr int32_t kHiveEntryCount = 156;
 
 // The table: kHiveEntryCount entries then {nullptr, nullptr}. Built on first use.

@@ -11,6 +11,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/config.h"
+#include "core/session_view.h"
 #include "core/translation_server.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -429,7 +430,7 @@ ChatGump::~ChatGump() {
     menus[0] = menus[1] = nullptr;  // children: they go with the window
     conferences.clear();
     commands.clear();
-    if (CAppCore::state().inWorld && HasGameConnection()) ChatSendCommand(u'X', u"");
+    if (CurrentSession().InWorld() && HasGameConnection()) ChatSendCommand(u'X', u"");
 }
 
 ChatGump* ChatGump::Instance() { return CGump::IsAlive(g_chatGump) ? g_chatGump : nullptr; }
@@ -850,7 +851,7 @@ void ChatDialog::Close(bool isAnswered) {
             widget->DialogAnswered(this, first, second);
         else
             widget->DialogCancelled(this);
-    } else if (dialogOwner == nullptr && answered && !CAppCore::state().quitPending && HasGameConnection()) {
+    } else if (dialogOwner == nullptr && answered && !CurrentSession().QuitPending() && HasGameConnection()) {
         ChatSendOpen(first);
     }
     delete this;

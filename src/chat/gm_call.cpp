@@ -234,7 +234,7 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
     }
     g_call.call = call;
     g_call.haveCall = true;
-    const ShardConnection* active = CAppCore::ActiveRecord();
+    const ShardConnection* active = ActiveShardRecord();
     const std::string current = active != nullptr ? active->shardName : CAppCore::state().shardName;
     if (call.onThisServer == 0 && !EqualsIgnoringCase(call.serverName, current)) {
         CAppCore::SaveShardPlayerState();

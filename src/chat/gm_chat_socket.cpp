@@ -8,6 +8,7 @@
 #include "chat/message_store.h"
 #include "chat/messenger_gump.h"
 #include "chat/messenger_windows.h"
+#include "core/session_view.h"
 #include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
@@ -100,7 +101,7 @@ void SayUnreachable() {
 }
 
 void ShowWaitingLine() {
-    if (!g_module.unreachableWaiting || !CAppCore::state().inWorld) return;
+    if (!g_module.unreachableWaiting || !CurrentSession().InWorld()) return;
     g_module.unreachableWaiting = false;
     TextManager::SystemMessage(0, 3, kMessengerUnreachableText);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/session_view.h"
 #include "gumps/party.h"
 #include "gumps/text_manager.h"
 #include "core/app.h"
@@ -38,7 +39,7 @@ constexpr uint16_t kGhostBody = 987;
 constexpr uint16_t kPartyHue = 1153;
 constexpr uint16_t kClientCommandHue = 995;
 
-bool InWorld() { return CAppCore::state().inWorld; }
+bool InWorld() { return CurrentSession().InWorld(); }
 
 bool PlayerIsGhostBody() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();

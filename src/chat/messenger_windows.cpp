@@ -9,6 +9,7 @@
 #include "chat/message_store.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/session_view.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/html_box.h"
@@ -174,7 +175,7 @@ CMessengerMainGump::CMessengerMainGump(int32_t px, int32_t py, int32_t w, int32_
 
 CMessengerMainGump::~CMessengerMainGump() {
     if (g_slots.main == this) g_slots.main = nullptr;
-    if (CAppCore::state().inWorld) GMChatSendLine(kGMChatEcho, u"leaving");
+    if (CurrentSession().InWorld()) GMChatSendLine(kGMChatEcho, u"leaving");
 }
 
 CMessengerMainGump* CMessengerMainGump::Instance() { return Open(g_slots.main); }

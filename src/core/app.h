@@ -11,27 +11,18 @@
 //   option_tables.cpp  the stored passwords
 // The session operations of CApp (connecting, entering the world, the macros file, war mode) are
 // spelled CAppCore::X by every caller and reach the application through AppPort, which it
-// installs at start-up. The target cursor is world/targeting.h's.
+// installs at start-up. The target cursor is world/targeting.h's; the login road and the fighting
+// style are the application's, which the floors below see through core/session_view.h.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // One configured login server: a numeric address or a host name, and a port.
-struct ShardConnection;
-
 struct LoginServerEntry {
     std::string host;  // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
     bool numeric = false;
-};
-
-// The client's fighting style: the style (1 the one with the two values; the server's byte is
-// kept as it comes, 4 until it sends one) and two values 0..100.
-struct FightingStyle {
-    int32_t style = 4;
-    int32_t first = 0;
-    int32_t second = 0;
 };
 
 // What the floors below the application call of it: the session operations of CApp
@@ -51,12 +42,10 @@ public:
     // ---- connections and entering the world (app_connections.cpp) ----
     virtual void ClearWorld() {}
     virtual void ConnectGameServer(uint32_t /*address*/, uint16_t /*port*/) {}
-    virtual void SwitchShard(ShardConnection* /*record*/) {}
     virtual void ConnectShard(const char* /*name*/) {}
     virtual void DisconnectShard() {}
     virtual void SelectShard(int32_t /*id*/) {}
     virtual void SaveShardPlayerState() {}
-    virtual ShardConnection* ActiveRecord() { return nullptr; }
     virtual bool CreateLoginConnection() { return false; }
     virtual void EndSession() {}
     virtual void EnterWorld(const char* /*characterName*/, const char* /*unused*/, int32_t /*slot*/) {}
@@ -85,7 +74,6 @@ public:
         char accountPassword[kNameField] = {};  // plain in memory, scrambled in the file
         std::string password;
         char filterPassword[40] = {};
-        uint8_t nextLoginKey = 0;
         std::string shardName;
         char characterName[kNameField] = {};
         int32_t currentSlot = 0;
@@ -95,25 +83,12 @@ public:
         uint16_t slotSpeechHues[kCharacterSlots] = {};
         uint16_t slotEmoteHues[kCharacterSlots] = {};
         uint32_t playerSerial = 0;  // the player object (CObjectManager::GetPlayer) follows it
-        bool inWorld = false;       // set by the login flow when the player enters
         std::vector<LoginServerEntry> loginServers;
         std::vector<LoginServerEntry> backupLoginServers;
         int32_t loginServerIndex = -1;
         char cdRomDataPath[kPathField] = {};
         int32_t hdUsage = 1;
         int32_t cacheSize = 0;
-
-        // ---- the login road as the floors below read it (app_connections.cpp writes it; the
-        // application's own part is CApp::Session, app/app.h) ----
-        bool loginConnection = false;  // a login connection record was created
-        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
-        bool loginScreens = true;      // the login screens are up (clear while in the world)
-        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
-
-        // ---- war mode ----
-        // Set by the server's war-mode message and the fighting style window; every war-mode
-        // request carries it.
-        FightingStyle fightingStyle;
     };
     static State& state();
     // Back to the defaults of a fresh process (start-up step 2, and tests).
@@ -171,12 +146,10 @@ public:
     static void ConnectShard(const char* name) { CurrentAppPort().ConnectShard(name); }
     static void SelectShard(int32_t id) { CurrentAppPort().SelectShard(id); }
     static void DisconnectShard() { CurrentAppPort().DisconnectShard(); }
-    static void SwitchShard(ShardConnection* record) { CurrentAppPort().SwitchShard(record); }
     static void SaveShardPlayerState() { CurrentAppPort().SaveShardPlayerState(); }
     static void MakeClientInformation(uint8_t out[30], uint8_t profession) {
         CurrentAppPort().MakeClientInformation(out, profession);
     }
-    static ShardConnection* ActiveRecord() { return CurrentAppPort().ActiveRecord(); }
     static void SetMainWindowTitle(const char* text) { CurrentAppPort().SetMainWindowTitle(text); }
     static void TargetByText(const char* name, int32_t kind, int32_t number) {
         CurrentAppPort().TargetByText(name, kind, number);

@@ -12,6 +12,7 @@
 #include "core/file_manager.h"
 #include "core/option_owners.h"
 #include "core/option_tables.h"
+#include "core/session_view.h"
 #include "core/translation_server.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
@@ -576,7 +577,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     case D::AcctID: CopyField(s.accountName, value); break;
     case D::AcctLastName: s.accountLastName = value; break;
-    case D::NextLoginKey: s.nextLoginKey = static_cast<uint8_t>(num & 0xff); break;
+    case D::NextLoginKey: CurrentSession().SetNextLoginKey(static_cast<uint8_t>(num & 0xff)); break;
     case D::DefaultChar:
         if (num >= 0 && num < CAppCore::kCharacterSlots) s.currentSlot = num;
         break;

@@ -15,9 +15,6 @@
 #include "core/hive_handles.h"
 #include "core/hive_server.h"
 
-class CGump;
-class CObj;
-
 namespace HiveEvents {
 
 // Where the server that events are posted to comes from; asked at every posting, so a server
@@ -30,14 +27,12 @@ bool ServerSourceInstalled();
 // The server to post to. Never null.
 IHiveServer* Server();
 
-// An object's handle as an event's 'i' value (0 for null).
+// An object's handle as an event's 'i' value (0 for null). A window's is GumpValue
+// (gumps/gump_event_value.h), a world object's ObjectValue (world/object_handles.h): each is
+// named by its base class's address, which only its own floor knows.
 inline int32_t Value(const void* object, HiveHandleKind kind) {
     return static_cast<int32_t>(HiveHandles::Of(object, kind));
 }
-// Gumps and world objects are named by their base address, whatever class the poster holds,
-// so the handle is the one the operation stubs resolve.
-inline int32_t GumpValue(const CGump* gump) { return Value(gump, HiveHandleKind::Gump); }
-inline int32_t ObjectValue(const CObj* object) { return Value(object, HiveHandleKind::Object); }
 
 // The entries as one text, one line each, joined by "\n"; an entry's own CR, LF and zero
 // bytes are dropped, so the text always holds exactly as many lines as there are entries and

@@ -6,9 +6,21 @@
 #include <cstdint>
 #include <vector>
 
-struct CEncodedValue;  // src/net/property_messages.h
-struct HiveStubEntry;  // src/automation/hive_table.h
-class CHiveHost;
+#include "core/encoded_value.h"
+
+class CXDRBuffer;
+
+// One row of the operation table the client hands the server: a fixed 16-byte key and the stub
+// that serves the requests naming it (automation/hive_table.h fills the table).
+struct HiveOperationKey {
+    uint8_t id[16];
+    uint32_t zero;
+};
+using HiveStub = void (*)(CXDRBuffer* request);
+struct HiveStubEntry {
+    const HiveOperationKey* key;
+    HiveStub stub;
+};
 
 class IHiveServer {
 public:
@@ -45,8 +57,14 @@ private:
     std::atomic<uint32_t> references_{1};
 };
 
-// The library's export "HIVE_CreateInstance": stores its server in the host's first field and
-// returns non-zero on success.
+// What the library's create function is handed: where it stores the server it made. The
+// automation host (automation/hive_host.h) is one, with nothing before the server.
+struct HiveServerHolder {
+    IHiveServer* server = nullptr;  // the library writes it
+};
+
+// The library's export "HIVE_CreateInstance": stores its server in the holder and returns
+// non-zero on success.
 extern "C" {
-using HiveCreateInstanceFn = uint8_t (*)(CHiveHost* host);
+using HiveCreateInstanceFn = uint8_t (*)(HiveServerHolder* host);
 }

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/qx_report.h"
+#include "core/session_view.h"
 #include "core/settings_io.h"
 #include "core/system_messages.h"
 #include "platform/clock.h"
@@ -104,7 +105,7 @@ uint32_t CServerConfigFiles::Checksum(const uint8_t* data, size_t size) {
 }
 
 void CServerConfigFiles::CheckForChanges(int32_t force) {
-    if (!CAppCore::state().inWorld) return;
+    if (!CurrentSession().InWorld()) return;
     const uint32_t now = qxp::TickCount();
     if (!g.checkDue && !force) {
         if (qxp::TickElapsed(now, g.lastCheck) > kCheckInterval) g.checkDue = 1;

@@ -19,6 +19,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
+#include "gumps/gump_event_value.h"
 #include "windows/desktop_layout.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"

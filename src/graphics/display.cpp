@@ -10,6 +10,7 @@
 #include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/session_view.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
@@ -97,9 +98,9 @@ void SetGameAreaOffset(int32_t x, int32_t y) { TheBackBuffer().SetGameAreaOrigin
 int32_t GameAreaOffsetX() { return TheBackBuffer().GameAreaX(); }
 int32_t GameAreaOffsetY() { return TheBackBuffer().GameAreaY(); }
 
-// The session's in-world flag: one flag for the whole program.
-bool InWorld() { return CAppCore::state().inWorld; }
-void SetInWorld(bool inWorld) { CAppCore::state().inWorld = inWorld; }
+// The session's in-world flag, which the application keeps: one flag for the whole program.
+bool InWorld() { return CurrentSession().InWorld(); }
+void SetInWorld(bool inWorld) { CurrentSession().SetInWorld(inWorld); }
 
 void SetBackBufferSize(int32_t width, int32_t height) {
     State().requestedWidth = width;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hive_events.h"
+#include "gumps/gump_event_value.h"
 #include "gumps/text_manager.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
@@ -23,6 +24,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/speech_translation.h"
 #include "platform/clock.h"
+#include "world/object_handles.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"

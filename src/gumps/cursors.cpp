@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/session_view.h"
 #include "graphics/back_buffer.h"
 #include "graphics/pixel_format.h"
 #include "graphics/cursor_art.h"
@@ -113,7 +114,7 @@ void MouseManager::SetCursor(int32_t id) {
         QXReport::warning("MouseManager::SetCursor: cursor id %d out of range, ignored\n", id);
         return;
     }
-    if (!CAppCore::state().inWorld) id = kPlainPointer;
+    if (!CurrentSession().InWorld()) id = kPlainPointer;
     if (id == kBusyCursor && S().busyCount == 0) S().busyCount = 1;
     const int32_t requested = S().busyCount > 0 ? kBusyCursor : id;
     if (mousestate::RequestedCursor().exchange(requested) != requested) mousestate::CursorChanged().exchange(1);

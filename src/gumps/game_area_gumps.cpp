@@ -5,6 +5,7 @@
 
 #include "core/app.h"
 #include "core/qx_report.h"
+#include "core/session_view.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/hue_manager.h"
@@ -243,7 +244,7 @@ void CPointerGump::Update() {
 }
 
 void CPointerGump::Draw(const ScreenRect& clip) {
-    if (!visible || !CAppCore::state().inWorld) return;
+    if (!visible || !CurrentSession().InWorld()) return;
     CGump::Draw(clip);
 }
 

@@ -8,6 +8,7 @@
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "graphics/unicode_font.h"
+#include "gumps/gump_event_value.h"
 #include "gumps/gump_manager.h"
 #include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"

@@ -1,3 +1,4 @@
+#include "core/session_view.h"
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
 #include "world/object_manager.h"
@@ -299,7 +300,7 @@ void CGumpManager::KillFocus() {
     if (former == nullptr) return;
     g_state.focus = nullptr;
     if (!FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
-    if (CAppCore::state().inWorld) GetGumpHost().RedrawInputLine();
+    if (CurrentSession().InWorld()) GetGumpHost().RedrawInputLine();
 }
 
 CGump* CGumpManager::GetFocusGump() { return g_state.focus; }

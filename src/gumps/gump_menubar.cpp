@@ -6,6 +6,7 @@
 #include "core/app.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
+#include "core/session_view.h"
 #include "graphics/unicode_font.h"
 #include "gumps/context_help.h"
 #include "gumps/gump_buttons.h"
@@ -74,7 +75,7 @@ CMenuBarGump::CMenuBarGump() {
     width = kBarWidth;
     height = kBarHeight;
     stride = width;
-    visible = CAppCore::state().inWorld;
+    visible = CurrentSession().InWorld();
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(kBarWidth, kBarHeight, "dumb frame0");
     frames[1] = AllocPixelBlock(kStubWidth, kBarHeight, "dumb frame1");
@@ -109,7 +110,7 @@ CMenuBarGump::~CMenuBarGump() {
 }
 
 void CMenuBarGump::Draw(const ScreenRect& clip) {
-    if (!CAppCore::state().inWorld) {
+    if (!CurrentSession().InWorld()) {
         visible = false;
         return;
     }

@@ -1,4 +1,5 @@
 #include "gumps/gump_simple.h"
+#include "core/session_view.h"
 #include "gumps/unicode_input.h"
 
 #include <algorithm>
@@ -60,16 +61,6 @@ bool FrameZeroRect(CGump* g, ScreenRect& r) {
     g->GumpToScreenCoords(sx, sy);
     r = ScreenRect{sx, sy, sx + PixelBlockWidth(block), sy + PixelBlockHeight(block)};
     return true;
-}
-
-// Runs `fn` with the in-world flag held set, so the cursor call shows the busy cursor.
-template <typename Fn>
-void WithInWorld(Fn&& fn) {
-    bool& inWorld = CAppCore::state().inWorld;
-    const bool was = inWorld;
-    inWorld = true;
-    fn();
-    inWorld = was;
 }
 
 }  // namespace
@@ -219,7 +210,7 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     const int32_t baseHeight = height;
     if (needed > height) height = std::min(needed, std::max(baseHeight, WindowHeight()));
     stride = width;
-    if (CAppCore::state().inWorld) {
+    if (CurrentSession().InWorld()) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
         y = GraphicManager::GetScreenCenterY() - height / 2;
     } else {
@@ -246,7 +237,8 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
         if (large) {
             busy = true;
             MouseManager::BeginBusy();
-            WithInWorld([] { MouseManager::SetCursor(MouseManager::kPlainPointer); });
+            // The busy count decides the shape: the busy cursor while it stands, in the world or not.
+            MouseManager::SetCursor(MouseManager::kPlainPointer);
         }
         b = new CButtonGump((width - bw) / 2, height - 2 * bh, nullptr, kPushButton, 0, &CloseWaitingGump, 1150, 1152,
                             false);
@@ -265,7 +257,7 @@ CWaitingGump::~CWaitingGump() {
     boxes.erase(std::remove(boxes.begin(), boxes.end(), this), boxes.end());
     if (busy) {
         MouseManager::EndBusy();
-        WithInWorld([] { MouseManager::SetCursor(MouseManager::kPlainPointer); });
+        MouseManager::SetCursor(MouseManager::kPlainPointer);
     }
     if (CGumpManager::GetModalGump() == this) CGumpManager::SetModalGump(nullptr);
     CGump* previous = previousFocus;

@@ -7,6 +7,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "graphics/text_align.h"
+#include "gumps/gump_event_value.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 

@@ -20,6 +20,7 @@
 #include "graphics/text_align.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_event_value.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"

@@ -1,5 +1,6 @@
 #include "login/login_state.h"
 #include "chat/gm_chat_socket.h"
+#include "core/session_view.h"
 #include "login/creation_gumps.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ void CopyField(char (&field)[N], const std::string& value) {
 // poll does not report the closed connection as a lost one.
 void LoginScreens::DropLoginConnection() {
     NetworkGlobals& net = Net();
-    if (CAppCore::state().inWorld) {
+    if (CurrentSession().InWorld()) {
         // In the world the main connection is the session itself, not a login connection: a
         // login server's answer that would drop it ends the session, never silently.
         QXReport::message("LoginScreens::DropLoginConnection: a login-phase answer in the world ends the session.\n");
@@ -73,10 +74,8 @@ void LoginScreens::DropLoginConnection() {
 namespace {
 
 void BackToFreshMenu() {
-    CAppCore::State& s = CAppCore::state();
     LoginScreens::CreateMainMenu();
-    s.loginConnection = false;
-    s.gameLoginSent = false;
+    CurrentSession().DropLoginConnection(true);
     LoginScreens::DropLoginConnection();
     CAppCore::SetMainWindowTitle("");
 }
@@ -187,7 +186,7 @@ void CreateMainMenu() {
         s.accountPassword[0] = 0;
         s.password.clear();
     }
-    s.inWorld = false;
+    CurrentSession().SetInWorld(false);
     // The screen itself (640 x 480, full screen entered again, the drawing context and the
     // window's place) is put back by the main menu window as it opens; the road only keeps the
     // window from being resized meanwhile.
@@ -334,13 +333,13 @@ void ConnectToLoginServer() {
         if (!CAppCore::CreateLoginConnection()) {
             DeleteWaitingBox();
             Net().loginReplyPending = false;
-            s.loginConnection = false;
+            CurrentSession().DropLoginConnection(false);
             OpenMessageBox("Couldn't connect to Tessaly.  Please try again in a few moments.", BoxOwner::AcctLogin);
             return;
         }
         DeleteWaitingBox();
     }
-    CAppCore::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+    CAppCore::VerifyAccount(s.accountName, s.accountPassword, CurrentSession().NextLoginKey());
     // A game-room machine is shared: it keeps neither the account name nor the password.
     const bool sharedMachine = IsIGREnabled();
     if (!sharedMachine) saveConfigDirective(DirectiveId::AcctID, s.accountName);
@@ -382,15 +381,11 @@ void LeaveCharacterList() {
 }
 
 void LeaveForIntro() {
-    CAppCore::State& s = CAppCore::state();
     PacketBuffer notice;
     BuildDisconnectNotice(notice);
     SendPacket(notice);
     CloseConnection();
-    s.loginScreens = true;
-    s.inWorld = false;
-    s.loginConnection = false;
-    s.gameLoginSent = false;
+    CurrentSession().BackToLoginScreens();
     EnsureGameConnection();
 }
 
@@ -406,7 +401,7 @@ void ReconnectToLoginServer() {
         return;
     }
     DeleteWaitingBox();
-    CAppCore::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+    CAppCore::VerifyAccount(s.accountName, s.accountPassword, CurrentSession().NextLoginKey());
 }
 
 void SelectServer(uint16_t id) {
@@ -426,7 +421,7 @@ void SelectServer(uint16_t id) {
     saveConfigDirective(DirectiveId::LastServerID, text);
     Config().lastServerID = id;
     NetworkGlobals& net = Net();
-    if (ShardConnection* record = net.current ? net.current : CAppCore::ActiveRecord()) record->shardName = name;
+    if (ShardConnection* record = net.current ? net.current : ActiveShardRecord()) record->shardName = name;
     PacketBuffer msg;
     BuildSelectServer(msg, id);
     SendPacket(msg);
@@ -466,10 +461,10 @@ void DisconnectAll() {
     // the character's names still give its folder: the multi cache is written then, once
     // (not on the first pass that only waits for the settings upload).
     const bool waitsForSettings =
-        CServerConfigFiles::IsEnabled() && s.inWorld && IsConnected() && !g_login.logoutPending;
-    if (s.inWorld && !waitsForSettings) CMultiCache::Save();
+        CServerConfigFiles::IsEnabled() && CurrentSession().InWorld() && IsConnected() && !g_login.logoutPending;
+    if (CurrentSession().InWorld() && !waitsForSettings) CMultiCache::Save();
     if (CServerConfigFiles::IsEnabled()) {
-        if (s.inWorld && IsConnected()) {
+        if (CurrentSession().InWorld() && IsConnected()) {
             if (!g_login.logoutPending) {
                 CServerConfigFiles::CheckForChanges(1);
                 g_login.logoutPending = true;
@@ -512,10 +507,7 @@ void DisconnectAll() {
     }
 
     EnsureGameConnection();
-    s.inWorld = false;
-    s.loginConnection = false;
-    s.loginScreens = true;
-    s.gameLoginSent = false;
+    CurrentSession().BackToLoginScreens();
     net.loginReplyPending = false;
     // The next character's first status message must not be reported as a change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
@@ -552,7 +544,7 @@ void QuitWithSettingsUpload(void* requester) {
     CAppCore::State& s = CAppCore::state();
     StopAllIGRSessions();
     if (CServerConfigFiles::IsEnabled()) {
-        if (s.inWorld && IsConnected()) {
+        if (CurrentSession().InWorld() && IsConnected()) {
             if (!g_login.logoutPending) {
                 DesktopLayout::SaveDesktop();
                 CServerConfigFiles::CheckForChanges(1);
@@ -567,7 +559,7 @@ void QuitWithSettingsUpload(void* requester) {
             }
             g_login.logoutPending = false;
             CServerConfigFiles::SetEnabled(0);
-            s.inWorld = false;
+            CurrentSession().SetInWorld(false);
         }
         s.accountName[0] = 0;
     } else {

@@ -1,5 +1,6 @@
 #include "net/app_hooks.h"
 
+#include "core/session_view.h"
 #include "world/frame_driver.h"
 #include "platform/clock.h"
 
@@ -12,6 +13,7 @@ void RedrawScreen() { GraphicManager::DrawFrame(); }
 
 bool NoWaitingBox() { return false; }
 void Nothing() {}
+void NoShardSwitch(ShardConnection*) {}
 void NoSystemMessage(uint16_t, uint16_t, const char16_t*) {}
 void NoTextOver(CObj*, const char*, uint16_t, uint16_t) {}
 // A party that was never joined: looting allowed, no invitation.
@@ -21,7 +23,7 @@ uint32_t NoPartyInviteLeader() { return 0; }
 const NetAppHooks kDefaults = {
     .connectGameServer = &CAppCore::ConnectGameServer,
     .clearWorld = &CAppCore::ClearWorld,
-    .switchShard = &CAppCore::SwitchShard,
+    .switchShard = &NoShardSwitch,
     .currentSeconds = &CurrentSeconds,
     .waitingBoxOpen = &NoWaitingBox,
     .openConnectionLostBox = &Nothing,
@@ -45,9 +47,9 @@ uint16_t EmoteHue() { return CAppCore::state().emoteHue; }
 uint16_t SpeechFont() { return CAppCore::state().speechFont; }
 uint16_t EmoteFont() { return CAppCore::state().emoteFont; }
 uint32_t PlayerSerial() { return CAppCore::state().playerSerial; }
-bool InWorld() { return CAppCore::state().inWorld; }
-bool LoginConnection() { return CAppCore::state().loginConnection; }
-bool QuitPending() { return CAppCore::state().quitPending; }
+bool InWorld() { return CurrentSession().InWorld(); }
+bool LoginConnection() { return CurrentSession().LoginConnection(); }
+bool QuitPending() { return CurrentSession().QuitPending(); }
 }  // namespace NetSession
 NetAppHooks& AppHooks() { return g_hooks; }
 const NetAppHooks& DefaultAppHooks() { return kDefaults; }

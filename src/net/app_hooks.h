@@ -34,8 +34,8 @@ struct NetAppHooks {
     void (*connectGameServer)(uint32_t address, uint16_t port);
     // Empties the world. Default: CAppCore::ClearWorld, through AppPort.
     void (*clearWorld)();
-    // Makes another shard's record the main connection. Default: CAppCore::SwitchShard,
-    // through AppPort.
+    // Makes another shard's record the main connection. Default: nothing (the application
+    // installs CApp::SwitchShard).
     void (*switchShard)(ShardConnection* record);
     // `GetCurrentSeconds`: the frame's seconds clock.
     uint64_t (*currentSeconds)();

@@ -12,6 +12,12 @@ NetworkGlobals* g_net = new NetworkGlobals;  // never freed: sockets may be clos
 
 NetworkGlobals& Net() { return *g_net; }
 
+ShardConnection* ActiveShardRecord() {
+    NetworkGlobals& net = Net();
+    if (!net.mainConnection) return nullptr;
+    return net.connections.FindByConnection(net.mainConnection);
+}
+
 void CreateGameConnection() { Net().mainConnection = new CGameSock; }
 
 void EnsureGameConnection() {

@@ -28,6 +28,9 @@ struct NetworkGlobals {
 };
 NetworkGlobals& Net();
 
+// The record whose connection is the main connection, or null.
+ShardConnection* ActiveShardRecord();
+
 void CreateGameConnection();
 void EnsureGameConnection();
 bool IsConnected();

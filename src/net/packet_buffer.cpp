@@ -2,31 +2,7 @@
 
 #include <algorithm>
 
-void PacketBuffer::begin(uint8_t id) {
-    bytes_.clear();
-    overflow_ = false;
-    bytes_.push_back(id);
-    if (IsVariableLengthId(id)) {
-        bytes_.resize(3);
-        WriteHostWord(bytes_.data() + 1, 3);
-    }
-}
-
-void PacketBuffer::append(const void* src, size_t n) {
-    if (bytes_.empty() || overflow_) {
-        overflow_ = true;  // written before PacketBegin, or already too long
-        return;
-    }
-    if (n > kMaxMessageLength - bytes_.size()) {
-        overflow_ = true;
-        return;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(src);
-    bytes_.insert(bytes_.end(), p, p + n);
-    if (IsVariableLengthId(bytes_[0])) WriteHostWord(bytes_.data() + 1, static_cast<uint16_t>(bytes_.size()));
-}
-
-void PacketBegin(PacketBuffer& msg, uint8_t id) { msg.begin(id); }
+void PacketBegin(PacketBuffer& msg, uint8_t id) { msg.begin(id, IsVariableLengthId(id)); }
 
 void PacketWriteByte(PacketBuffer& msg, uint32_t value) {
     uint8_t b = static_cast<uint8_t>(value);

@@ -1,5 +1,5 @@
-// PacketBuffer and the field codec: how every client message is written and every server
-// message is read.
+// The field codec over PacketBuffer (core/packet_buffer.h): how every client message is written
+// and every server message is read.
 //
 // A message in memory begins with its id byte. For a variable-length id, bytes 1-2 hold the
 // total length in host byte order while the message is in memory (the socket layer writes
@@ -14,41 +14,8 @@
 #include <vector>
 
 #include "core/byte_reader.h"
+#include "core/packet_buffer.h"
 #include "net/message_length_table.h"
-
-inline constexpr uint32_t kMaxMessageLength = 65535;
-
-inline uint16_t ReadHostWord(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void WriteHostWord(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-// One client message under construction. It owns its bytes and its write position, so any
-// number of messages may be built at once. Writes past kMaxMessageLength are dropped and mark
-// the buffer overflowed; the socket layer refuses to send such a message and reports it.
-class PacketBuffer {
-public:
-    PacketBuffer() { bytes_.reserve(128); }
-
-    uint8_t id() const { return bytes_.empty() ? 0 : bytes_[0]; }
-    const uint8_t* data() const { return bytes_.data(); }
-    uint8_t* data() { return bytes_.data(); }
-    // The bytes written so far (for a finished message: the whole message).
-    uint32_t length() const { return static_cast<uint32_t>(bytes_.size()); }
-    std::span<const uint8_t> bytes() const { return {bytes_.data(), bytes_.size()}; }
-    bool overflowed() const { return overflow_; }
-    bool empty() const { return bytes_.empty(); }
-
-    // Used by the writers below.
-    void begin(uint8_t id);
-    void append(const void* src, size_t n);
-
-private:
-    std::vector<uint8_t> bytes_;
-    bool overflow_ = false;
-};
 
 // --- writers ----------------------------------------------------------------------------
 void PacketBegin(PacketBuffer& msg, uint8_t id);

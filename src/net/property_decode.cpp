@@ -3,7 +3,6 @@
 #include "net/property_messages.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/byte_reader.h"
 #include "net/packet_buffer.h"
@@ -52,12 +51,6 @@ std::vector<uint8_t> Utf8Of(const std::u16string& text) {
 }
 
 }  // namespace
-
-uint32_t CEncodedValue::AsInteger() const {
-    uint32_t v = 0;
-    if (kind == kInteger && value.GetLength() == 4) std::memcpy(&v, value.GetData(), 4);
-    return v;
-}
 
 void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t depth) {
     for (;;) {

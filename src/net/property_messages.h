@@ -14,23 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/xdr_buffer.h"
+#include "core/encoded_value.h"
 
 class ByteReader;
 class PacketBuffer;
-
-// One node of a value tree.
-struct CEncodedValue {
-    enum Kind : int32_t { kInteger = 0, kBytes = 1, kList = 3 };
-    int32_t kind = kInteger;
-    // The integer's 4 bytes in host order, the raw bytes, or a text as UTF-8.
-    CXDRBuffer value;
-    std::vector<CEncodedValue> children;  // kList only
-
-    uint32_t AsInteger() const;
-    // The value's bytes.
-    std::vector<uint8_t> Bytes() const { return {value.GetData(), value.GetData() + value.GetLength()}; }
-};
 
 // Lists nest at most this deep; a deeper list ends the reading there.
 constexpr int32_t kMaxEncodedDepth = 16;

@@ -15,6 +15,7 @@
 #include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/session_view.h"
 #include "core/settings_files.h"
 #include "core/settings_io.h"
 #include "graphics/display.h"
@@ -739,7 +740,7 @@ bool SaveDesktop() {
     // Only a layout of a world the player entered is worth keeping: nothing is written before
     // the world login was confirmed (the keep-alive force flag, or the in-world flag that the
     // login confirmation sets).
-    if (!Net().keepAliveForced && !CAppCore::state().inWorld) return false;
+    if (!Net().keepAliveForced && !CurrentSession().InWorld()) return false;
     std::string path;
     if (HaveCharacterNames()) {
         path = CharacterLayoutPath();
@@ -772,7 +773,7 @@ void ReopenSavedContainers() {
     const uint32_t now = GetCurrentSeconds();
     if (now - s.lastReopenRequest < kReopenInterval) return;
     s.lastReopenRequest = now;
-    if (!CAppCore::state().inWorld) {
+    if (!CurrentSession().InWorld()) {
         s.reopen.clear();
         s.reopenDone = true;
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app.h"
+#include "core/session_view.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/button_callbacks.h"
@@ -61,7 +62,7 @@ CFightingGump::CFightingGump(int32_t px, int32_t py) {
     stride = width;
     g_current = this;
 
-    const FightingStyle& style = CAppCore::state().fightingStyle;
+    const FightingStyle style = CurrentSession().Fighting();
     // The thumbs' left edges run from 92 to 197, the values' scale.
     firstSlider = new CThumbGump(kTrackStart, 107, false, kTrackEnd, this, 2117);
     firstSlider->trackEndX = kTrackEnd;
@@ -167,13 +168,14 @@ int32_t CFightingGump::SliderValue(const CThumbGump* thumb) {
 }
 
 void CFightingGump::Store() {
-    FightingStyle& style = CAppCore::state().fightingStyle;
+    FightingStyle style;
     style.style = Checked(sliderStyle) ? 1 : 0;
     // The sliders keep their values while hidden; they are read either way, and a thumb that was
     // not moved keeps the value it was placed from.
     style.first = firstSlider != nullptr && firstSlider->x != firstPlacedX ? SliderValue(firstSlider) : firstStored;
     style.second =
         secondSlider != nullptr && secondSlider->x != secondPlacedX ? SliderValue(secondSlider) : secondStored;
+    CurrentSession().SetFighting(style);
     SendFightingStyle(style.style, style.first, style.second);
 }
 

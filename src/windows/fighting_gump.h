@@ -1,7 +1,7 @@
 // The fighting style window: a choice between two fighting styles and, for the style with
 // sliders, two values from 0 to 100. Apply and OK store the choice in the client's fighting style
-// record (CAppCore::state().fightingStyle, which the server's war-mode message also sets and every
-// war-mode request carries) and send it at once with the player's war flag.
+// record (the session's, CurrentSession().SetFighting; the server's war-mode message also sets it
+// and every war-mode request carries it) and send it at once with the player's war flag.
 //
 // Only a saved desktop record opens the window (OpenFightingGumpFromRecord).
 #pragma once

@@ -3,6 +3,11 @@
 // the holder of the handles installs its answer at start-up (InstallHiveWorldHandles,
 // automation/hive_world_handles.h). While none is installed nobody holds handles.
 #pragma once
+#include <cstdint>
+
+#include "core/hive_handles.h"
+
+class CObj;
 
 using ObjectHandlesForget = void (*)(const void* object);
 // Null uninstalls.
@@ -10,3 +15,11 @@ void SetObjectHandlesForget(ObjectHandlesForget forget);
 bool ObjectHandlesForgetInstalled();
 // Every handle of the object goes stale (its destructor calls this).
 void ForgetObjectHandles(const void* object);
+
+namespace HiveEvents {
+// A world object's handle as an event's 'i' value (0 for null). It is named by its CObj
+// address, whatever class the poster holds, so the handle is the one the operation stubs resolve.
+inline int32_t ObjectValue(const CObj* object) {
+    return static_cast<int32_t>(HiveHandles::Of(object, HiveHandleKind::Object));
+}
+}  // namespace HiveEvents

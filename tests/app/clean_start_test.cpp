@@ -97,7 +97,7 @@ TEST_F(CleanStart, LoggingInAndPlayingReportsNoMissingFile) {
         if (choices.Drive()) return;
         // Waiting for the shard: a network wait, not a timer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (CApp::state().inWorld) entered = true;
+        if (CApp::session().inWorld) entered = true;
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(timedOut);

@@ -253,7 +253,7 @@ protected:
                qxtest::Network("the world, the player dressed",
                                [] {
                                    const CPlayerMobile* player = CObjectManager::GetPlayer();
-                                   return CApp::state().inWorld && player && player->GetLayerItem(kShirtLayer);
+                                   return CApp::session().inWorld && player && player->GetLayerItem(kShirtLayer);
                                }),
                [&] {
                    seen.entered = true;
@@ -444,7 +444,7 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
         qxtest::Click(empty);
         qxtest::Click(empty);
     });
-    s.Step("enter the world", qxtest::Network("the world", [] { return CApp::state().inWorld; }),
+    s.Step("enter the world", qxtest::Network("the world", [] { return CApp::session().inWorld; }),
            [&] { entered = true; });
     const int code = RunProgram(kLimit, timedOut, s.Runner());
     ASSERT_FALSE(timedOut) << s.Where();

@@ -174,7 +174,7 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
            qxtest::Network("the world with the menu bar and the player",
                            [] {
                                CMenuBarGump* bar = CMenuBarGump::Current();
-                               return CApp::state().inWorld && bar != nullptr && bar->visible &&
+                               return CApp::session().inWorld && bar != nullptr && bar->visible &&
                                       CObjectManager::GetPlayer() != nullptr;
                            }) &&
                qxtest::Passes(10),
@@ -239,7 +239,7 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
                                  if (s.passesInStep() == 5) qxtest::Click(Centre(question->yesButton));
                                  return false;
                              }
-                             return !CApp::state().inWorld && panel() != nullptr;
+                             return !CApp::session().inWorld && panel() != nullptr;
                          }),
            [&] {
                seen.loginAgain = true;

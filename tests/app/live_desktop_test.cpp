@@ -344,10 +344,10 @@ TEST_F(LiveDesktopWindows, TheLogOutQuestionIsAnsweredOnItsPaperAndThePaperdollC
             box = ScreenRect{question->x, question->y, question->x + question->width, question->y + question->height};
             qxtest::Click(qxtest::CentreOf(question->yesButton));
         });
-    s.Step(
-         "the login screen",
-         qxtest::Until("the login panel", [] { return !CApp::state().inWorld && LoginGumps::AcctLogin() != nullptr; }),
-         [&] { answered = true; })
+    s.Step("the login screen",
+           qxtest::Until("the login panel",
+                         [] { return !CApp::session().inWorld && LoginGumps::AcctLogin() != nullptr; }),
+           [&] { answered = true; })
         .Within(100);
     // The panel keeps the account; the password is typed again.
     s.Step("log in again", qxtest::Passes(5), [&] {

@@ -67,7 +67,7 @@ TEST_F(LiveIGR, AStoredRoomLogsInWith0xCFAndReportsItsSessionUntilQuit) {
                                const std::vector<std::string> commands = shard->igr()->Commands();
                                if (startTick == 0 && CountOf(commands, "IGRSTARTGAME") > 0)
                                    startTick = qxp::TickCount();
-                               return CApp::state().inWorld && CountOf(commands, "IGRHEARTBEAT") >= 3;
+                               return CApp::session().inWorld && CountOf(commands, "IGRHEARTBEAT") >= 3;
                            }),
            [&] {
                // Quit as the window's close button asks.

@@ -210,7 +210,7 @@ TEST_F(LiveMulti, TheShardsHouseDesignIsCachedAndSurvivesARelog) {
     });
     s.Step("the main menu",
            qxtest::Network("the main menu, out of the world",
-                           [] { return !CApp::state().inWorld && LoginScreenState().mainMenu; }),
+                           [] { return !CApp::session().inWorld && LoginScreenState().mainMenu; }),
            [&] {
                cacheWritten = std::filesystem::exists(cacheFile);
                LoginScreens::CloseWaitingGump();

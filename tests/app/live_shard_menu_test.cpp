@@ -100,7 +100,7 @@ TEST_F(LiveShardMenu, SwitchGreysTheShardInPlayAndDropLetsTheUserDropIt) {
            [&] {
                seen.menuDrawn = !withMenu.empty() && qxtest::Presented().rgb != withMenu;
                seen.sameConnectionAfterSwitch = Net().mainConnection == mainBefore;
-               seen.inWorldAfterSwitch = CApp::state().inWorld;
+               seen.inWorldAfterSwitch = CApp::session().inWorld;
            });
     s.Step("drop", qxtest::Now(), [] { Command("dis"); });
     s.Step("the drop menu", qxtest::Until("the shard menu", [] { return Menu() != nullptr; }), [&] {
@@ -110,7 +110,7 @@ TEST_F(LiveShardMenu, SwitchGreysTheShardInPlayAndDropLetsTheUserDropIt) {
      }).Within(200);
     s.Step("dropped",
            qxtest::Network("the main menu, out of the world",
-                           [] { return !CApp::state().inWorld && LoginGumps::MainMenu() != nullptr; }),
+                           [] { return !CApp::session().inWorld && LoginGumps::MainMenu() != nullptr; }),
            [&] { seen.backAtMainMenu = true; });
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 

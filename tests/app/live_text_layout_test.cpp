@@ -800,7 +800,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     s.Step("play", qxtest::Until("the character list", [] { return CLoginGump::Current() != nullptr; }),
            [] { CLoginGump::Current()->PlayCharacter(); });
     s.Step("world", qxtest::Network("the world with the menu bar and the player", [] {
-               return CApp::state().inWorld && CMenuBarGump::Current() != nullptr &&
+               return CApp::session().inWorld && CMenuBarGump::Current() != nullptr &&
                       CObjectManager::GetPlayer() != nullptr;
            }));
     s.Step("tip", qxtest::Network("the shard's tip", [] {
@@ -975,7 +975,7 @@ TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBo
     s.Step("play", qxtest::Network("the character list", [] { return CLoginGump::Current() != nullptr; }),
            [] { CLoginGump::Current()->PlayCharacter(); });
     s.Step("world", qxtest::Network("the world with the menu bar and the player", [] {
-               return CApp::state().inWorld && CMenuBarGump::Current() != nullptr &&
+               return CApp::session().inWorld && CMenuBarGump::Current() != nullptr &&
                       CObjectManager::GetPlayer() != nullptr;
            }));
     s.Step("tip", qxtest::Network("the shard's tip", [] {

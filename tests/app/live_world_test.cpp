@@ -242,7 +242,7 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
            });
     s.Step("the drop",
            qxtest::Network("the main menu, out of the world",
-                           [] { return !CApp::state().inWorld && LoginScreenState().mainMenu; }),
+                           [] { return !CApp::session().inWorld && LoginScreenState().mainMenu; }),
            [&] {
                seen.dropped = true;
                seen.dynamicAfterDrop = WorldLists::dynamic.count;

@@ -301,10 +301,10 @@ protected:
     void SetUp() override {
         MainWindowOnNull::SetUp();
         Pump();
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
     }
     void TearDown() override {
-        CApp::state().inWorld = false;
+        CApp::session().inWorld = false;
         MainWindowOnNull::TearDown();
     }
     void Key(uint32_t message, uint32_t vk, int64_t lParam = 0) {
@@ -340,7 +340,7 @@ TEST_F(WorldWindow, TabTogglesWarModeThroughTheServersAnswer) {
     ServerWarMode(1);
     EXPECT_EQ(player->warMode, 1);
     EXPECT_EQ(CApp::session().pendingWarMode, -1);
-    EXPECT_EQ(CApp::state().fightingStyle.first, 0x32);
+    EXPECT_EQ(CApp::session().fightingStyle.first, 0x32);
     Key(qxp::WM_KEYUP, qxp::VK_TAB);
     Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
     EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
@@ -366,7 +366,7 @@ TEST_F(WorldWindow, WarCommandTogglesOnlyInTheWorld) {
     qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
     Pump();
     EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
     Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
     EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
@@ -445,7 +445,7 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
         case Step::Road:
             if (choices.Drive()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+            if (CApp::session().inWorld && ShardSaw(0xBF, 15)) {
                 Options().holdTabForCombat = 0;
                 qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_TAB, 1);
                 step = Step::World;

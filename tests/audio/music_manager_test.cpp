@@ -43,7 +43,7 @@ protected:
     int StartupSong() const { return static_cast<int>((qxp::WallTimeMillis() / 1000) % 9); }
     CPlayerMobile* PlayerInWorld() {
         CApp::LoadPlayerFile();
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
         return CObjectManager::GetPlayer();
     }
 };

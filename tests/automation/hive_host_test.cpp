@@ -66,7 +66,7 @@ TEST_F(HiveHostTest, WithoutALibraryTheNullServerStandsIn) {
     EXPECT_TRUE(IsNullServer(host.GetServer())) << "before Load";
     EXPECT_TRUE(host.LoadFrom(Bin(), std::nullopt));
     EXPECT_TRUE(IsNullServer(host.GetServer()));
-    EXPECT_EQ(host.library, nullptr);
+    EXPECT_EQ(host.Library(), nullptr);
     EXPECT_EQ(host.LibraryPath(), "");
     // Posting and polling go into the null server and do nothing.
     host.GetServer()->PostEvent(7, "is", 3, "text");
@@ -79,7 +79,7 @@ TEST_F(HiveHostTest, AWorkingLibraryGetsTheTable) {
     CHiveHost& host = CHiveHost::Instance();
     EXPECT_TRUE(host.LoadFrom(Bin(), std::nullopt));
     EXPECT_FALSE(IsNullServer(host.GetServer()));
-    EXPECT_NE(host.library, nullptr);
+    EXPECT_NE(host.Library(), nullptr);
     EXPECT_EQ(host.LibraryPath(), path);
 
     auto table = Export<const HiveStubEntry* (*)()>(path, "HiveTestTable");
@@ -134,7 +134,7 @@ TEST_F(HiveHostTest, TheCurrentFolderIsNeverSearched) {
     fs::current_path(before);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(IsNullServer(host.GetServer()));
-    EXPECT_EQ(host.library, nullptr);
+    EXPECT_EQ(host.Library(), nullptr);
 }
 
 TEST_F(HiveHostTest, LibrariesThatDoNotStart) {
@@ -153,7 +153,7 @@ TEST_F(HiveHostTest, LibrariesThatDoNotStart) {
         host.ResetForTests();
         EXPECT_EQ(host.LoadFrom((root / c.name).string(), std::nullopt), c.result) << c.name;
         EXPECT_TRUE(IsNullServer(host.GetServer())) << c.name;
-        EXPECT_NE(host.library, nullptr) << c.name << ": the library stays loaded";
+        EXPECT_NE(host.Library(), nullptr) << c.name << ": the library stays loaded";
     }
     // The failing library stored its server before it failed: the host did not keep it, and
     // did not hand it the table.

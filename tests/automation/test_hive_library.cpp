@@ -55,7 +55,7 @@ extern "C" __attribute__((visibility("default"))) const char* HiveTestEvent(int 
 #endif
 
 #if !HIVE_TEST_NOEXPORT
-extern "C" __attribute__((visibility("default"))) uint8_t HIVE_CreateInstance(CHiveHost* host) {
+extern "C" __attribute__((visibility("default"))) uint8_t HIVE_CreateInstance(HiveServerHolder* host) {
 #if HIVE_TEST_GOOD
     // The library knows only that the server pointer is the host's first field.
     *reinterpret_cast<IHiveServer**>(host) = &gServer;

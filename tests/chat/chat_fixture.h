@@ -52,7 +52,7 @@ protected:
         player = new CPlayerMobile(kPlayer, 400, 0);
         CObjectManager::SetPlayer(player);
         CApp::state().playerSerial = kPlayer;
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
         input = new CInputWindow;
         SetInputWindow(input);
     }

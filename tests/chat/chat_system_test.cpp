@@ -318,7 +318,7 @@ TEST_F(ChatWorld, ClosingInTheWorldSendsOneLeaveLine) {
     EXPECT_EQ(ChatGump::Instance(), nullptr);
     // Out of the world nothing goes.
     OpenChat();
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     Event(1004);
     EXPECT_EQ(ChatGump::Instance(), nullptr);
     EXPECT_EQ(Commands().size(), 1u);

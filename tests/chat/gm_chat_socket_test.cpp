@@ -327,7 +327,7 @@ TEST_F(GMChatConnection, AfterAFailureTheNextAttemptWaitsAMinute) {
     // While the program closes, a closed socket stays closed.
     sock->Close();
     clock.advance(120'000);
-    CApp::state().quitPending = true;
+    CApp::session().quitPending = true;
     sock->Poll();
     EXPECT_FALSE(sock->IsOpen());
 }
@@ -382,7 +382,7 @@ TEST_F(GMChatConnection, ThePlayerIsToldOncePerOutageOnceInTheWorld) {
     settle(sock);
     ASSERT_FALSE(sock->IsOpen());
     EXPECT_EQ(told(), 0) << "the line waits for the world";
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     sock->Poll();
     EXPECT_EQ(told(), 1);
     clock.advance(61'000);

@@ -259,11 +259,11 @@ TEST_F(InputLine, CtrlQBringsBackTheLastLineAndSwallowsItsCharacter) {
 
 TEST_F(InputLine, WalkingKeysOnAnEmptyLineOnly) {
     EXPECT_EQ(input->OnKey(qxp::VK_F5, 0), 0) << "not the line's key";
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     EXPECT_EQ(input->OnKey(qxp::VK_UP, 0), 0) << "outside the world the line takes nothing";
     input->OnChar('a');
     EXPECT_EQ(input->Line(), u"");
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
 }
 
 TEST_F(InputLine, TheLineShowsItsPrefixAndCaret) {

@@ -148,7 +148,7 @@ TEST_F(SessionTest, CharacterCopyDoesNotSetAccountDirectives) {
     install.write("Desktop/acct/Shard/Hero/qx.cfg",
                   "NextLoginKey=9\r\nClientLogin=4\r\nFullScreen=on\r\nMusic=off\r\n");
     CApp::readConfig("qx.cfg", 1);
-    EXPECT_EQ(CApp::state().nextLoginKey, 0);
+    EXPECT_EQ(CApp::session().nextLoginKey, 0);
     EXPECT_EQ(Config().clientLogin, 0);
     EXPECT_EQ(Options().fullScreen, 0);
     EXPECT_EQ(Options().music, 0);

@@ -353,7 +353,7 @@ TEST_F(MacrosTest, AKeyWhilePlayingCutsTheDelayShort) {
 }
 
 TEST_F(MacrosTest, WaitForTargetEndsWhenTheCursorIsUpOrAfterAHundredSteps) {
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Macros() = {MacroOf({u"WaitForTarg", u"CircleTrans"})};
     RunMacro(0);
     StepMacro();  // the wait starts
@@ -377,7 +377,7 @@ TEST_F(MacrosTest, WaitForTargetEndsWhenTheCursorIsUpOrAfterAHundredSteps) {
 }
 
 TEST_F(MacrosTest, LastTargetWithoutACursorIsRetriedUntilTheLimitForEachMacro) {
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Macros() = {MacroOf({u"LastTarget", u"CircleTrans"})};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);

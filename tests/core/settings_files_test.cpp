@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         CServerConfigFiles::SetEnabled(1);
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
         // The network layer's own sender, on a main connection that keeps what it is given.
         InstallSettingsFileSender();
         CreateGameConnection();
@@ -177,7 +177,7 @@ TEST_F(ServerSettingsTest, ChangedFilesAreUploadedAtTheFiveMinuteCheck) {
     EXPECT_EQ(CServerConfigFiles::StoredChecksum(11), 0u);
 
     // Outside the world nothing is checked.
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     install.write("Desktop/common/macros.txt", "third");
     CServerConfigFiles::CheckForChanges(1);
     EXPECT_EQ(Sent().size(), 3u);

@@ -145,7 +145,7 @@ uint32_t ReceivedSettings(const uint8_t* data, size_t size) {
     if (compress(payload.data(), &packed, data + 1, size - 1) != Z_OK) return 0;
     payload.resize(packed);
     CServerConfigFiles::SetEnabled(1);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     CServerConfigFiles::Receive(kind, payload.data(), static_cast<int32_t>(payload.size()));
     return CServerConfigFiles::StoredChecksum(kind);
 }

@@ -42,6 +42,7 @@ void NoQuit(int) {}
 // remembered-password settings); putting back what it left costs a few copies.
 struct MenuStart {
     CAppCore::State session;
+    CApp::Session road;
     ConfigValues config;
     LoginScreenStateValues screens;
     qxfuzz::ScratchInstall::Files files;
@@ -74,7 +75,8 @@ bool Setup() {
     RegisterServerMessageHandlers();
     Reset();
     LoginScreens::CreateMainMenu();
-    Menu() = MenuStart{CAppCore::state(), Config(), LoginScreenState(), qxfuzz::ScratchInstall::Take()};
+    Menu() =
+        MenuStart{CAppCore::state(), CApp::session(), Config(), LoginScreenState(), qxfuzz::ScratchInstall::Take()};
     Reset();
     return true;
 }
@@ -95,13 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const MenuStart& menu = Menu();
     CAppCore::state() = menu.session;
+    CApp::session() = menu.road;
     Config() = menu.config;
     LoginScreenState() = menu.screens;
     qxfuzz::ScratchInstall::Put(menu.files);
     EnsureGameConnection();
     NetworkGlobals& net = Net();
     net.current = net.connections.Add("Shard", net.mainConnection);
-    CApp::state().loginConnection = true;
+    CApp::session().loginConnection = true;
     net.loginReplyPending = true;
 
     std::vector<uint8_t> msg(1, id);

@@ -166,7 +166,7 @@ void MakeWorld() {
     CApp::resetState();
     KeptTexts::Clear();
     CApp::state().playerSerial = kPlayer;
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     auto* player = new CPlayerMobile(kPlayer, 400, 0);
     CObjectManager::SetPlayer(player);
     player->PlaceInWorld(100, 100, 0);

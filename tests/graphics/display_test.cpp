@@ -298,7 +298,7 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
         SwitchScreenMode();
 
         EXPECT_TRUE(InWorld());
-        EXPECT_TRUE(CApp::state().inWorld);
+        EXPECT_TRUE(CApp::session().inWorld);
         // The character's copy was read and its settings reached their owners.
         EXPECT_TRUE(FontManager::ShadedFonts());
         EXPECT_EQ(GetNotorietyHue(2), 321);

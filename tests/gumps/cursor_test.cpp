@@ -79,7 +79,7 @@ public:
 struct CursorTest : ::testing::Test {
     GumpLayer layer;
     void SetUp() override {
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
         CursorArtTestSeam() = MakeCursorArt;
     }
 
@@ -88,10 +88,10 @@ struct CursorTest : ::testing::Test {
 };
 
 TEST_F(CursorTest, RequestsOutsideTheWorldShowThePlainPointer) {
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     MouseManager::SetCursor(19);
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     MouseManager::SetCursor(19);
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
 }
@@ -371,11 +371,11 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
     Options().mouseThread = 1;
-    CApp::state().quitPending = true;  // the program is quitting: nothing drawn either
+    CApp::session().quitPending = true;  // the program is quitting: nothing drawn either
     MouseManager::Update();
     MouseManager::TimerTick(30, 20);
     EXPECT_EQ(screen.At(28 + 3, 19 + 2), 0x0123);
-    CApp::state().quitPending = false;
+    CApp::session().quitPending = false;
     MouseManager::Update();
     MouseManager::TimerTick(20, 30);
     EXPECT_EQ(screen.At(18 + 3, 29 + 2), cursorPixel);

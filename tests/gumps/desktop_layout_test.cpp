@@ -76,13 +76,13 @@ protected:
         gumptest::MakeBackBuffer(800, 600, 0);
         SpellTable::startup();
         DesktopLayout::Reset();
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
     }
     void TearDown() override {
         CRadarGump::CloseOpen();
         DesktopLayout::Reset();
         FileManager::shutdown();
-        CApp::state().inWorld = false;
+        CApp::session().inWorld = false;
     }
 
     static std::vector<uint8_t> File(const Bytes& records, uint32_t serial = kPlayer) {
@@ -391,7 +391,7 @@ TEST_F(DesktopLayoutTest, ALayoutThatCannotBeReadIsNotReplaced) {
 
 TEST_F(DesktopLayoutTest, NothingIsSavedBeforeTheWorldLoginIsConfirmed) {
     Net().keepAliveForced = false;
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
     CApp::state().currentSlot = 0;
     EXPECT_FALSE(DesktopLayout::SaveDesktop());
     EXPECT_FALSE(fs::exists(install.path() / "desktop.qx1"));

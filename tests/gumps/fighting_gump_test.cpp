@@ -15,8 +15,8 @@ using gumptest::SentMessages;
 
 class FightingWindow : public testing::Test {
 protected:
-    FightingWindow() { CApp::state().fightingStyle = FightingStyle{}; }
-    ~FightingWindow() override { CApp::state().fightingStyle = FightingStyle{}; }
+    FightingWindow() { CApp::session().fightingStyle = FightingStyle{}; }
+    ~FightingWindow() override { CApp::session().fightingStyle = FightingStyle{}; }
 
     // The one war-mode message sent so far.
     std::vector<uint8_t> SentWarMode() const {
@@ -41,7 +41,7 @@ TEST_F(FightingWindow, ANeverSetStyleShowsThePlainChoiceAndAppliesZeros) {
     player->warMode = 1;
     CFightingGump::OnApply(window);
     EXPECT_EQ(SentWarMode(), (std::vector<uint8_t>{0x72, 1, 0, 0, 0})) << "the war flag as it is now";
-    EXPECT_EQ(CApp::state().fightingStyle.style, 0);
+    EXPECT_EQ(CApp::session().fightingStyle.style, 0);
     EXPECT_EQ(CFightingGump::Current(), window) << "Apply keeps the window";
     CFightingGump::OnOK(window);
     EXPECT_EQ(CFightingGump::Current(), nullptr);
@@ -54,27 +54,27 @@ TEST_F(FightingWindow, StoredValuesPlaceTheThumbsAndComeBackUnchanged) {
     };
     // 10 sits at 102, which would read back as 9: an unmoved thumb keeps its stored value.
     for (const Case c : {Case{100, 197}, Case{10, 102}, Case{1, 93}, Case{0, 92}}) {
-        CApp::state().fightingStyle = FightingStyle{1, c.stored, c.stored};
+        CApp::session().fightingStyle = FightingStyle{1, c.stored, c.stored};
         auto* window = new CFightingGump(0, 0);
         CGumpManager::AddGump(window, nullptr, 0);
         EXPECT_EQ(window->firstSlider->x, c.thumbX) << c.stored;
         EXPECT_TRUE(window->firstSlider->visible);
         CFightingGump::OnOK(window);
-        EXPECT_EQ(CApp::state().fightingStyle.first, c.stored);
-        EXPECT_EQ(CApp::state().fightingStyle.second, c.stored);
+        EXPECT_EQ(CApp::session().fightingStyle.first, c.stored);
+        EXPECT_EQ(CApp::session().fightingStyle.second, c.stored);
     }
     // A moved thumb is read from where it stands.
-    CApp::state().fightingStyle = FightingStyle{1, 10, 0};
+    CApp::session().fightingStyle = FightingStyle{1, 10, 0};
     auto* window = new CFightingGump(0, 0);
     CGumpManager::AddGump(window, nullptr, 0);
     CFightingGump::OnFirstRight(window);
     CFightingGump::OnApply(window);
-    EXPECT_EQ(CApp::state().fightingStyle.first, (103 - 92) * 100 / 105);
+    EXPECT_EQ(CApp::session().fightingStyle.first, (103 - 92) * 100 / 105);
     EXPECT_EQ(SentWarMode(), (std::vector<uint8_t>{0x72, 0, 1, 10, 0}));
 }
 
 TEST_F(FightingWindow, ChoicesStayCheckedAndArrowsStopAtTheTrackEnds) {
-    CApp::state().fightingStyle = FightingStyle{1, 100, 0};
+    CApp::session().fightingStyle = FightingStyle{1, 100, 0};
     auto* window = new CFightingGump(0, 0);
     CGumpManager::AddGump(window, nullptr, 0);
     // Clicking the checked choice again leaves it checked.

@@ -35,7 +35,7 @@ protected:
         ResetMainWindowForTests();
         ASSERT_TRUE(CreateMainWindow());
         Pump();
-        CApp::state().inWorld = true;
+        CApp::session().inWorld = true;
         area = new CMapGump();
         CMapGump::SetWorld(&ClientMapGumpWorld());
         player->PlaceInWorld(100, 100, 0);
@@ -46,7 +46,7 @@ protected:
         ResetMainWindowForTests();
         qxp::StopVideo();
         qxp::ClearMessageQueue();
-        CApp::state().inWorld = false;
+        CApp::session().inWorld = false;
         Targeting::Reset();
     }
     void Pump() {

@@ -117,7 +117,7 @@ TEST_F(FramePassTest, ChildrenReachingPastTheirWindowLeaveTheWorldCleanToo) {
 
 TEST_F(FramePassTest, MenuBarComesGoesAndReturnsInFront) {
     PaintWorld(640, 480, 0);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Options().disableMenubar = 0;
     gumptest::AddTestGump(0, 0, 50, 50);
     Frame();

@@ -124,9 +124,9 @@ TEST_F(GumpManagerTest, FocusMovesBetweenGumps) {
     EXPECT_EQ(first->artId, 2443);
     EXPECT_EQ(second->artId, 2444);
 
-    CApp::state().quitPending = true;  // while quitting nothing is committed
+    CApp::session().quitPending = true;  // while quitting nothing is committed
     CGumpManager::KillFocus();
-    CApp::state().quitPending = false;
+    CApp::session().quitPending = false;
     EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
     EXPECT_EQ(second->artId, 2444);
 }

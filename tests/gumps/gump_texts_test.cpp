@@ -85,7 +85,7 @@ TEST_F(GumpTexts, NumbersMapToTheirSectionByRange) {
 TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     qxtest::FakeClock clock{1000};
     TheBackBuffer().Create(640, 480);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Options().disableMenubar = 0;
     // Opaque art for the bar's frame and its buttons.
     GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
@@ -164,7 +164,7 @@ TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
     clock.advance(10 * (Options().toolTipPreDelay + 1));
     EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
 }
 
 // The bar's buttons in the order they stand, left to right.
@@ -181,7 +181,7 @@ TEST(MenuBarActions, ButtonsSendTheirRequestsForThePlayer) {
     gumptest::ScopedPlayer player(0x1000);
     auto* pack = new CContainerObj(0x40000500, 0x0e75, 0);
     player->layers[21] = pack;
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Options().disableMenubar = 0;
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, false);
     ASSERT_NE(CMenuBarGump::Current(), nullptr);
@@ -203,7 +203,7 @@ TEST(MenuBarActions, ButtonsSendTheirRequestsForThePlayer) {
     EXPECT_EQ(all[3][0], 0x9B);  // the help request
     player->layers[21] = nullptr;
     delete pack;
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(MinimizedSlots, OptionOffMinimisesToTheBuiltPosition) {
 TEST(MinimizedSlots, TheMenuBarKeepsTheSmallFormsBelowIt) {
     SlotLayer layer;
     MakeBackBuffer(640, 480, 0);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Options().disableMenubar = 0;
     gumpdraw::KeepMenuBar();
     CMenuBarGump* bar = CMenuBarGump::Current();

@@ -59,7 +59,7 @@ TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
 
 TEST_F(Connections, NoLoginServerChoosesNothing) {
     EXPECT_FALSE(CAppCore::CreateLoginConnection());
-    EXPECT_TRUE(CApp::state().quitPending);
+    EXPECT_TRUE(CApp::session().quitPending);
     EXPECT_EQ(CApp::session().chosenLoginAddress, 0u);
 }
 
@@ -116,7 +116,7 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
     EXPECT_EQ(Net().current, r);
     EXPECT_TRUE(r->shardName.empty());
     EXPECT_TRUE(Net().loginReplyPending);
-    EXPECT_TRUE(CApp::state().loginConnection);
+    EXPECT_TRUE(CApp::session().loginConnection);
     EXPECT_TRUE(CAppCore::CreateLoginConnection());  // open already: nothing more
     EXPECT_EQ(Net().connections.Size(), 1u);
     qxp::SocketClose(listener);
@@ -141,7 +141,7 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     r->savedY = 200;
     r->savedZ = static_cast<uint16_t>(-3);
     r->facet = 2;
-    CAppCore::SwitchShard(r);
+    CApp::SwitchShard(r);
     EXPECT_EQ(Net().mainConnection, other);
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
     EXPECT_EQ(CApp::session().currentFacet, 2);
@@ -160,7 +160,7 @@ TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
     ShardConnection* first = Net().connections.Add("Alder", main);
     auto* other = new CGameSock;
     ShardConnection* second = Net().connections.Add("Brook", other);
-    CApp::state().loginConnection = true;
+    CApp::session().loginConnection = true;
     Net().current = first;
     main->OnClose("Exiting due to closed connection.");
     EXPECT_EQ(Net().mainConnection, other);
@@ -172,12 +172,12 @@ TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
 TEST_F(Connections, LosingTheOnlyConnectionAfterTheLoginReturnsToAFreshMainMenu) {
     CGameSock* main = Net().mainConnection;
     ShardConnection* record = Net().connections.Add("Alder", main);
-    CApp::state().loginConnection = true;
-    CApp::state().inWorld = true;
+    CApp::session().loginConnection = true;
+    CApp::session().inWorld = true;
     Net().current = record;
     main->OnClose("Exiting due to closed connection.");
-    EXPECT_FALSE(CApp::state().inWorld);
-    EXPECT_TRUE(CApp::state().loginScreens);
+    EXPECT_FALSE(CApp::session().inWorld);
+    EXPECT_TRUE(CApp::session().loginScreens);
     EXPECT_TRUE(LoginScreenState().mainMenu);
     EXPECT_TRUE(LoginScreenState().acctLoginVisible);
     EXPECT_EQ(LoginScreenState().box.text, "Connection lost");
@@ -202,7 +202,7 @@ TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
     const LoginBox& box = LoginScreenState().box;
     ASSERT_TRUE(box.open);
     EXPECT_EQ(box.onClose, BoxClose::DisconnectAll);
-    EXPECT_FALSE(CApp::state().gameLoginSent);
+    EXPECT_FALSE(CApp::session().gameLoginSent);
     LoginScreens::CloseWaitingGump();
     EXPECT_TRUE(LoginScreenState().mainMenu);
     EXPECT_TRUE(Net().connections.Empty());
@@ -247,7 +247,7 @@ TEST_F(Connections, SessionOperationsReachTheApplicationOnlyThroughItsPort) {
 // ---- targeting and war mode -------------------------------------------------------------------
 
 TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
-    CApp::state().inWorld = true;  // the cursor requests hold in the world only
+    CApp::session().inWorld = true;  // the cursor requests hold in the world only
     CAppCore::TargetByText("goto", 1, 0);
     EXPECT_TRUE(Targeting::Active());
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);

@@ -128,7 +128,7 @@ protected:
     ShardConnection* LoginRecord() {
         ShardConnection* r = Net().connections.Add("", Net().mainConnection);
         Net().current = r;
-        CApp::state().loginConnection = true;
+        CApp::session().loginConnection = true;
         Net().loginReplyPending = true;
         return r;
     }

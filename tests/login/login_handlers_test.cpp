@@ -47,7 +47,7 @@ class LoginRefusal : public LoginHandlers, public ::testing::WithParamInterface<
 TEST_P(LoginRefusal, ShowsTheReasonAndClosesTheConnection) {
     const RefusalCase c = GetParam();
     const uint32_t menus = LoginScreenState().mainMenusBuilt;
-    CApp::state().gameLoginSent = true;
+    CApp::session().gameLoginSent = true;
     qxtest::ReportCapture reports;
     Msg m(0x82);
     m.u8(c.reason);
@@ -55,7 +55,7 @@ TEST_P(LoginRefusal, ShowsTheReasonAndClosesTheConnection) {
 
     // The login connection is given up in every case.
     EXPECT_FALSE(Net().loginReplyPending);
-    EXPECT_FALSE(CApp::state().gameLoginSent);
+    EXPECT_FALSE(CApp::session().gameLoginSent);
     EXPECT_TRUE(Net().connections.Empty());
     EXPECT_FALSE(IsGameSocketOpen());
     const LoginBox& box = LoginScreenState().box;
@@ -131,7 +131,7 @@ TEST_F(LoginHandlers, ServerListWithNoServersSaysTheServersAreDown) {
     EXPECT_FALSE(LoginScreenState().acctLoginVisible);
     EXPECT_FALSE(Net().loginReplyPending);
     EXPECT_TRUE(Net().connections.Empty());
-    EXPECT_EQ(CApp::state().nextLoginKey, 7);
+    EXPECT_EQ(CApp::session().nextLoginKey, 7);
     EXPECT_NE(ConfigText().find("NextLoginKey=7"), std::string::npos);
     // Closing the box shows the account login again, ready for the next try.
     LoginScreens::CloseWaitingGump();
@@ -154,7 +154,7 @@ TEST_F(LoginHandlers, LoginAnswersInTheWorldEndTheSessionWithABox) {
     };
     for (const Case& c : cases) {
         ResetLoginScreenState();
-        CApp::State& s = CApp::state();
+        CApp::Session& s = CApp::session();
         s.inWorld = true;
         s.loginConnection = true;
         s.gameLoginSent = true;

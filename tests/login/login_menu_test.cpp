@@ -125,11 +125,11 @@ TEST_F(LoginScreensTest, TheMainMenuLaysTheScreenOutFor640x480AfterTheWorld) {
     GraphicManager::SetResolution(800, 600);
     gumptest::MakeBackBuffer(800, 600, 0);
     SetGameAreaOffset(40, 30);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     Config().allowWindowResize = 1;
     LoginScreens::CreateMainMenu();
     ASSERT_NE(LoginGumps::MainMenu(), nullptr);
-    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_FALSE(CApp::session().inWorld);
     EXPECT_EQ(Config().allowWindowResize, 0);
     EXPECT_EQ(GraphicManager::GetScreenWidth(), 640);
     EXPECT_EQ(GraphicManager::GetScreenHeight(), 480);
@@ -171,7 +171,7 @@ TEST_F(LoginScreensTest, TheWebButtonsOpenTheirPagesAndTheIntroLeavesTheServer) 
     qxp::SettingsStore::SetFolderOverride("");
 
     // The intro: the server hears that the client leaves, and the login starts afresh.
-    CApp::State& s = CApp::state();
+    CApp::Session& s = CApp::session();
     s.loginConnection = true;
     s.gameLoginSent = true;
     s.loginScreens = false;
@@ -534,7 +534,7 @@ TEST_F(LoginScreensTest, AutoLogInPlaysTheSelectedCharacterOfAGameServersCombine
     for (const bool autoLogIn : {false, true}) {
         LoginScreens::CreateMainMenu();
         Config().autoLogIn = autoLogIn ? 1 : 0;
-        CApp::state().gameLoginSent = true;
+        CApp::session().gameLoginSent = true;
         Msg m = CombinedList({"Ada", "Bram"}, {});
         HandleShardList(m.data());
         const std::vector<uint8_t> ids = SentIds();

@@ -46,7 +46,7 @@ protected:
     // played, as the player picks it on the selection screen.
     static void ChooseTheListedCharacter() {
         const LoginScreenStateValues& screens = LoginScreenState();
-        if (screens.characterSelection && !screens.characters.empty() && !screens.box.open && !CApp::state().inWorld)
+        if (screens.characterSelection && !screens.characters.empty() && !screens.box.open && !CApp::session().inWorld)
             LoginScreens::PlayCharacter(0);
     }
 
@@ -80,7 +80,7 @@ protected:
 TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
     StartShard();
     LogIn("secret");
-    ASSERT_TRUE(PollUntil([&] { return CApp::state().inWorld && ShardSaw(0xBF, 15); }));
+    ASSERT_TRUE(PollUntil([&] { return CApp::session().inWorld && ShardSaw(0xBF, 15); }));
     const CApp::State& s = CApp::state();
     ASSERT_NE(CObjectManager::GetPlayer(), nullptr);
     EXPECT_EQ(CObjectManager::GetPlayer()->x, mkdata::world::kStartX);
@@ -113,11 +113,11 @@ TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
 TEST_F(LoginRoad, LosingTheGameConnectionReturnsToAFreshMainMenu) {
     StartShard();
     LogIn("secret");
-    ASSERT_TRUE(PollUntil([&] { return CApp::state().inWorld; }));
+    ASSERT_TRUE(PollUntil([&] { return CApp::session().inWorld; }));
     const uint32_t menus = LoginScreenState().mainMenusBuilt;
     shard->DropGameConnections();
     ASSERT_TRUE(PollUntil([&] { return LoginScreenState().mainMenu; }));
-    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_FALSE(CApp::session().inWorld);
     EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
     EXPECT_EQ(LoginScreenState().box.text, "Connection lost");
     EXPECT_TRUE(Net().connections.Empty());
@@ -125,7 +125,7 @@ TEST_F(LoginRoad, LosingTheGameConnectionReturnsToAFreshMainMenu) {
     LoginScreens::CloseWaitingGump();
     LoginScreens::SetCredentials("tester", "secret");
     LoginScreens::ConnectToLoginServer();
-    EXPECT_TRUE(PollUntil([&] { return CApp::state().inWorld; }));
+    EXPECT_TRUE(PollUntil([&] { return CApp::session().inWorld; }));
 }
 
 TEST_F(LoginRoad, WrongPasswordIsRefusedAndTheMenuComesBack) {

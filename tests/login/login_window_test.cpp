@@ -94,7 +94,7 @@ protected:
         }
         if (choices.Drive()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-        return CApp::state().inWorld && ShardSaw(0xBF, 15);
+        return CApp::session().inWorld && ShardSaw(0xBF, 15);
     }
 
     // Whether the shard's character list asks for server-stored settings.
@@ -149,7 +149,7 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
             if (choices.Drive()) return;
             // Waiting for the shard: a network wait, not a timer.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+            if (CApp::session().inWorld && ShardSaw(0xBF, 15)) {
                 seen.inWorld = true;
                 seen.menuGoneInWorld = LoginGumps::MainMenu() == nullptr && LoginGumps::AcctLogin() == nullptr &&
                                        LoginGumps::RoadBox() == nullptr;
@@ -267,7 +267,7 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (!CApp::state().inWorld && LoginGumps::MainMenu() != nullptr && LoginGumps::RoadBox() != nullptr) {
+        if (!CApp::session().inWorld && LoginGumps::MainMenu() != nullptr && LoginGumps::RoadBox() != nullptr) {
             backAtMenu = true;
             boxText = LoginScreenState().box.text;
             qxp::PostQuitMessage(0);
@@ -445,7 +445,7 @@ TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
         if (choices.Drive()) return;
         // Waiting for the shard: a network wait, not a timer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (CApp::state().inWorld && GetNotorietyHue(2) == 321) {
+        if (CApp::session().inWorld && GetNotorietyHue(2) == 321) {
             seen.applied = true;
             seen.copyPath = CharacterCopyPath(kMainConfigFile);
             seen.shaded = FontManager::ShadedFonts();

@@ -155,7 +155,7 @@ TEST_F(ScreensRoad, SecondShardAndSecondCharacterThroughTheMouse) {
     EXPECT_EQ(selection->Slots().Selected(), 1);
     Click(610 + 4, 445 + 4);  // play
 
-    ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
+    ASSERT_TRUE(PollUntil([] { return CApp::session().inWorld; }));
     EXPECT_STREQ(CApp::state().characterName, "Rowan");
     EXPECT_EQ(CApp::state().shardName, "QX Second Shard");
     EXPECT_EQ(NoteOf(0x5D), "play 'Rowan' slot 1");
@@ -194,7 +194,7 @@ TEST_F(ScreensRoad, DeleteACharacterAfterTheConfirmation) {
 
     // Wren (server slot 2) now plays from the second slot.
     Click(610 + 4, 445 + 4);
-    ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
+    ASSERT_TRUE(PollUntil([] { return CApp::session().inWorld; }));
     EXPECT_EQ(NoteOf(0x5D), "play 'Wren' slot 2");
 }
 

@@ -48,8 +48,8 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     Msg m = LoginConfirm();
     HandleLoginConfirm(m.data());
     const CApp::State& s = CApp::state();
-    EXPECT_TRUE(s.inWorld);
-    EXPECT_FALSE(s.loginScreens);
+    EXPECT_TRUE(CApp::session().inWorld);
+    EXPECT_FALSE(CApp::session().loginScreens);
     EXPECT_FALSE(LoginScreenState().box.open);
     EXPECT_FALSE(LoginScreenState().mainMenu);
     EXPECT_EQ(s.playerSerial, 0x1234u);
@@ -101,7 +101,7 @@ TEST_F(SessionHandlers, LoginConfirmOnAFurtherShardOnlyRemembersThePlace) {
     HandleLoginConfirm(m.data());
     EXPECT_EQ(second->savedSerial, 0x99u);
     EXPECT_EQ(second->savedX, 10);
-    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_FALSE(CApp::session().inWorld);
     EXPECT_TRUE(Sent().empty());
     // ShutdownNetwork frees the connections the records name.
 }
@@ -147,7 +147,7 @@ TEST_P(GameError, ShowsItsTextAndNeverEndsTheProcess) {
         EXPECT_EQ(LoginScreenState().selectedCharacter, 0);
     }
     if (c.reason == 5) {
-        EXPECT_FALSE(CApp::state().loginConnection);
+        EXPECT_FALSE(CApp::session().loginConnection);
         EXPECT_TRUE(Net().connections.Empty());
     }
     if (c.onClose == BoxClose::DisconnectAll) {
@@ -267,10 +267,10 @@ TEST_F(SessionHandlers, VersionQueriesAreAnsweredOnTheMainConnection) {
 }
 
 TEST_F(SessionHandlers, LogoutAnswerWithoutARequestDisconnects) {
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     const uint32_t menus = LoginScreenState().mainMenusBuilt;
     HandleLogoutOk(Msg(0xD1).u8(0).data());
-    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_FALSE(CApp::session().inWorld);
     EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
     EXPECT_TRUE(Net().connections.Empty());
 }
@@ -279,27 +279,27 @@ TEST_F(SessionHandlers, LogoutAnswerStartsTheNextSessionsSettingsCheckAfresh) {
     qxtest::FakeClock clock;
     clock.setTick(2 * CServerConfigFiles::kCheckInterval);
     CServerConfigFiles::SetEnabled(1);
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     CServerConfigFiles::CheckForChanges(1);  // checked just now
     CServerConfigFiles::SetWillUse(1);
     HandleLogoutOk(Msg(0xD1).u8(0).data());
     EXPECT_EQ(CServerConfigFiles::GetWillUse(), 0);
     // The next session in the world: its first pass finds the check due at once.
-    CApp::state().inWorld = true;
+    CApp::session().inWorld = true;
     clock.advance(1);
     CServerConfigFiles::CheckForChanges(0);
     EXPECT_TRUE(CServerConfigFiles::CheckDue());
-    CApp::state().inWorld = false;
+    CApp::session().inWorld = false;
 }
 
 TEST_F(SessionHandlers, ServerSettingsLogoutWaitsForTheAnswer) {
     CServerConfigFiles::SetEnabled(1);
     CApp::State& s = CApp::state();
-    s.inWorld = true;
+    CApp::session().inWorld = true;
     // IsConnected needs an open connection: the logout request waits only then.
     EXPECT_FALSE(IsConnected());
     LoginScreens::DisconnectAll();
-    EXPECT_FALSE(s.inWorld);
+    EXPECT_FALSE(CApp::session().inWorld);
     EXPECT_EQ(s.accountName[0], 0);
 }
 

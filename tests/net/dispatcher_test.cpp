@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/net_test_support.h"
@@ -131,7 +132,7 @@ protected:
         CloseLog::clears = CloseLog::boxes = CloseLog::losses = 0;
         CloseLog::switchedTo = nullptr;
         // A case may set the quit flag so its unconnected sockets are not reported closed.
-        CAppCore::state().quitPending = false;
+        CApp::session().quitPending = false;
         AppHooks().clearWorld = [] { ++CloseLog::clears; };
         AppHooks().switchShard = [](ShardConnection* r) {
             CloseLog::switchedTo = r;
@@ -154,8 +155,8 @@ TEST_F(ConnectionClose, LosingTheMainConnectionSwitchesToAnotherShard) {
     EXPECT_EQ(CloseLog::boxes, 0);
     EXPECT_EQ(Net().mainConnection, second);
     EXPECT_EQ(Net().current, nullptr);
-    CAppCore::state().quitPending = true;  // the unconnected test sockets are not reported closed
-    PollNetwork();                         // the closed socket is deleted at the start of the next poll
+    CApp::session().quitPending = true;  // the unconnected test sockets are not reported closed
+    PollNetwork();                       // the closed socket is deleted at the start of the next poll
     EXPECT_TRUE(Net().deferredDeletes.empty());
     EXPECT_EQ(Net().mainConnection, second);
 }
@@ -181,7 +182,7 @@ TEST_F(ConnectionClose, LosingTheOnlyConnectionBeforeTheServerListShowsOneBox) {
 
 TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     Net().loginReplyPending = false;
-    CAppCore::state().loginConnection = true;
+    CApp::session().loginConnection = true;
     Net().current = mainRecord;
     Net().connections.Destroy(secondRecord);
     delete second;
@@ -190,7 +191,7 @@ TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     EXPECT_EQ(CloseLog::boxes, 0);
     EXPECT_EQ(CloseLog::clears, 0);
     EXPECT_EQ(CloseLog::losses, 1);  // the session ends: back to the main menu
-    CAppCore::state().loginConnection = false;
+    CApp::session().loginConnection = false;
 }
 
 TEST(TrafficStats, BucketsFollowTheSecondsClock) {

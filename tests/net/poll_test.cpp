@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/app.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/net_test_support.h"
@@ -263,10 +264,10 @@ TEST_F(SendSide, DeferredDeletionHappensOnceAndRecreatesTheMain) {
 
 TEST_F(SendSide, PollOfAClosedConnectionReportsItUnlessQuitting) {
     ShardConnection* r = Net().connections.Add("Gone", sock);
-    CAppCore::state().quitPending = true;
+    CApp::session().quitPending = true;
     PollNetwork();
     EXPECT_TRUE(Net().connections.Contains(r));
-    CAppCore::state().quitPending = false;
+    CApp::session().quitPending = false;
     PollNetwork();
     EXPECT_FALSE(Net().connections.Contains(r));
 }

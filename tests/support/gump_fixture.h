@@ -41,7 +41,7 @@ public:
         SetGameAreaOffset(0, 0);
         ResetTargeting();
         ResetOptionValues();
-        CApp::state().inWorld = false;
+        CApp::session().inWorld = false;
         // Tests that want the menu bar switch it on.
         Options().disableMenubar = 1;
         MouseManager::startup();
@@ -56,7 +56,7 @@ public:
         ResetTargeting();
         PixelFormat::Set565(false);
         ResetOptionValues();
-        CApp::state().inWorld = false;
+        CApp::session().inWorld = false;
         UninstallClientGumpHost();
     }
     GumpLayer(const GumpLayer&) = delete;

@@ -135,7 +135,7 @@ bool WorldEntry::Drive(const std::function<bool()>& ready) {
     }
     if (choices_.Drive()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-    return CApp::state().inWorld && (!ready || ready());
+    return CApp::session().inWorld && (!ready || ready());
 }
 
 }  // namespace qxtest

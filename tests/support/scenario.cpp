@@ -62,7 +62,7 @@ Wait EnterWorld(std::string what, std::function<bool()> also) {
     w.network = true;
     w.holds = [choices, also = std::move(also)](const StepClock&) {
         if (choices->Drive()) return false;  // a choice made this pass: the screen goes
-        return CApp::state().inWorld && (!also || also());
+        return CApp::session().inWorld && (!also || also());
     };
     return w;
 }

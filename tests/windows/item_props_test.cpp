@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/control_fixture.h"
+#include "app/app.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "gumps/gump_buttons.h"
@@ -279,7 +280,7 @@ TEST_F(ItemPropsTest, DoubleClickingTheIconInClickModeSwitchesToAtIcon) {
 // when it opens and when it shrinks again, and explains itself in a tooltip a user can read.
 TEST_F(ItemPropsTest, TheIconStandsClearOfTheMenuBarAndSaysWhatItIs) {
     enum class First { Bar, Display };
-    CAppCore::state().inWorld = true;
+    CApp::session().inWorld = true;
     Options().disableMenubar = 0;
     for (First first : {First::Bar, First::Display}) {
         SCOPED_TRACE(first == First::Bar ? "bar first" : "display first");
@@ -316,7 +317,7 @@ TEST_F(ItemPropsTest, TheIconStandsClearOfTheMenuBarAndSaysWhatItIs) {
         EXPECT_EQ(d->y, sy);
         delete bar;
     }
-    CAppCore::state().inWorld = false;
+    CApp::session().inWorld = false;
 
     // The install's tooltip table holds the words the small form asks for.
     const std::vector<mkdata::LanguageSectionData>& sections = mkdata::LanguageSectionTable();

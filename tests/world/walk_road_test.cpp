@@ -100,7 +100,7 @@ protected:
     // played, as the player picks it on the selection screen.
     static void ChooseTheListedCharacter() {
         const LoginScreenStateValues& screens = LoginScreenState();
-        if (screens.characterSelection && !screens.characters.empty() && !screens.box.open && !CApp::state().inWorld)
+        if (screens.characterSelection && !screens.characters.empty() && !screens.box.open && !CApp::session().inWorld)
             LoginScreens::PlayCharacter(0);
     }
 
@@ -136,7 +136,7 @@ protected:
         LoginScreens::ConnectToLoginServer();
         ASSERT_TRUE(PollUntil([] {
             const CPlayerMobile* p = CObjectManager::GetPlayer();
-            return CApp::state().inWorld && p && p->maxStamina != 0 &&
+            return CApp::session().inWorld && p && p->maxStamina != 0 &&
                    CObjectManager::FindObject(kGuardSerial) != nullptr;
         }));
         player = CObjectManager::GetPlayer();

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/hive_host.h"
 #include "core/hive_server.h"
 #include "automation/hive_table.h"
 #include "core/xdr_buffer.h"
@@ -264,7 +263,7 @@ private:
 
 // The library is built with hidden symbols; this is the one it exports, so its own copies of
 // the interface's helpers never stand in for the client's.
-extern "C" __attribute__((visibility("default"))) uint8_t HIVE_CreateInstance(CHiveHost* host) {
+extern "C" __attribute__((visibility("default"))) uint8_t HIVE_CreateInstance(HiveServerHolder* host) {
     if (host == nullptr) return 0;
     auto* server = new HiveLibraryServer();
     std::string error;

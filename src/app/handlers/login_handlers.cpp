@@ -1,4 +1,5 @@
 #include "app/handlers/login_handlers.h"
+#include "gumps/gump_event_value.h"
 #include "net/dropped_message.h"
 
 #include <algorithm>
@@ -85,12 +86,12 @@ void SystemLine(const char* text, int32_t hue) {
 void SetListTitle() {
     const CApp::State& s = CApp::state();
     std::string title = std::string(s.accountName) + " " + s.accountLastName;
-    if (s.gameLoginSent) title += " (" + s.shardName + ")";
+    if (CApp::session().gameLoginSent) title += " (" + s.shardName + ")";
     CAppCore::SetMainWindowTitle(title.c_str());
 }
 
 void StoreLoginKey(uint8_t key) {
-    CApp::state().nextLoginKey = key;
+    CApp::session().nextLoginKey = key;
     char text[8];
     std::snprintf(text, sizeof text, "%d", key);
     saveConfigDirective(DirectiveId::NextLoginKey, text);
@@ -299,8 +300,7 @@ void PostCharacterListEvent(size_t characterCount) {
 }  // namespace
 
 void HandleShardList(const uint8_t* msg) {
-    CApp::State& s = CApp::state();
-    const bool gameServer = s.gameLoginSent;
+    const bool gameServer = CApp::session().gameLoginSent;
     const bool unciphered = Config().haveEditServer;
     const bool characterForm = gameServer || unciphered;
 
@@ -492,7 +492,7 @@ void HandleLoginRefused(const uint8_t* msg) {
     const char* text = LoginRefusalText(reason);
     CApp::State& s = CApp::state();
 
-    if (s.inWorld) {
+    if (CApp::session().inWorld) {
         // A refusal in the world ends the session: back to the main menu, with the reason.
         QXReport::message("HandleLoginRefused: reason %d in the world; the session ends.\n", reason);
         CloseConnection();
@@ -516,7 +516,7 @@ void HandleLoginRefused(const uint8_t* msg) {
         LoginScreens::CreateMainMenu();
     }
     LoginGumps::FocusAcctLogin();
-    s.gameLoginSent = false;
+    CApp::session().gameLoginSent = false;
     LoginScreens::DropLoginConnection();
 }
 

@@ -145,7 +145,7 @@ void HandleAnimation(const uint8_t* msg) {
 void HandleWarMode(const uint8_t* msg) {
     MoveMsg::WarMode w;
     if (!MoveMsg::DecodeWarMode(msg, w)) return ReportDroppedMessage("HandleWarMode", msg);
-    FightingStyle& style = CApp::state().fightingStyle;
+    FightingStyle& style = CApp::session().fightingStyle;
     style.style = w.status[0];
     style.first = w.status[1];
     style.second = w.status[2];

@@ -1,4 +1,5 @@
 #include "app/handlers/paperdoll_handlers.h"
+#include "gumps/gump_event_value.h"
 #include "net/dropped_message.h"
 
 #include <algorithm>

@@ -96,7 +96,7 @@ void ReloadWorldForSeason() {
     ClearBackBuffer();
     ComputeRoofCutoff();
     InvalidateScreen();
-    if (player && GetSeason() == 4 && CApp::state().inWorld) {
+    if (player && GetSeason() == 4 && CApp::session().inWorld) {
         const SoundPosition at{static_cast<int16_t>(player->x), static_cast<int16_t>(player->y),
                                static_cast<int16_t>(player->z)};
         SoundManager::PlaySoundAt(581, at, 1.0f, 0, 0, 0);
@@ -183,12 +183,12 @@ void HandleLoginConfirm(const uint8_t* msg) {
     if (MapManager::isStarted()) MapManager::SetCenter(m.x, m.y, z, m.facet);
     if (player) player->UpdateStepZ();
 
-    s.loginScreens = false;
+    CApp::session().loginScreens = false;
     LoginScreens::CloseAllScreens();  // no login screen exists in the world
     SystemLine("Welcome to Tessaly!", 0);
     // The login screens' pixels must not show beside the first frames of the world.
     ClearBackBuffer();
-    s.inWorld = true;
+    CApp::session().inWorld = true;
     ComputeRoofCutoff();
 
     PacketBuffer out;
@@ -239,7 +239,6 @@ void HandleGameError(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t reason = r.readU8(0xFF);
     LoginScreenStateValues& screens = LoginScreenState();
-    CApp::State& s = CApp::state();
 
     LoginScreens::DeleteWaitingBox();
     LoginScreens::DeleteCreationScreens();
@@ -278,8 +277,8 @@ void HandleGameError(const uint8_t* msg) {
             "Another character from this account is currently online in this world.  You must either log in as that "
             "character or wait for it to time out.",
             BoxOwner::AcctLogin, BoxClose::DisconnectAll);
-        s.gameLoginSent = false;
-        s.loginConnection = false;
+        CApp::session().gameLoginSent = false;
+        CApp::session().loginConnection = false;
         LoginScreens::DropLoginConnection();
         break;
     case 6:
@@ -316,7 +315,6 @@ void HandleServerChange(const uint8_t* msg) {
     int32_t bounds[4];
     for (int32_t& b : bounds) b = r.readU16BE();
     if (!r.ok()) return ReportDroppedMessage("HandleServerChange", "the message is short");
-    CApp::State& s = CApp::state();
     std::memcpy(CApp::session().mapBounds, bounds, sizeof bounds);
     CApp::session().currentFacet = facet;
     if (MapManager::isStarted()) {
@@ -324,7 +322,7 @@ void HandleServerChange(const uint8_t* msg) {
         MapManager::SetFacet(facet);
         MapManager::SetCenter(-1, -1, -1, facet);
     }
-    s.inWorld = true;
+    CApp::session().inWorld = true;
 }
 
 void HandleVersionRequest(const uint8_t* /*msg*/) {

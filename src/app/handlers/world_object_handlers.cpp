@@ -16,6 +16,7 @@
 #include "net/world_calls.h"
 #include "net/world_object_messages.h"
 #include "world/last_fight.h"
+#include "world/object_handles.h"
 #include "world/objects.h"
 #include "app/app.h"
 #include "windows/target_gump.h"
