@@ -513,8 +513,9 @@ void BM_ComposeWorld(benchmark::State& state) {
         if (!known) state.SkipWithError("no picture is recorded for this scene");
     }
 
-    // The walk of every view cell's list for one rectangle that hardly anything reaches: what
-    // each dirty rectangle costs before anything is drawn.
+    // The walk of the view cells for one rectangle that hardly anything reaches: what each
+    // dirty rectangle costs before anything is drawn (cells whose box misses it are passed
+    // over without reading their lists).
     const double walk = DrawSeconds(ScreenRect{0, 0, 1, 1}, 200);
     const double present = PresentSeconds(200);
     const double presentChanged = PresentChangedSeconds(100);
@@ -525,7 +526,7 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["frame_us"] = wholeFrame * 1e6;
     state.counters["ground_us"] = groundFrame * 1e6;  // lit ground alone, the lamps' light included
     state.counters["land_us"] = land * 1e6;           // the ground drawn, unlit and not presented
-    state.counters["walk_us"] = walk * 1e6;           // the whole scene's lists walked for one pixel
+    state.counters["walk_us"] = walk * 1e6;           // the view cells walked for one pixel
     state.counters["copy_us"] = copy * 1e6;
     state.counters["present_us"] = present * 1e6;
     state.counters["present_changed_us"] = presentChanged * 1e6;  // a 100 x 100 block in the middle changed

@@ -119,6 +119,11 @@ void ShowScreenRects(std::vector<WindowRect> rects) {
                          static_cast<int>(rects.size()), WindowScale());
 }
 
+// How much of the picture's bottom PresentFrame compares first: about half of a core's
+// second-level cache here, the part of the last rows drawn that the comparison's own reading
+// leaves in it.
+constexpr int64_t kWarmBytes = 256 * 1024;
+
 // Builds the rectangles of the picture that differ from the screen copy, row by row: rows that
 // change one after another make one rectangle (the span of their changed columns). The copy
 // takes the new rows as it goes. A row of the frame may come in two pieces (the ring wraps).
@@ -484,24 +489,43 @@ bool PresentFrame(const FrameView& frame) {
     }
     // Only what differs from what the window shows is copied and sent: an idle screen costs
     // one comparison per frame, a moving figure the rectangle around it.
-    std::vector<WindowRect> rects;
-    ChangeCollector changes(rects);
     const int64_t w = frame.width, h = frame.height, total = w * h;
     int64_t s = frame.ringStart % total;
     if (s < 0) s += total;
     // Picture row y starts at buffer row r, column c: each row starts one buffer row further
     // (the column stays), so the place is stepped rather than divided out per row.
     const int64_t c = s % w;
-    int64_t r = s / w;
-    for (int64_t y = 0; y < h; ++y) {
-        const int64_t below = r + 1 == h ? 0 : r + 1;
-        const uint16_t* row = frame.pixels + r * frame.pitch;
-        const uint16_t* next = frame.pixels + below * frame.pitch;
-        changes.Row(static_cast<int>(y), row + c, static_cast<int>(w - c), next, static_cast<int>(c),
-                    gScreen.pixels.data() + y * w);
-        r = below;
+    auto compareRows = [&](int64_t from, int64_t to, std::vector<WindowRect>& out) {
+        ChangeCollector changes(out);
+        int64_t r = (s / w + from) % h;
+        for (int64_t y = from; y < to; ++y) {
+            const int64_t below = r + 1 == h ? 0 : r + 1;
+            const uint16_t* row = frame.pixels + r * frame.pitch;
+            const uint16_t* next = frame.pixels + below * frame.pitch;
+            changes.Row(static_cast<int>(y), row + c, static_cast<int>(w - c), next, static_cast<int>(c),
+                        gScreen.pixels.data() + y * w);
+            r = below;
+        }
+        changes.Close();
+    };
+    // The bottom of the picture is where a frame's drawing ends, so its rows are the likeliest
+    // to be still in the processor's cache: they are compared first, before reading the rest
+    // pushes them out. Each part goes down the rows (the order the hardware read-ahead
+    // follows), and the rectangles are those one pass from the top makes: a change running
+    // across the parts' border is joined again.
+    const int64_t split = std::max<int64_t>(0, h - kWarmBytes / (2 * w));
+    std::vector<WindowRect> rects, lower;
+    compareRows(split, h, lower);
+    compareRows(0, split, rects);
+    size_t first = 0;
+    if (!rects.empty() && !lower.empty() && rects.back().bottom == split && lower.front().top == split) {
+        WindowRect& joined = rects.back();
+        joined.left = std::min(joined.left, lower.front().left);
+        joined.right = std::max(joined.right, lower.front().right);
+        joined.bottom = lower.front().bottom;
+        first = 1;
     }
-    changes.Close();
+    rects.insert(rects.end(), lower.begin() + static_cast<std::ptrdiff_t>(first), lower.end());
     // Pixels a write from another thread put on the copy (the cursor) are shown as well.
     rects.insert(rects.end(), gScreen.written.begin(), gScreen.written.end());
     gScreen.written.clear();

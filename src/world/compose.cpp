@@ -11,6 +11,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "world/draw_item.h"
+#include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "core/option_tables.h"
@@ -133,38 +134,39 @@ void PaintDesk() {
 
 namespace {
 
-// Each view cell's items' bounding box for the frame being composed (left > right: none).
-// A crowd dirties a hundred small rectangles a frame; with the boxes gathered once, each
-// rectangle's walk passes over whole cells that lie elsewhere instead of over every item.
-struct CellBox {
-    int32_t left, top, right, bottom;
+// The items each view cell held when the walk last passed it, kept only to fetch them ahead:
+// the lists are chains of objects spread over the heap, and a walk that follows them waits
+// on memory for every item in turn, while the items of a cell a few steps ahead can be on
+// their way meanwhile. A hint that has gone stale (an item moved, a cell of another map place
+// after a scroll, an item freed) costs a useless fetch and nothing else: hints are never read
+// through, only handed to the processor's prefetch, which does not fault.
+struct alignas(64) CellHint {
+    static constexpr uint32_t kItems = 7;
+    const CDrawItem* items[kItems];
+    uint32_t count;
 };
-std::vector<CellBox>& CellBoxes() {
-    static std::vector<CellBox> boxes;
-    return boxes;
+std::vector<CellHint>& CellHints() {
+    static std::vector<CellHint> hints(DrawMapThingie::kViewCellCount, CellHint{{}, 0});
+    return hints;
 }
 
-void GatherCellBoxes() {
-    std::vector<CellBox>& boxes = CellBoxes();
-    boxes.resize(DrawMapThingie::kViewCellCount);
-    const uint16_t* slots = DrawMapThingie::ViewCellSlots();
-    for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        const uint16_t slot = slots[i];
-        CellBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
-             item = item->next) {
-            const ScreenRect& r = item->rect;
-            box.left = std::min(box.left, r.left);
-            box.top = std::min(box.top, r.top);
-            box.right = std::max(box.right, r.right);
-            box.bottom = std::max(box.bottom, r.bottom);
-        }
-        boxes[static_cast<size_t>(i)] = box;
+// How many cells ahead of the walk their items are fetched: far enough for a cell's misses
+// to overlap with the drawing of the cells before it, near enough that the lines are still
+// there when it comes.
+constexpr int32_t kFetchAhead = 6;
+
+// Fetches a hinted cell's items: the line with the rectangle and links, and the next, which
+// holds an object's graphic and hues.
+inline void FetchCellAhead(const CellHint& hint) {
+    for (uint32_t k = 0; k < hint.count; ++k) {
+        const char* p = reinterpret_cast<const char*>(hint.items[k]);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 72);
     }
 }
 
-// The world drawn into one rectangle; `boxes`, when given, are the cells' boxes of this frame.
-void DrawWorldRectWith(const ScreenRect& rect, const CellBox* boxes) {
+// The world drawn into one rectangle; `boxes` are the cells' boxes (DrawCellBounds::Get).
+void DrawWorldRectWith(const ScreenRect& rect, const ScreenRect* boxes) {
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
     SetBlitTarget(RingBaseFor(bb, rect), bb.Pitch(), 0);
@@ -183,16 +185,22 @@ void DrawWorldRectWith(const ScreenRect& rect, const CellBox* boxes) {
     // The cells' places in the table are made once per window start, not computed per cell
     // and rectangle.
     const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+    CellHint* hints = CellHints().data();
+    // An item is passed over below when its rectangle misses the view on one side; a cell
+    // whose box misses it on that side holds only such items, and its list is not read.
+    auto missed = [&view](const ScreenRect& b) {
+        return b.top > view.bottom || b.bottom < view.top || b.left > view.right || b.right < view.left;
+    };
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        if (boxes) {
-            // An item is passed over below when its rectangle misses the view on one side; a
-            // cell whose box misses it on that side holds only such items.
-            const CellBox& b = boxes[i];
-            if (b.top > view.bottom || b.bottom < view.top || b.left > view.right || b.right < view.left) continue;
-        }
+        if (i + kFetchAhead < DrawMapThingie::kViewCellCount && !missed(boxes[slots[i + kFetchAhead]]))
+            FetchCellAhead(hints[i + kFetchAhead]);
         const uint16_t slot = slots[i];
+        if (missed(boxes[slot])) continue;
+        CellHint& hint = hints[i];
+        uint32_t hinted = 0;
         for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
              item = item->next) {
+            if (hinted < CellHint::kItems) hint.items[hinted++] = item;
             const ScreenRect& r = item->rect;
             if (r.top > view.bottom || r.bottom < view.top || r.left > view.right || r.right < view.left) continue;
             if (!item->IsHidden()) {
@@ -201,12 +209,13 @@ void DrawWorldRectWith(const ScreenRect& rect, const CellBox* boxes) {
                 DrawTranslucentFoliage(item, rect);
             }
         }
+        hint.count = hinted;
     }
 }
 
 }  // namespace
 
-void DrawWorldRect(const ScreenRect& rect) { DrawWorldRectWith(rect, nullptr); }
+void DrawWorldRect(const ScreenRect& rect) { DrawWorldRectWith(rect, DrawCellBounds::Get()); }
 
 void ComposeFrame() {
     CMultiPreview* preview = CMultiPreview::Instance();
@@ -220,13 +229,13 @@ void ComposeFrame() {
     // Clearing the buffer cleared the desk too; nothing else draws outside the game area.
     if (DirtyRectList::WholeScreenInvalid()) PaintDesk();
     if (bb.Pixels()) {
-        // Drawing moves nothing: the cells' boxes hold for every rectangle of the frame.
-        const bool manyRects = DirtyRectList::Count() > 2;
-        if (manyRects) GatherCellBoxes();
+        // The cells' boxes, made exact once a frame; an item linked while drawing widens its
+        // cell's box as it goes in.
+        const ScreenRect* boxes = DrawCellBounds::Get();
         for (int32_t i = 0; i < DirtyRectList::Count(); ++i) {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());
             if (r.IsEmpty()) continue;
-            DrawWorldRectWith(r, manyRects ? CellBoxes().data() : nullptr);
+            DrawWorldRectWith(r, boxes);
             if (Options().coloredLighting)
                 ColoredLightPass(r);
             else

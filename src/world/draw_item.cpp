@@ -5,6 +5,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
+#include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "world/map_manager.h"
@@ -105,6 +106,7 @@ void CDrawItem::InsertIntoCell(int32_t key, int32_t cellX, int32_t cellY, Insert
         head = this;
     inList = 1;
     if (rule == InsertRule::Sorted) ComputeBounds();
+    DrawCellBounds::NoteLinked(cellX, cellY, rect);
     MarkDirtyUnlessHidden();
 }
 
@@ -138,6 +140,7 @@ void CDrawItem::UnlinkFromCell(int32_t expectedCellX, int32_t expectedCellY, con
     inList = 0;
     next = nullptr;
     prev = nullptr;
+    DrawCellBounds::NoteUnlinked(expectedCellX, expectedCellY);
 }
 
 void InvalidateDrawItem(const CDrawItem* item) {

@@ -1,12 +1,15 @@
 #include "world/draw_map.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/dirty_rects.h"
+#include "world/draw_cell_bounds.h"
 #include "world/draw_item.h"
 #include "graphics/graphic_tables.h"
 #include "world/land_draw_items.h"
@@ -49,6 +52,21 @@ bool IsPointerPattern(const CDrawItem* p) {
     return v == CDrawItem::kFreedPattern || v == 0xdddddddd;
 }
 
+constexpr int32_t kTableCells = DrawMapThingie::kCells * DrawMapThingie::kCells;
+constexpr ScreenRect kNoBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+
+// The cells' boxes and the cells whose box may be larger than their items.
+struct CellBoxes {
+    std::array<ScreenRect, kTableCells> box;
+    std::array<uint8_t, kTableCells> loose{};
+    std::vector<uint16_t> looseCells;
+    CellBoxes() { box.fill(kNoBox); }
+};
+CellBoxes& Boxes() {
+    static CellBoxes boxes;
+    return boxes;
+}
+
 void FlushColumn(int32_t column) {
     for (int32_t y = 0; y < 64; ++y) FlushCell(column & 63, y);
 }
@@ -83,7 +101,54 @@ void DrawMapThingie::Clear() {
     for (auto& row : table)
         for (CDrawItem*& cell : row) cell = nullptr;
     g_window = Window{};
+    DrawCellBounds::Clear();
 }
+
+namespace DrawCellBounds {
+
+void Clear() {
+    CellBoxes& b = Boxes();
+    b.box.fill(kNoBox);
+    b.loose.fill(0);
+    b.looseCells.clear();
+}
+
+void NoteLinked(int32_t locX, int32_t locY, const ScreenRect& rect) {
+    ScreenRect& box = Boxes().box[size_t((locY & 63) * 64 + (locX & 63))];
+    box.left = std::min(box.left, rect.left);
+    box.top = std::min(box.top, rect.top);
+    box.right = std::max(box.right, rect.right);
+    box.bottom = std::max(box.bottom, rect.bottom);
+}
+
+void NoteUnlinked(int32_t locX, int32_t locY) {
+    CellBoxes& b = Boxes();
+    const auto place = static_cast<uint16_t>((locY & 63) * 64 + (locX & 63));
+    if (b.loose[place]) return;
+    b.loose[place] = 1;
+    b.looseCells.push_back(place);
+}
+
+const ScreenRect* Get() {
+    CellBoxes& b = Boxes();
+    for (const uint16_t place : b.looseCells) {
+        ScreenRect box = kNoBox;
+        for (CDrawItem* item = DrawMapThingie::table[place >> 6][place & 63]; item && !IsPointerPattern(item);
+             item = item->next) {
+            const ScreenRect& r = item->rect;
+            box.left = std::min(box.left, r.left);
+            box.top = std::min(box.top, r.top);
+            box.right = std::max(box.right, r.right);
+            box.bottom = std::max(box.bottom, r.bottom);
+        }
+        b.box[place] = box;
+        b.loose[place] = 0;
+    }
+    b.looseCells.clear();
+    return b.box.data();
+}
+
+}  // namespace DrawCellBounds
 
 int32_t DrawMapThingie::StartX() { return g_window.startX; }
 int32_t DrawMapThingie::StartY() { return g_window.startY; }
@@ -178,6 +243,7 @@ void FlushCell(int32_t locX, int32_t locY) {
             item->inList = 0;
             item->next = nullptr;
             item->prev = nullptr;
+            DrawCellBounds::NoteUnlinked(locX, locY);
             if (item->IsPlayer()) {
                 InvalidateScreen();
                 player = item;

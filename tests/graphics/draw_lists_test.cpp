@@ -2,11 +2,15 @@
 // flushing, range invalidation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "world/compose.h"
 #include "world/draw_item.h"
+#include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
 #include "support/report_capture.h"
 #include "support/world_fixture.h"
@@ -357,6 +361,89 @@ TEST(DrawMapInvalidate, ByGraphicMarksMatchingLandTiles) {
     ComposeFrame();
     InvalidateByGraphic(3 | 0x8000);
     EXPECT_EQ(DirtyRectList::Count(), 1);
+}
+
+// The cells' boxes the walk passes cells by: after every change (a link, a move to another
+// cell, a re-link with larger bounds, a removal, a destruction, a flush) each of the 4096 boxes
+// is exactly the union of its items' rectangles, or empty.
+TEST(DrawMapCellBounds, EachBoxIsItsItemsUnionAfterEveryChange) {
+    WorldFixture world;
+    auto expectExact = [](const char* step) {
+        const ScreenRect* boxes = DrawCellBounds::Get();
+        for (int32_t place = 0; place < DrawMapThingie::kCells * DrawMapThingie::kCells; ++place) {
+            ScreenRect u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            for (CDrawItem* i = DrawMapThingie::table[place >> 6][place & 63]; i; i = i->next) {
+                u.left = std::min(u.left, i->rect.left);
+                u.top = std::min(u.top, i->rect.top);
+                u.right = std::max(u.right, i->rect.right);
+                u.bottom = std::max(u.bottom, i->rect.bottom);
+            }
+            const ScreenRect& b = boxes[place];
+            ASSERT_TRUE(b.left == u.left && b.top == u.top && b.right == u.right && b.bottom == u.bottom)
+                << step << ": cell " << (place & 63) << "," << (place >> 6) << " box " << b.left << "," << b.top << ","
+                << b.right << "," << b.bottom;
+        }
+    };
+    TestItem a("a", TestItem::Plain, 100, 100, 0), b("b", TestItem::Plain, 100, 100, 20);
+    TestItem land("land", TestItem::Land, 101, 100, 0);
+    auto c = std::make_unique<TestItem>("c", TestItem::Plain, 102, 100, 0);
+    expectExact("empty");
+    a.AddToDrawList();
+    b.AddToDrawList();
+    land.AddToDrawList();
+    c->AddToDrawList();
+    expectExact("linked");
+    b.z = 0;  // lower: a smaller box than the one the cell had
+    b.AddToDrawList();
+    expectExact("re-linked lower");
+    a.x = 103;  // to a cell that held nothing
+    a.AddToDrawList();
+    expectExact("moved");
+    b.RemoveFromDrawList();
+    expectExact("removed");
+    c.reset();
+    expectExact("destroyed");
+    FlushCell(101 & 63, 100 & 63);
+    expectExact("flushed");
+    a.RemoveFromDrawList();
+    land.RemoveFromDrawList();
+    expectExact("all gone");
+}
+
+// A frame passes over cells whose box misses the screen; an item that moves between frames
+// (to a cell that was empty, off the screen and back, higher up) is drawn wherever it is.
+TEST(DrawMapCellBounds, AnItemMovedBetweenFramesIsDrawnWhereItIs) {
+    WorldFixture world;
+    std::vector<std::string> log;
+    g_drawLog = &log;
+    TestItem mover("mover", TestItem::Plain, 100, 100, 0), still("still", TestItem::Plain, 99, 100, 0);
+    mover.AddToDrawList();
+    still.AddToDrawList();
+    struct Place {
+        int16_t x, y, z;
+        bool shown;
+    };
+    const Place places[] = {{100, 100, 0, true}, {104, 98, 0, true},   {100, 75, 0, false},
+                            {101, 101, 0, true}, {101, 101, 60, true}, {99, 100, 0, true}};
+    for (const Place& p : places) {
+        mover.x = p.x;
+        mover.y = p.y;
+        mover.z = p.z;
+        mover.AddToDrawList();
+        log.clear();
+        DirtyRect(ScreenRect{0, 0, 640, 480});
+        ComposeFrame();
+        const bool drawn = std::find(log.begin(), log.end(), "mover") != log.end();
+        EXPECT_EQ(drawn, p.shown) << p.x << "," << p.y << "," << p.z;
+        EXPECT_NE(std::find(log.begin(), log.end(), "still"), log.end()) << p.x << "," << p.y << "," << p.z;
+    }
+    mover.RemoveFromDrawList();
+    log.clear();
+    DirtyRect(ScreenRect{0, 0, 640, 480});
+    ComposeFrame();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "mover"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "still"), log.end());
+    g_drawLog = nullptr;
 }
 
 }  // namespace

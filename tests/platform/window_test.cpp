@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -174,6 +175,71 @@ TEST_P(WindowTest, PresentSendsOnlyWhatChanged) {
             EXPECT_EQ(read, pixel(x, y)) << c.what;
         }
     }
+}
+
+// A tall picture is compared in two parts (its bottom first); the rectangles sent are the ones
+// a single pass from the top gives, wherever the changes fall against the parts' border, and
+// the screen ends up holding the picture.
+TEST_P(WindowTest, PresentOfATallPictureSendsTheRectanglesOfOnePassFromTheTop) {
+    constexpr int W = 256, H = 600;
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", W, H));
+    constexpr int64_t kRing = 217 * W + 31;
+    std::vector<uint16_t> buffer(size_t(W) * H, 0x1234);
+    auto pixel = [&](int x, int y) -> uint16_t& {
+        return buffer[static_cast<size_t>((kRing + int64_t(y) * W + x) % (W * H))];
+    };
+    const qxp::FrameView frame{buffer.data(), W, H, W, kRing, qxp::PixelFormat16::Rgb555};
+    ASSERT_TRUE(qxp::PresentFrame(frame));
+    std::vector<uint16_t> shown(size_t(W) * H);
+    qxp::ReadScreenRect(0, 0, W, H, shown.data(), W);
+
+    // What one pass from the top sends: runs of changed rows, each as the span of its changes.
+    auto onePass = [&] {
+        std::vector<qxp::WindowRect> rects;
+        bool open = false;
+        for (int y = 0; y < H; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < W; ++x)
+                if (pixel(x, y) != shown[size_t(y) * W + x]) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first < 0) {
+                open = false;
+                continue;
+            }
+            if (open) {
+                rects.back().left = std::min(rects.back().left, first);
+                rects.back().right = std::max(rects.back().right, last + 1);
+                rects.back().bottom = y + 1;
+            } else {
+                rects.push_back({first, y, last + 1, y + 1});
+                open = true;
+            }
+        }
+        return rects;
+    };
+    // Every change a few rows tall, at each row round the border (wherever it lies for this
+    // size) and at the picture's ends, alone and with a second change elsewhere.
+    uint16_t value = 0x2000;
+    for (int top = 0; top < H; top += top < 130 || top >= H - 20 ? 1 : 37)
+        for (int extra = 0; extra < 2; ++extra) {
+            const int rows = 1 + top % 3;
+            for (int y = top; y < std::min(top + rows, H); ++y) pixel((y * 7) % W, y) = ++value;
+            pixel(40 + top % 50, top + rows + 1 < H ? top + rows + 1 : 0) = ++value;
+            if (extra) pixel(200, (top + H / 2) % H) = ++value;
+            const std::vector<qxp::WindowRect> expected = onePass();
+            ASSERT_TRUE(qxp::PresentFrame(frame));
+            const std::vector<qxp::WindowRect> got = qxp::LastShownRects();
+            ASSERT_EQ(got.size(), expected.size())
+                << "top " << top << ": " << Describe(got) << "/ " << Describe(expected);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_TRUE(SameRect(got[i], expected[i]))
+                    << "top " << top << ": " << Describe(got) << "/ " << Describe(expected);
+            qxp::ReadScreenRect(0, 0, W, H, shown.data(), W);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) ASSERT_EQ(shown[size_t(y) * W + x], pixel(x, y)) << x << "," << y;
+        }
 }
 
 TEST_P(WindowTest, ScreenWritesAreShownAsTheirRectangles) {
