@@ -17,8 +17,10 @@
 // times show whether the cost of an object stays flat as the crowd grows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "world/body_tables.h"
 #include "world/containers.h"
+#include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -448,6 +451,33 @@ double PresentChangedSeconds(int rounds) {
     return seconds / (rounds * 2);
 }
 
+// The mobiles' drawing alone: after each of `rounds` frames (`next` makes the frame: a world
+// step or nothing), every mobile is drawn again over it in the order of the mobiles' list and
+// timed; the median per mobile. Drawn over the finished frame, the figures find the target
+// and their data where a frame leaves them, and the difference of two frames' noise does not
+// enter, as it does in "mobile_us".
+template <typename Next>
+double FigureSeconds(int rounds, Next next) {
+    std::vector<CMobile*> figures;
+    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
+        if (!m->IsPlayer()) figures.push_back(m);
+    if (figures.empty()) return 0;
+    const ScreenRect screen{0, 0, 800, 600};
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        next();
+        DirtyRect(screen);
+        ComposeFrame();
+        PresentBackBuffer();
+        auto start = ThreadCpuClock::now();
+        for (CMobile* m : figures) m->Draw(screen);
+        times.push_back(std::chrono::duration<double>(ThreadCpuClock::now() - start).count() /
+                        static_cast<double>(figures.size()));
+    }
+    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
+    return times[static_cast<size_t>(rounds / 2)];
+}
+
 // A window of the null video backend for the presentation to compare with and send to.
 class BenchWindow {
 public:
@@ -519,6 +549,7 @@ void BM_ComposeWorld(benchmark::State& state) {
     const double walk = DrawSeconds(ScreenRect{0, 0, 1, 1}, 200);
     const double present = PresentSeconds(200);
     const double presentChanged = PresentChangedSeconds(100);
+    const double figure = FigureSeconds(200, [] {});
     const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
     state.counters["mobiles"] = mobiles;
@@ -533,9 +564,138 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["copies_per_frame"] = wholeFrame / copy;
     state.counters["item_us"] = items ? (itemsFrame - groundFrame) / items * 1e6 : 0;
     state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;
+    state.counters["figure_us"] = figure * 1e6;  // a mobile drawn, timed alone (FigureSeconds)
     if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 12 ? 1 : 0;
     if (items == 600 && mobiles == 100) state.counters["goal_met"] = wholeFrame / copy <= 20 ? 1 : 0;
 }
+// A crowd on the move, as the crowd of the test shard walks: each mobile starts a step about
+// once a second, a world step (and so a frame) coming every 75 ms, mostly on the way it faces
+// and now and then round a corner, never out of the scene's square; the client's own movement
+// pass walks the steps, so the figures glide and turn their walking frames as in the game.
+class CrowdWalk {
+public:
+    CrowdWalk() {
+        for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
+            if (!m->IsPlayer()) walkers_.push_back(m);
+    }
+    // One world step: new steps for some, then the movement pass.
+    void Step() {
+        static constexpr int16_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+        for (CMobile* m : walkers_) {
+            if (m->queuedSteps > 0 || Below(13) != 0) continue;
+            uint8_t d = m->direction & 7;
+            if (Below(4) == 0) d = static_cast<uint8_t>((d + (Below(2) ? 1 : 7) * (1 + Below(2))) & 7);
+            int16_t x = static_cast<int16_t>(m->x + kDx[d]), y = static_cast<int16_t>(m->y + kDy[d]);
+            if (std::abs(x - 100) > 9 || std::abs(y - 100) > 9) {
+                d = static_cast<uint8_t>((d + 4) & 7);
+                x = static_cast<int16_t>(m->x + kDx[d]);
+                y = static_cast<int16_t>(m->y + kDy[d]);
+            }
+            MobileStep step;
+            step.x = x;
+            step.y = y;
+            step.z = Height(x, y);
+            step.graphic = m->graphic;
+            step.direction = d;
+            MobileMotion::QueueStep(*m, step);
+        }
+        CObjectManager::UpdateMovement();
+    }
+
+private:
+    uint32_t Below(uint32_t n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % n;
+    }
+    std::vector<CMobile*> walkers_;
+    uint32_t state_ = 12345;
+};
+
+// Frames of the walking crowd: the world step before each frame is not timed.
+double ChurnSeconds(CrowdWalk& crowd, int rounds) {
+    const ScreenRect screen{0, 0, 800, 600};
+    double seconds = 0;
+    for (int i = 0; i < rounds; ++i) {
+        crowd.Step();
+        // What the steps marked (the figures' rectangles, or the whole screen once the list is
+        // full) is dropped: the frame is the whole screen in one rectangle, as in BM_ComposeWorld.
+        DirtyRectList::Empty();
+        DirtyRectList::SetWholeScreenInvalid(false);
+        auto start = ThreadCpuClock::now();
+        DirtyRect(screen);
+        ComposeFrame();
+        PresentBackBuffer();
+        benchmark::DoNotOptimize(TheBackBuffer().Pixels());
+        seconds += std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    }
+    return seconds / rounds;
+}
+
+// BM_ComposeWorld's scene with its mobiles walking (CrowdWalk): what a figure costs while the
+// crowd's frames, directions and places change from frame to frame, so that whatever a frame
+// keeps for the next is reused no more often than in the game. The first 60 frames (about
+// five seconds of the crowd) are not timed. The pictures change from frame to frame, so no
+// picture is recorded: the last frame must instead equal the same frame composed in 48 small
+// dirty rectangles from the same picture (a mismatch stops the benchmark).
+void BM_ComposeWalkingCrowd(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const int mobiles = static_cast<int>(state.range(1));
+    const int lights = static_cast<int>(state.range(2));
+    WorldFixture world(800, 600);
+    ObjectScene scene(world);
+    BenchWindow window;
+    if (!window.ok()) {
+        state.SkipWithError("no window to present to");
+        return;
+    }
+    LightMap::SetOverallLevel(lights ? 12 : 0);
+    Options().coloredLighting = false;
+    scene.AddLights(lights);
+    scene.AddItems(items);
+    const double itemsFrame = ComposeSeconds(20);
+    scene.AddMobiles(mobiles);
+    CrowdWalk crowd;
+    ChurnSeconds(crowd, 60);
+    double whole = 0, copies = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        whole += ChurnSeconds(crowd, 5);
+        copies += PlainCopySeconds(TheBackBuffer(), 100);
+        ++runs;
+    }
+    const double wholeFrame = whole / static_cast<double>(runs), copy = copies / static_cast<double>(runs);
+
+    // A shadow that falls where nothing else is drawn darkens what the frame before left
+    // there, so both compositions start from the same picture.
+    BackBuffer& bb = TheBackBuffer();
+    const std::vector<uint16_t> start(bb.Pixels(), bb.Pixels() + bb.PixelCount());
+    DirtyRect(ScreenRect{0, 0, 800, 600});
+    ComposeFrame();
+    const uint64_t full = FrameChecksum();
+    std::copy(start.begin(), start.end(), bb.Pixels());
+    for (int32_t y = 0; y < 600; y += 100)
+        for (int32_t x = 0; x < 800; x += 100) DirtyRect(ScreenRect{x, y, x + 100, y + 100});
+    ComposeFrame();
+    if (FrameChecksum() != full) state.SkipWithError("the walking crowd differs when composed in dirty rectangles");
+
+    state.counters["frame_us"] = wholeFrame * 1e6;
+    state.counters["copies_per_frame"] = wholeFrame / copy;
+    state.counters["mobile_us"] = (wholeFrame - itemsFrame) / mobiles * 1e6;
+    state.counters["figure_us"] = FigureSeconds(200,
+                                                [&] {
+                                                    crowd.Step();
+                                                    DirtyRectList::Empty();
+                                                    DirtyRectList::SetWholeScreenInvalid(false);
+                                                }) *
+                                  1e6;
+}
+BENCHMARK(BM_ComposeWalkingCrowd)
+    ->ArgNames({"items", "mobiles", "lights"})
+    ->Args({300, 50, 4})
+    ->Args({3000, 300, 8})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
 // The monochrome light pass alone over the whole 800 x 600 frame at dusk with four lamps,
 // against the plain copy timed by turns: "copies_per_pass" is its share of a frame's budget.
 void BM_LightPass(benchmark::State& state) {

@@ -673,12 +673,10 @@ QX_TARGET_ANIM_WIDE void DrawImageHueWide(const Target& t, int32_t ax, int32_t a
 
 void SetAnimBlitPath(AnimBlitPath path) { g_blitPath = path; }
 
-void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
-                   const AnimFrameImage& image) {
-    Target t;
-    if (!GetTarget(clip, &t)) return;
-    const int32_t ax = anchorX - GraphicManager::GetViewScrollX();
-    const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
+namespace {
+
+// The image with its anchor at target point (ax, ay).
+void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, const AnimFrameImage& image) {
     const int32_t hueNumber = hueWord & 0x3FFF;
     if (hueNumber == 0) {
         ForEachImageRun(t, ax, ay, image, [](uint16_t* d, const uint16_t* s, int32_t n) { CopyShortRun(d, s, n); });
@@ -706,11 +704,7 @@ void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const Scr
     });
 }
 
-void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image) {
-    Target t;
-    if (!GetTarget(clip, &t)) return;
-    const int32_t ax = anchorX - GraphicManager::GetViewScrollX();
-    const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
+void DrawShadowTo(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image) {
     if (BoxInside(image.shadowBox, ax, ay, t.clip)) {
         const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
         for (const AnimFrameImage::Run& run : image.shadowRuns)
@@ -728,6 +722,22 @@ void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& cli
     }
 }
 
+}  // namespace
+
+void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
+                   const AnimFrameImage& image) {
+    Target t;
+    if (!GetTarget(clip, &t)) return;
+    DrawImageTo(t, anchorX - GraphicManager::GetViewScrollX(), anchorY - GraphicManager::GetViewScrollY(), hueWord,
+                image);
+}
+
+void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image) {
+    Target t;
+    if (!GetTarget(clip, &t)) return;
+    DrawShadowTo(t, anchorX - GraphicManager::GetViewScrollX(), anchorY - GraphicManager::GetViewScrollY(), image);
+}
+
 bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, const AnimFrameImage& image) {
     for (const AnimFrameImage::Run& run : image.runs) {
         const int32_t row = anchorY + run.row;
@@ -737,4 +747,31 @@ bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, co
         if (x >= left && x < left + run.length) return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// A figure's layers
+
+void DrawAnimLayers(const AnimLayer* layers, int32_t count, int32_t anchorX, int32_t anchorY, const ScreenRect& clip) {
+    Target t;
+    if (count <= 0 || !GetTarget(clip, &t)) return;
+    const int32_t ax = anchorX - GraphicManager::GetViewScrollX();
+    const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
+    // A dressed figure's layers often each wear a hue of their own: their ramps are asked for
+    // together before the first is needed, so that they arrive at once instead of one cache
+    // miss after the other.
+    for (int32_t i = 0; i < count; ++i) {
+        const AnimLayer& l = layers[i];
+        if (l.shadow || (l.hueWord & 0x3FFF) == 0) continue;
+        const uint16_t* ramp = HueManager::GetEntry((l.hueWord & 0x3FFF) - 1).colors;
+        __builtin_prefetch(ramp);
+        __builtin_prefetch(ramp + 31);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const AnimLayer& l = layers[i];
+        if (l.shadow)
+            DrawShadowTo(t, ax, ay + l.dy, *l.image);
+        else
+            DrawImageTo(t, ax, ay + l.dy, l.hueWord, *l.image);
+    }
 }

@@ -208,6 +208,20 @@ void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const Scr
 void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image);
 bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, const AnimFrameImage& image);
 
+// ---- a figure's layers ----
+// One layer of a figure: an image drawn with a hue word, or the image's shadow, at the figure's
+// anchor moved down by `dy` rows. A plain aggregate: a figure's list of them is not cleared
+// before it is filled.
+struct AnimLayer {
+    const AnimFrameImage* image;
+    uint16_t hueWord;  // images only
+    int32_t dy;
+    bool shadow;
+};
+// Draws the layers in order, exactly as DrawAnimImageShadow and DrawAnimImage one after the
+// other would, the target and its clip found once for them all.
+void DrawAnimLayers(const AnimLayer* layers, int32_t count, int32_t anchorX, int32_t anchorY, const ScreenRect& clip);
+
 // Which inner loops draw the images: the 256-bit ones where the processor has them (the
 // default), or the portable ones every processor runs. Both write the same pixels; tests
 // compare them.

@@ -669,8 +669,14 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     uint16_t bodyHue = highlight >= 0 ? static_cast<uint16_t>(highlight) : base;
     if (ghost) bodyHue = kGhostHue;
 
+    // The layers in drawing order, drawn together at the end (as one sprite where that is the
+    // same picture).
+    // At most the body's shadow, the mount's shadow and picture, the body and a worn item in
+    // each of the other layers.
+    AnimLayer layers[MobileFigure::kLayers + 3];
+    int32_t count = 0;
     const bool shadow = HasShadow(f.body) && (!player || (!f.hidden && !f.dead));
-    if (shadow) DrawAnimImageShadow(ax, ay, c, *body.image);
+    if (shadow) layers[count++] = AnimLayer{body.image, 0, 0, true};
 
     int32_t lift = 0;
     if (mount.present) {
@@ -679,30 +685,33 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         if (mf.Valid()) {
             uint16_t mountHue = mount.hue;
             if (player ? f.hidden : ghost) mountHue = kGhostHue;
-            DrawAnimImageShadow(ax, ay, c, *mf.image);
-            DrawAnimImage(mountHue, ax, ay, c, *mf.image);
+            layers[count++] = AnimLayer{mf.image, 0, 0, true};
+            layers[count++] = AnimLayer{mf.image, mountHue, 0, false};
         }
         lift = mount.lift;
     }
-    DrawAnimImage(bodyHue, ax, ay - lift, c, *body.image);
+    layers[count++] = AnimLayer{body.image, bodyHue, -lift, false};
 
+    if (BodyTypeTable::IsHuman(f.body)) {
+        ForEachDrawnLayer(f, [&](int32_t, const FigureItem& item, int32_t anim) {
+            Frame ef = SelectFrame(anim, f, facts);
+            if (!ef.Valid()) return;
+            uint16_t hue;
+            if (player) {
+                hue = item.hue ? item.hue : RemapDefaultHue(anim);
+                if (GetItemTileData(item.graphic).flags & kPartialHueFlag) hue |= 0x8000;
+                if (f.hidden) hue = kGhostHue;
+            } else if (ghost) {
+                hue = kGhostHue;
+            } else {
+                hue = highlight >= 0 ? static_cast<uint16_t>(highlight) : (item.hue ? item.hue : RemapDefaultHue(anim));
+                if (GetItemTileData(item.graphic).flags & kPartialHueFlag) hue |= 0x8000;
+            }
+            layers[count++] = AnimLayer{ef.image, hue, -lift, false};
+        });
+    }
+    DrawAnimLayers(layers, count, ax, ay, c);
     if (!BodyTypeTable::IsHuman(f.body)) return;
-    ForEachDrawnLayer(f, [&](int32_t, const FigureItem& item, int32_t anim) {
-        Frame ef = SelectFrame(anim, f, facts);
-        if (!ef.Valid()) return;
-        uint16_t hue;
-        if (player) {
-            hue = item.hue ? item.hue : RemapDefaultHue(anim);
-            if (GetItemTileData(item.graphic).flags & kPartialHueFlag) hue |= 0x8000;
-            if (f.hidden) hue = kGhostHue;
-        } else if (ghost) {
-            hue = kGhostHue;
-        } else {
-            hue = highlight >= 0 ? static_cast<uint16_t>(highlight) : (item.hue ? item.hue : RemapDefaultHue(anim));
-            if (GetItemTileData(item.graphic).flags & kPartialHueFlag) hue |= 0x8000;
-        }
-        DrawAnimImage(hue, ax, ay - lift, c, *ef.image);
-    });
     Effects().drawMobileEffects(f.effects, f.itemRect, clip);
 }
 
