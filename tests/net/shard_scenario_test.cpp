@@ -21,7 +21,7 @@
 #include "net/huffman.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 #include "platform/sockets.h"

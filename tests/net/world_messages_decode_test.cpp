@@ -10,7 +10,7 @@
 
 #include "app/handlers/general_info_handlers.h"
 #include "net/movement_messages.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 
