@@ -17,7 +17,7 @@
 #include "mkdata/anim_ids.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/world_layout.h"
-#include "app/handlers/general_info_handlers.h"
+#include "net/general_info_messages.h"
 #include "net/huffman.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
