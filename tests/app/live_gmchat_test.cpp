@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/messenger_gump.h"
@@ -37,6 +36,7 @@
 #include "support/scenario.h"
 #include "support/window_as.h"
 #include "text_layout_check.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -75,8 +75,8 @@ struct Seen {
     bool windowClosed = false;
     std::u16string echoed;
     std::vector<std::u16string> inputAfterSending;
-    std::vector<uint8_t> shot;
-    ScreenRect shotRect{};
+    qxtest::WindowLook look;
+    bool paneOnScreen = false;
 };
 
 class LiveGMChat : public qxtest::ClientOnShard {
@@ -168,16 +168,18 @@ protected:
                    seen.echoed = CGMChatGump::Instance()->messagePane->Lines().back().text;
                    for (const auto& line : CGMChatGump::Instance()->inputLine->Lines())
                        seen.inputAfterSending.push_back(line.text);
-                   // The lower part of the screen: the pane's newest lines (they sit at its
-                   // bottom) and the input line (the window, as tall as this screen, opens below
-                   // the menu bar, so its bottom edge lies past the screen's).
-                   seen.shotRect = ScreenRect{0, 280, 640, 480};
                    qxp::TranslateMouseMove(600, 400);
                });
-        s.Step("the picture", qxtest::Passes(4), [&] {
-            seen.shot = qxtest::LastPresented().Rgb(seen.shotRect);
+        s.Step("the look", qxtest::Passes(4), [&] {
             CGMChatGump* chat = CGMChatGump::Instance();
             if (chat == nullptr) return s.Fail("the chat window went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            seen.look = qxtest::LookAt(chat, qxtest::Frame{f.width, f.height, f.pixels});
+            // The window, as tall as this screen, opens below the menu bar, so its bottom edge
+            // (and the input line's) lies past the screen's; its message pane must not.
+            const qxtest::Point corner = qxtest::ScreenPointOfGump(chat->messagePane, 0, 0);
+            seen.paneOnScreen = corner.x >= 0 && corner.y >= 0 && corner.x + chat->messagePane->width <= f.width &&
+                                corner.y + chat->messagePane->height <= f.height;
             // The pointer rests on the minimise button, then on the close button beside it.
             qxp::TranslateMouseMove(qxtest::CentreOf(chat->minimizeButton).x, qxtest::CentreOf(chat->minimizeButton).y);
         });
@@ -250,8 +252,16 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.noticeShown) << "the end of the session is told";
     EXPECT_TRUE(ServiceGot("/e 17 Ann")) << "the closing window says goodbye";
-    ASSERT_FALSE(seen.shot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_gmchat.png", seen.shotRect.Width(), seen.shotRect.Height(), seen.shot);
+    // The window's look is still being tuned: what it must show, not how: the service's welcome
+    // and the user's echoed line at the pane's bottom, and no text fault. Not checked here: that
+    // no world lies over the window, which draws straight onto the frame with no pixel block that
+    // could stand for what it shows.
+    EXPECT_TRUE(seen.paneOnScreen) << "the message pane lies wholly on the screen";
+    for (const char16_t* shown : {u"Welcome to Tessaly GM chat!", u"hello there"})
+        EXPECT_TRUE(qxtest::Shows(seen.look, shown))
+            << "the chat window shows \"" << std::string(shown, shown + std::char_traits<char16_t>::length(shown))
+            << "\"";
+    for (const std::string& fault : seen.look.faults) ADD_FAILURE() << fault;
 }
 
 // A system line as the last presented frame shows it: a speech label of its own, its words

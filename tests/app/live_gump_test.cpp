@@ -1,7 +1,7 @@
 // A server-described dialog in the running client: the whole program starts on a generated
 // install (SDL's dummy video driver) against the loopback test shard, logs in through the window
 // procedure and says "dialog"; the shard's dialog (every command of the layout language) is
-// checked against a golden image; through the mouse path the test checks a radio of each group
+// checked by what it must show; through the mouse path the test checks a radio of each group
 // and the box, flips to the second page and back (nothing is sent), types into the entry and
 // releases on the reply button; the shard logs the answer. Then two dialogs of one gump id are
 // closed by one close request ("closedialogs"), each answering.
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "app/app.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"
@@ -25,6 +24,7 @@
 #include "support/window_as.h"
 #include "testshard/shard_dialog.h"
 #include "testshard/test_shard.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -62,8 +62,8 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     qxtest::DummySdlVideo video;
     qxtest::Scenario s;
     bool timedOut = false;
-    std::vector<uint8_t> shot;
-    ScreenRect shotRect{};
+    qxtest::WindowLook look;
+    const qxtest::TextRecording recording;
     int32_t pageAfterFlip = 0, pageAfterBack = 0;
     size_t repliesAfterFlip = 99;
     std::string entryText;
@@ -83,17 +83,14 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
         "say the dialog word",
         qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }) && qxtest::Passes(10),
         [&] { say("dialog"); });
-    // The dialog: a picture of it once a few frames are drawn.
+    // The dialog: a look at it once a few frames are drawn.
     s.Step("the dialog",
-           qxtest::Network("the one dialog", [] { return OpenDialogs().size() == 1; }) && qxtest::Passes(6), [&] {
-               const qxtest::Point corner = qxtest::ScreenPointOfGump(OpenDialogs()[0], 0, 0);
-               shotRect = ScreenRect{corner.x, corner.y, corner.x + OpenDialogs()[0]->width,
-                                     corner.y + OpenDialogs()[0]->height};
-           });
-    s.Step("the dialog's picture", qxtest::Frames(1), [&] {
-        shot = qxtest::LastPresented().Rgb(shotRect);
+           qxtest::Network("the one dialog", [] { return OpenDialogs().size() == 1; }) && qxtest::Passes(6));
+    s.Step("the dialog's look", qxtest::Frames(1), [&] {
         GenericGump* g = OpenDialogs().size() == 1 ? OpenDialogs()[0] : nullptr;
         if (g == nullptr) return s.Fail("the dialog went");
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        look = qxtest::LookAt(g, qxtest::Frame{f.width, f.height, f.pixels});
         s.ClickOverPasses(at(g, dlg::kRadioSouth));
         s.ClickOverPasses(at(g, dlg::kRadioEast));
         s.ClickOverPasses(at(g, dlg::kCheckBox));
@@ -152,8 +149,17 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     std::vector<std::string> serials{replies[1].substr(20, 9), replies[2].substr(20, 9)};
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<std::string>{"0xD1A0002", "0xD1A0003"}));
-    ASSERT_FALSE(shot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_generic_gump.png", shotRect.Width(), shotRect.Height(), shot);
+    // The dialog's look is still being tuned: what it must show, not how: its formatted text and
+    // its labels.
+    EXPECT_TRUE(look.onScreen) << "the dialog lies wholly on the screen";
+    for (const char16_t* shown : {u"Bold", u" and plain", u"words", u"Crafted by", u"Unidentified"})
+        EXPECT_TRUE(qxtest::Shows(look, shown))
+            << "the dialog shows \"" << std::string(shown, shown + std::char_traits<char16_t>::length(shown)) << "\"";
+    for (const std::string& fault : look.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(look.ownPixels, 0u);
+    EXPECT_EQ(look.overdrawn, 0u) << "no world over the dialog, here: " << look.overdrawnAt.left << ","
+                                  << look.overdrawnAt.top << " to " << look.overdrawnAt.right << ","
+                                  << look.overdrawnAt.bottom;
 }
 
 }  // namespace

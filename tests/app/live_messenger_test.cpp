@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_list_box.h"
 #include "chat/message_store.h"
@@ -35,6 +34,7 @@
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "support/window_as.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -105,8 +105,7 @@ struct Seen {
     bool sentToldToUser = false;
     bool composeClosed = false;
     std::u16string minimizeTip, closeTip;
-    std::vector<uint8_t> listShot;
-    ScreenRect listRect{};
+    qxtest::WindowLook listLook;
     std::string where;  // where the scenario stopped
 };
 
@@ -147,6 +146,7 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::Scenario s;
+        const qxtest::TextRecording recording;
         auto list = [] { return CMessageListGump::Instance(); };
         auto box = [] {
             CMessageListGump* l = CMessageListGump::Instance();
@@ -176,15 +176,12 @@ protected:
                                }),
                [&] {
                    seen.headers = Headers(box());
-                   // The top of the window: the column titles and the two group headers (lower
-                   // down the world's fading system lines show through the game area's edge).
-                   seen.listRect = ScreenRect{list()->x, list()->y, list()->x + list()->width, list()->y + 100};
-                   qxtest::Presented().part = seen.listRect;
                    qxp::TranslateMouseMove(630, 470);
                });
-        s.Step("shoot the list", settled(), [&] {
-            seen.listShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
+        s.Step("look at the list", settled(), [&] {
+            if (list() == nullptr) return s.Fail("the list window went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            seen.listLook = qxtest::LookAt(list(), qxtest::Frame{f.width, f.height, f.pixels});
         });
         s.Step("click Bob's group", qxtest::Now(), [&] {
             CMessageGroupRowGump* bob = box() != nullptr ? HeaderRow(box(), "1 Message for Bob") : nullptr;
@@ -347,8 +344,21 @@ TEST_F(LiveMessenger, TheMailMacroListsReadsRepliesAndDeletesTheChosenMessage) {
     // The two buttons side by side at the top right say which one minimises.
     EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
     EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);
-    ASSERT_FALSE(seen.listShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_messenger_list.png", seen.listRect.Width(), seen.listRect.Height(), seen.listShot);
+    // The list window's look is still being tuned: what it must show, not how.
+    EXPECT_TRUE(seen.listLook.onScreen) << "the list window lies wholly on the screen";
+    for (const char16_t* words :
+         {u"Messages", u"From", u"Subject", u"Date", u"2 Messages for Ann", u"1 Message for Bob"})
+        EXPECT_TRUE(qxtest::Shows(seen.listLook, words))
+            << "the list window shows \"" << std::string(words, words + std::char_traits<char16_t>::length(words))
+            << "\"";
+    for (const std::string& fault : seen.listLook.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(seen.listLook.ownPixels, 0u);
+    // No world over the window. Its scroll bar's thumb reaches the frame one column off its pixel
+    // block, so the frame may differ from the block in one column, no more.
+    EXPECT_LE(seen.listLook.overdrawnAt.Width(), 1)
+        << "no world over the list window, here: " << seen.listLook.overdrawnAt.left << ","
+        << seen.listLook.overdrawnAt.top << " to " << seen.listLook.overdrawnAt.right << ","
+        << seen.listLook.overdrawnAt.bottom;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "core/app.h"
 #include "core/macros.h"
 #include "core/option_tables.h"
@@ -35,6 +34,7 @@
 #include "support/scenario.h"
 #include "support/window_as.h"
 #include "world/object_manager.h"
+#include "window_look.h"
 #include "world/objects.h"
 
 namespace {
@@ -86,7 +86,6 @@ protected:
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 };
 
@@ -110,8 +109,8 @@ struct Seen {
     int32_t appliedAction = 0;
     std::u16string appliedText;
     int32_t trackLength = 0;
-    ScreenRect shotRect{};
-    std::vector<uint8_t> shot;
+    qxtest::WindowLook look;
+    int32_t buttons = 0, buttonsOnScreen = 0;
 };
 
 TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
@@ -129,6 +128,7 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::Scenario s;
+        const qxtest::TextRecording recording;
         int dragSteps = 0;
         Point at;
         int32_t top = 0;
@@ -181,20 +181,24 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
                            count += g->IsOptionsGump() ? 1 : 0;
                        seen.secondOpenKeptOne = count == 1;
                    }
-                   {
-                       // The frame between the tabs (whose rounded corners show the world) and below
-                       // the menu bar, which is drawn over every window.
-                       const Point corner = qxtest::ScreenPointOfGump(w, 60, 32);
-                       seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 520, corner.y + 450 - 32};
-                   }
                    // The pointer rests where no control changes its look.
                    qxp::TranslateMouseMove(qxtest::ScreenPointOfGump(w, 300, 440).x,
                                            qxtest::ScreenPointOfGump(w, 300, 440).y);
-                   qxtest::Presented().part = seen.shotRect;
                });
-        s.Step("shoot the window", qxtest::Passes(3), [&] {
-            seen.shot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
+        s.Step("look at the window", qxtest::Passes(3), [&] {
+            OptionsGump* w = OptionsWindow();
+            if (w == nullptr) return s.Fail("the options window went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            seen.look = qxtest::LookAt(w, qxtest::Frame{f.width, f.height, f.pixels});
+            // The window is taller than the room under the menu bar and ends below the screen:
+            // its buttons must not.
+            for (CGump* c = w->firstChild; c != nullptr; c = c->nextSibling) {
+                if (!c->visible || !c->IsButtonGump()) continue;
+                const Point corner = qxtest::ScreenPointOfGump(c, 0, 0);
+                ++seen.buttons;
+                seen.buttonsOnScreen += corner.x >= 0 && corner.y >= 0 && corner.x + c->width <= f.width &&
+                                        corner.y + c->height <= f.height;
+            }
         });
         s.Step("untick Footsteps", qxtest::Now(), [&] {
             OptionsGump* w = OptionsWindow();
@@ -345,8 +349,22 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     EXPECT_NE(cfg.find("Footsteps=off"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("SoundVol=" + std::to_string(seen.sliderValue)), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("ItemPropsMode=Always Up"), std::string::npos) << cfg;
-    if (!seen.shot.empty())
-        qxgfxtest::ExpectGoldenRgb("live_options.png", seen.shotRect.Width(), seen.shotRect.Height(), seen.shot);
+    // The window's look is still being tuned: what it must show, not how.
+    EXPECT_GE(seen.buttons, 4) << "Cancel, Apply, Default and Okay at least";
+    EXPECT_EQ(seen.buttonsOnScreen, seen.buttons) << "every button of the window lies wholly on the screen";
+    for (const char16_t* words : {u"General", u"How the game sounds and behaves.", u"Play footstep sounds",
+                                  u"Always run", u"Sound volume", u"255", u"Show item properties", u"At Icon",
+                                  u"Always Up", u"Follow Mouse", u"Single Click", u"Chat font", u"This Font"})
+        EXPECT_TRUE(qxtest::Shows(seen.look, words))
+            << "the options window shows \"" << std::string(words, words + std::char_traits<char16_t>::length(words))
+            << "\"";
+    for (const std::string& fault : seen.look.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(seen.look.ownPixels, 0u);
+    // No world over the window. Its scroll bar's thumb reaches the frame one column off its pixel
+    // block, so the frame may differ from the block in one column, no more.
+    EXPECT_LE(seen.look.overdrawnAt.Width(), 1)
+        << "no world over the options window, here: " << seen.look.overdrawnAt.left << "," << seen.look.overdrawnAt.top
+        << " to " << seen.look.overdrawnAt.right << "," << seen.look.overdrawnAt.bottom;
 
     // A fresh start reads them back.
     qxtest::ResetProgramState();

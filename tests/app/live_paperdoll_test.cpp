@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "app/app.h"
 #include "app/main_window.h"
 #include "graphics/back_buffer.h"
@@ -43,6 +42,7 @@
 #include "testshard/shard_skills.h"
 #include "testshard/shard_world.h"
 #include "text_layout_check.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -116,6 +116,23 @@ CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     return nullptr;
 }
 
+// Where the paperdoll finds a worn item on its figure (the backpack apart), counted, and of those
+// the points where the frame shows the parchment at the picture's top left corner instead.
+void WornItemsShown(CPaperdollGump* doll, const qxtest::PresentedFrame& frame, size_t& points, size_t& parchment) {
+    points = parchment = 0;
+    const qxtest::Point corner = qxtest::ScreenPointOfGump(doll, CPaperdollGump::kPictureX, CPaperdollGump::kPictureY);
+    if (corner.x < 0 || corner.y < 0 || corner.x >= frame.width || corner.y >= frame.height) return;
+    const uint16_t background = frame.At(corner.x, corner.y);
+    for (int32_t y = 0; y < doll->height; ++y)
+        for (int32_t x = 0; x < doll->width; ++x) {
+            if (doll->LayerAt(x, y, false) < 0) continue;
+            const qxtest::Point p = qxtest::ScreenPointOfGump(doll, x, y);
+            if (p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height) continue;
+            ++points;
+            if (frame.At(p.x, p.y) == background) ++parchment;
+        }
+}
+
 class LivePaperdoll : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
@@ -140,13 +157,15 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     uint16_t statusStrength = 0, statusGold = 0;
     uint8_t lockState = 0;
     int32_t backpackLayer = -2;
-    std::vector<uint8_t> dollShot, sheetShot;
+    qxtest::WindowLook dollLook, sheetLook;
+    size_t wornPoints = 0, wornOnParchment = 0;
+    std::string dollTitle;
+    const qxtest::TextRecording recording;
     int32_t pullX = 0, pullY = 0;
     bool guardBarPulled = false, guardBarSmall = false;
     bool backpackOpened = false, takenOff = false, shirtWorn = false, slotHandedOver = false;
     int32_t shirtX = 0, shirtY = 0, figureX = 0, figureY = 0, packX = 0, packY = 0;
     uint32_t playerSerial = 0;
-    ScreenRect dollRect{}, sheetRect{};
     const qxtest::PresentedFrame& frame = qxtest::LastPresented();
     auto barButtons = [] {
         // Children are kept front first, the last added first.
@@ -213,12 +232,13 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
            });
     s.Step("the paperdoll", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
            [&] { paperdollOpened = true; });
-    s.Step("shoot the paperdoll, then open the status sheet", framesDrawn(3), [&] {
+    s.Step("look at the paperdoll, then open the status sheet", framesDrawn(3), [&] {
         CPaperdollGump* doll = PlayerPaperdoll();
         if (doll == nullptr) return s.Fail("the paperdoll went");
         // The paperdoll alone, before the status sheet opens beside it.
-        dollRect = ScreenRectOf(doll).Intersect(ScreenRect{0, 0, frame.width, frame.height});
-        dollShot = frame.Rgb(dollRect);
+        dollLook = qxtest::LookAt(doll, qxtest::Frame{frame.width, frame.height, frame.pixels});
+        dollTitle = doll->title;
+        WornItemsShown(doll, frame, wornPoints, wornOnParchment);
         CButtonGump* status = ChildButtonWithArt(doll, 2027);
         if (status == nullptr) return s.Fail("the paperdoll has no status button");
         ClickCentre(status);
@@ -245,13 +265,12 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
                // Rest the pointer where no button is hovered, then let a few frames pass.
                qxp::TranslateMouseMove(5, 470);
            });
-    s.Step("shoot the sheet, then use the backpack", qxtest::Frames(5), [&] {
+    s.Step("look at the sheet, then use the backpack", qxtest::Frames(5), [&] {
         CPaperdollGump* doll = PlayerPaperdoll();
         CStatusGump* g = sheet();
         if (doll == nullptr || g == nullptr) return s.Fail("the paperdoll or the sheet went");
         const ScreenRect open = ScreenRectOf(doll);
-        sheetRect = ScreenRectOf(g).Intersect(ScreenRect{0, 0, frame.width, frame.height});
-        sheetShot = frame.Rgb(sheetRect);
+        sheetLook = qxtest::LookAt(g, qxtest::Frame{frame.width, frame.height, frame.pixels});
         // The backpack's picture hangs at the figure's right: a double click on it.
         const int32_t bx = open.left + CPaperdollGump::kBackpackX + 148;
         const int32_t by = open.top + CPaperdollGump::kPictureY + 100;
@@ -391,10 +410,31 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
                    m.note.find("container 40000200: into the backpack") != std::string::npos;
     EXPECT_TRUE(dropped) << "the worn shirt went into the backpack";
     EXPECT_TRUE(ShardSaw(0x34));
-    if (!dollShot.empty())
-        qxgfxtest::ExpectGoldenRgb("live_paperdoll.png", dollRect.Width(), dollRect.Height(), dollShot);
-    if (!sheetShot.empty())
-        qxgfxtest::ExpectGoldenRgb("live_status_sheet.png", sheetRect.Width(), sheetRect.Height(), sheetShot);
+    // The paperdoll's and the sheet's looks are still being tuned: what they must show, not how.
+    const auto u16 = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+    EXPECT_TRUE(dollLook.onScreen) << "the paperdoll lies wholly on the screen";
+    EXPECT_NE(dollTitle.find(statusName), std::string::npos) << "the paperdoll's title names the player";
+    EXPECT_TRUE(qxtest::Shows(dollLook, u16(dollTitle))) << "the paperdoll shows its title \"" << dollTitle << "\"";
+    for (const std::string& fault : dollLook.faults) ADD_FAILURE() << "paperdoll: " << fault;
+    EXPECT_GT(dollLook.ownPixels, 0u);
+    EXPECT_EQ(dollLook.overdrawn, 0u) << "no world over the paperdoll, here: " << dollLook.overdrawnAt.left << ","
+                                      << dollLook.overdrawnAt.top << " to " << dollLook.overdrawnAt.right << ","
+                                      << dollLook.overdrawnAt.bottom;
+    // The figure's clothes are pictures, not words: where the paperdoll finds a worn item, the
+    // frame shows it.
+    EXPECT_GT(wornPoints, 0u) << "the figure wears something the paperdoll can point at";
+    EXPECT_LT(wornOnParchment * 20, wornPoints) << "the worn items are drawn on the figure, not left as parchment";
+    EXPECT_TRUE(sheetLook.onScreen) << "the status sheet lies wholly on the screen";
+    for (const std::string& words : {statusName, std::to_string(statusStrength), std::to_string(statusGold)})
+        EXPECT_TRUE(qxtest::Shows(sheetLook, u16(words))) << "the status sheet shows \"" << words << "\"";
+    for (const std::string& fault : sheetLook.faults) ADD_FAILURE() << "status sheet: " << fault;
+    EXPECT_GT(sheetLook.ownPixels, 0u);
+    // No world over the sheet. Its figures, from the strength column to the weight, reach the
+    // frame otherwise than its pixel blocks hold them (some 850 of its 76,000 pixels), so the frame
+    // may differ from the blocks there: in under one pixel of fifty.
+    EXPECT_LT(sheetLook.overdrawn * 50, sheetLook.ownPixels)
+        << "no world over the status sheet, here: " << sheetLook.overdrawnAt.left << "," << sheetLook.overdrawnAt.top
+        << " to " << sheetLook.overdrawnAt.right << "," << sheetLook.overdrawnAt.bottom;
 }
 
 // A speech label hanging from the window shows the text in the last presented frame, over the

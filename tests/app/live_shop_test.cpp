@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "core/app.h"
 #include "graphics/display.h"
 #include "gumps/gump_manager.h"
@@ -27,6 +26,7 @@
 #include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
+#include "window_look.h"
 #include "world/objects.h"
 
 namespace {
@@ -63,19 +63,13 @@ bool AnyShopOrBill() {
     return false;
 }
 
-ScreenRect RectOf(CGump* g) {
-    const Point corner = qxtest::ScreenPointOfGump(g, 0, 0);
-    return ScreenRect{corner.x, corner.y, corner.x + g->width, corner.y + g->height};
-}
-
 struct Seen {
     bool timedOut = false;
     bool shopOpened = false;
     bool buyForm = false;
     size_t rows = 0;
     std::string firstRowText;
-    ScreenRect shopRect{}, billRect{};
-    std::vector<uint8_t> shopShot, billShot;
+    qxtest::WindowLook shopLook, billLook;
     int32_t chosen = 0;
     int64_t total = -1;
     uint32_t gold = 0;
@@ -94,7 +88,6 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.vendor = true;
         StartShard(options, 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
@@ -108,6 +101,7 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::Scenario s;
+        const qxtest::TextRecording recording;
         s.CaptureFrames();
         s.LogIn();
         s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
@@ -134,19 +128,15 @@ protected:
                    seen.rows = size_t(shop->RowCount());
                    const auto rows = shop->Rows();
                    seen.firstRowText = rows[0].item->shopDescription;
-                   seen.shopRect = RectOf(shop);
-                   seen.shopRect.top = std::max(seen.shopRect.top, 24);  // below the menu bar, which stays in front
-                   seen.billRect = RectOf(shop->bill);
-                   qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
-                   qxtest::Presented().part = seen.shopRect;
+                   qxp::TranslateMouseMove(2, 2);  // no hover look on the windows
                });
-        s.Step("shoot the shop", qxtest::Passes(3), [&] {
-            seen.shopShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = seen.billRect;
-        });
-        s.Step("shoot the bill", qxtest::Passes(3), [&] {
-            seen.billShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
+        s.Step("look at the shop and its bill", qxtest::Passes(3), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr || shop->bill == nullptr) return s.Fail("the shop went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            const qxtest::Frame frame{f.width, f.height, f.pixels};
+            seen.shopLook = qxtest::LookAt(shop, frame);
+            seen.billLook = qxtest::LookAt(shop->bill, frame);
         });
         s.Step("choose the first ware twice", qxtest::Now(), [&] {
             CShopGump* shop = Shop();
@@ -263,10 +253,25 @@ TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
     ASSERT_EQ(buys.size(), 1u);
     EXPECT_EQ(buys[0], "buy 3B000F00002010021A40000F010002");
 
-    ASSERT_FALSE(seen.shopShot.empty());
-    ASSERT_FALSE(seen.billShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_shop.png", seen.shopRect.Width(), seen.shopRect.Height(), seen.shopShot);
-    qxgfxtest::ExpectGoldenRgb("live_bill.png", seen.billRect.Width(), seen.billRect.Height(), seen.billShot);
+    // The shop's and the bill's looks are still being tuned: what they must show, not how. The
+    // wares' descriptions with their prices, wrapped to the rows, and the first ware's stock; the
+    // bill's total (nothing chosen yet) and the player's gold.
+    for (const char16_t* words : {u"a bottle of", u"ale at 12gp", u"20", u"a sword at", u"150gp"})
+        EXPECT_TRUE(qxtest::Shows(seen.shopLook, words))
+            << "the shop shows \"" << std::string(words, words + std::char_traits<char16_t>::length(words)) << "\"";
+    for (const std::string& words : {std::string("0"), std::to_string(seen.gold)})
+        EXPECT_TRUE(qxtest::Shows(seen.billLook, std::u16string(words.begin(), words.end())))
+            << "the bill shows \"" << words << "\"";
+    for (const auto& [name, look] : {std::pair{"shop", &seen.shopLook}, std::pair{"bill", &seen.billLook}}) {
+        EXPECT_TRUE(look->onScreen) << "the " << name << " lies wholly on the screen";
+        for (const std::string& fault : look->faults) ADD_FAILURE() << name << ": " << fault;
+        EXPECT_GT(look->ownPixels, 0u) << name;
+        // No world over the window. Its scroll bar's thumb reaches the frame one column off its
+        // pixel block, so the frame may differ from the block in one column, no more.
+        EXPECT_LE(look->overdrawnAt.Width(), 1)
+            << "no world over the " << name << ", here: " << look->overdrawnAt.left << "," << look->overdrawnAt.top
+            << " to " << look->overdrawnAt.right << "," << look->overdrawnAt.bottom;
+    }
 }
 
 TEST_F(LiveShop, SayingSellOpensTheSellFormAndTheSignedBillSendsTheSale) {

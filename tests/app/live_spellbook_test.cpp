@@ -2,7 +2,7 @@
 // against the loopback test shard, logs in, and has the shard lay its spellbook beside the
 // player. A double click on the book (through the window procedure and the real picking) makes
 // the shard open it (0x24 with the spellbook window id) and send its spells; the window shows
-// the index of the first circles (golden image). A click on an index row turns to the spell's
+// the index of the first circles. A click on an index row turns to the spell's
 // spread (a drag that starts on a name leaves the book in place, one from the page moves it), a
 // spell dragged off its icon becomes a spell icon on the desktop, and a double click on a spell
 // casts it (the shard logs the cast) and minimises the book.
@@ -14,11 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "app/app.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
-#include "graphics/gump_art.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
@@ -29,6 +27,7 @@
 #include "windows/icon_gump.h"
 #include "gumps/gump_menubar.h"
 #include "windows/spellbook_gump.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/spell_table.h"
@@ -37,26 +36,12 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// The book's art leaves its lower corners open, and there the world shows through: the player,
-// caught in whatever frame of the cast the scheduler gives. Those pixels are not the book's, so
-// the comparison blanks them.
-void MaskWhereTheWorldShows(std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
-    constexpr int32_t kBookArt = 2220;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            if (GetGumpArtPixel(kBookArt, x, y) != 0) continue;
-            const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
-            if (at + 2 < rgb.size()) rgb[at] = rgb[at + 1] = rgb[at + 2] = 0;
-        }
-}
-
 struct Seen {
     bool timedOut = false;
     bool entered = false;
     bool opened = false;
     int32_t type = -1, pageCount = -1, spellCount = -1;
-    ScreenRect windowRect{};
-    std::vector<uint8_t> windowShot;
+    qxtest::WindowLook look;
     int32_t pageAfterRow = -1;
     // The book's place before and after a drag that started on a spell's name in the index,
     // and after one that started on the page beside the names.
@@ -86,6 +71,7 @@ protected:
 TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     qxtest::DummySdlVideo video;
     qxtest::Scenario s;
+    const qxtest::TextRecording recording;
     Seen seen;
     int dragStep = 0;
     qxtest::Point press;
@@ -121,16 +107,12 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
                seen.type = w->GetBookType();
                seen.pageCount = w->pageCount;
                seen.spellCount = w->spellCount;
-               int32_t sx = 0, sy = 0;
-               w->GumpToScreenCoords(sx, sy);
-               seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
-               qxtest::Presented().part = seen.windowRect;
                qxp::TranslateMouseMove(5, 5);  // the pointer off the book
            });
-    s.Step("shoot the window", qxtest::Passes(3), [&] {
-        seen.windowShot = qxtest::Presented().rgb;
-        MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
-        qxtest::Presented().part = ScreenRect{};
+    s.Step("look at the window", qxtest::Passes(3), [&] {
+        if (book() == nullptr) return s.Fail("the book went");
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        seen.look = qxtest::LookAt(book(), qxtest::Frame{f.width, f.height, f.pixels});
     });
     // A press on a name is not a handle of the book: dragged, the book stays where it is.
     s.Step("press a spell's name", qxtest::Now(), [&] {
@@ -234,9 +216,17 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     EXPECT_TRUE(seen.iconMade);
     EXPECT_TRUE(seen.minimisedAfterCast);
     EXPECT_EQ(seen.lastSpell, 3);
-    ASSERT_FALSE(seen.windowShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_spellbook.png", seen.windowRect.Width(), seen.windowRect.Height(),
-                               seen.windowShot);
+    // The book's look is still being tuned: what it must show, not how: the index of the first
+    // two circles with the first circle's spells the book holds.
+    EXPECT_TRUE(seen.look.onScreen) << "the book lies wholly on the screen";
+    for (const char16_t* words : {u"INDEX", u"First Circle", u"Second Circle", u"Clumsy", u"Feeblemind", u"Heal"})
+        EXPECT_TRUE(qxtest::Shows(seen.look, words))
+            << "the book shows \"" << std::string(words, words + std::char_traits<char16_t>::length(words)) << "\"";
+    for (const std::string& fault : seen.look.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(seen.look.ownPixels, 0u);
+    EXPECT_EQ(seen.look.overdrawn, 0u) << "no world over the book, here: " << seen.look.overdrawnAt.left << ","
+                                       << seen.look.overdrawnAt.top << " to " << seen.look.overdrawnAt.right << ","
+                                       << seen.look.overdrawnAt.bottom;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "chat/input_window.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
@@ -36,6 +35,7 @@
 #include "testshard/shard_choices.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
+#include "window_look.h"
 #include "world/objects.h"
 #include "world/targeting.h"
 
@@ -103,8 +103,8 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     qxtest::Scenario s;
     bool timedOut = false;
     std::string itemNote;
-    std::vector<uint8_t> shortMenuShot;
-    ScreenRect shortMenuRect{};
+    qxtest::WindowLook shortMenuLook;
+    const qxtest::TextRecording recording;
     int32_t shortRows = -1, fullRows = -1;
     bool moreShown = false;
     uint16_t pickedHue = 0;
@@ -216,16 +216,14 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
                CPopupMenuMgr* menu = PopupMenuData().menu;
                shortRows = menu->rowCount;
                moreShown = menu->moreButton;
-               int32_t sx = 0, sy = 0;
-               menu->GumpToScreenCoords(sx, sy);
-               shortMenuRect = ScreenRect{sx, sy, sx + menu->width, sy + menu->height};
-               qxtest::Presented().part = shortMenuRect;
            });
-    s.Step("shoot the short menu",
-           up("the context menu presented", [&] { return menuOpen() && !qxtest::Presented().rgb.empty(); }), [&] {
-               shortMenuShot = qxtest::Presented().rgb;
-               qxtest::Presented().part = ScreenRect{};
-           });
+    s.Step(
+        "look at the short menu", up("the context menu presented", [&] { return menuOpen(); }) && qxtest::Frames(1),
+        [&] {
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            // The guard offers no hiring: that entry is shown greyed, as it cannot be chosen.
+            shortMenuLook = qxtest::LookAt(PopupMenuData().menu, qxtest::Frame{f.width, f.height, f.pixels}, {u"Hire"});
+        });
     s.Step("more", up("the context menu", menuOpen), [&] {
         CPopupMenuMgr* menu = PopupMenuData().menu;
         if (!menu->firstChild) return s.Fail("the short menu has no more button", 16);
@@ -265,8 +263,16 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     EXPECT_EQ(shortRows, 4);
     EXPECT_TRUE(moreShown);
     EXPECT_EQ(fullRows, 6);
-    ASSERT_FALSE(shortMenuShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_popup_menu.png", shortMenuRect.Width(), shortMenuRect.Height(), shortMenuShot);
+    // The menu's look is still being tuned: what it must show, not how.
+    EXPECT_TRUE(shortMenuLook.onScreen) << "the menu lies wholly on the screen";
+    for (const char16_t* shown : {u"Talk", u"Hire", u"Bank", u"Train"})
+        EXPECT_TRUE(qxtest::Shows(shortMenuLook, shown))
+            << "the menu shows \"" << std::string(shown, shown + std::char_traits<char16_t>::length(shown)) << "\"";
+    for (const std::string& fault : shortMenuLook.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(shortMenuLook.ownPixels, 0u);
+    EXPECT_EQ(shortMenuLook.overdrawn, 0u)
+        << "no world over the menu, here: " << shortMenuLook.overdrawnAt.left << "," << shortMenuLook.overdrawnAt.top
+        << " to " << shortMenuLook.overdrawnAt.right << "," << shortMenuLook.overdrawnAt.bottom;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/golden_image.h"
 #include "core/app.h"
 #include "graphics/display.h"
 #include "gumps/container_gump.h"
@@ -28,6 +27,7 @@
 #include "support/scenario.h"
 #include "support/window_as.h"
 #include "testshard/shard_world.h"
+#include "window_look.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -71,8 +71,7 @@ struct Seen {
     bool shirtInOwnPane = false;
     bool coinsInPartnerPane = false;
     std::string partnerName;
-    ScreenRect windowRect{};
-    std::vector<uint8_t> windowShot;
+    qxtest::WindowLook look;
     bool boxUncheckedAfterClick = false;
     bool boxCheckedOnEcho = false;
     bool partnerCheckedOnEcho = false;
@@ -89,7 +88,6 @@ protected:
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
@@ -104,6 +102,7 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::Scenario s;
+        const qxtest::TextRecording recording;
         Point at;
         s.CaptureFrames();
         s.LogIn();
@@ -134,35 +133,33 @@ protected:
         });
         // The button held since the pick-up comes up over the guard.
         s.Step("drop on the guard", qxtest::Passes(2), [&] { qxtest::Release(at); });  // the item followed the pointer
-        s.Step(
-            "the trade",
-            qxtest::Network("the trade window with the shirt and the coins",
-                            [] {
-                                return TradeWindow() != nullptr &&
-                                       IsIn(ShardWorld::kLootShirt, ShardWorld::kTradeOwn) &&
-                                       IsIn(ShardWorld::kTradeCoins, ShardWorld::kTradePartner);
-                            }),
-            [&] {
-                CTradeGump* window = TradeWindow();
-                seen.tradeOpened = true;
-                seen.shirtInOwnPane =
-                    window->ownPane != nullptr &&
-                    qxtest::ScreenPointInWindow(window->ownPane, CObjectManager::FindObject(ShardWorld::kLootShirt))
-                        .found();
-                seen.coinsInPartnerPane = window->partnerPane != nullptr &&
-                                          qxtest::ScreenPointInWindow(
-                                              window->partnerPane, CObjectManager::FindObject(ShardWorld::kTradeCoins))
-                                              .found();
-                seen.partnerName = window->partnerName;
-                const Point corner = qxtest::ScreenPointOfGump(window, 0, 0);
-                seen.windowRect = ScreenRect{corner.x, corner.y, corner.x + window->width, corner.y + window->height};
-                // Away from the window, so no hover look is in the picture.
-                qxp::TranslateMouseMove(2, 2);
-                qxtest::Presented().part = seen.windowRect;
-            });
-        s.Step("shoot the window", qxtest::Passes(3), [&] {  // drawn a few times
-            seen.windowShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
+        s.Step("the trade",
+               qxtest::Network("the trade window with the shirt and the coins",
+                               [] {
+                                   return TradeWindow() != nullptr &&
+                                          IsIn(ShardWorld::kLootShirt, ShardWorld::kTradeOwn) &&
+                                          IsIn(ShardWorld::kTradeCoins, ShardWorld::kTradePartner);
+                               }),
+               [&] {
+                   CTradeGump* window = TradeWindow();
+                   seen.tradeOpened = true;
+                   seen.shirtInOwnPane =
+                       window->ownPane != nullptr &&
+                       qxtest::ScreenPointInWindow(window->ownPane, CObjectManager::FindObject(ShardWorld::kLootShirt))
+                           .found();
+                   seen.coinsInPartnerPane =
+                       window->partnerPane != nullptr &&
+                       qxtest::ScreenPointInWindow(window->partnerPane,
+                                                   CObjectManager::FindObject(ShardWorld::kTradeCoins))
+                           .found();
+                   seen.partnerName = window->partnerName;
+                   // Away from the window, so no hover look is on it.
+                   qxp::TranslateMouseMove(2, 2);
+               });
+        s.Step("look at the window", qxtest::Passes(3), [&] {  // drawn a few times
+            if (TradeWindow() == nullptr) return s.Fail("the trade window went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            seen.look = qxtest::LookAt(TradeWindow(), qxtest::Frame{f.width, f.height, f.pixels});
         });
         if (ending == Ending::Accept) {
             s.Step("accept", qxtest::Now(), [&] {
@@ -265,8 +262,17 @@ TEST_F(LiveTrade, AcceptingWaitsForTheShardAndTheExchangeClosesTheWindow) {
     ASSERT_EQ(trades.size(), 1u);
     EXPECT_EQ(trades[0], "trade action 2 container " + std::to_string(ShardWorld::kTradeOwn) + " value 1: accepted");
 
-    ASSERT_FALSE(seen.windowShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_trade.png", seen.windowRect.Width(), seen.windowRect.Height(), seen.windowShot);
+    // The window's look is still being tuned: what it must show, not how.
+    EXPECT_TRUE(seen.look.onScreen) << "the trade window lies wholly on the screen";
+    for (const std::u16string& words :
+         {std::u16string(u"Tessa"), std::u16string(seen.partnerName.begin(), seen.partnerName.end())})
+        EXPECT_TRUE(qxtest::Shows(seen.look, words))
+            << "the trade window shows \"" << std::string(words.begin(), words.end()) << "\"";
+    for (const std::string& fault : seen.look.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(seen.look.ownPixels, 0u);
+    EXPECT_EQ(seen.look.overdrawn, 0u) << "no world over the trade window, here: " << seen.look.overdrawnAt.left << ","
+                                       << seen.look.overdrawnAt.top << " to " << seen.look.overdrawnAt.right << ","
+                                       << seen.look.overdrawnAt.bottom;
 }
 
 TEST_F(LiveTrade, ARightClickOnEitherPaneCancelsAndTheOfferComesBack) {

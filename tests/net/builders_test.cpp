@@ -5,7 +5,7 @@
 
 #include "net/client_builders.h"
 #include "net/message_length_table.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 
 namespace {
 

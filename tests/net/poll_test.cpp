@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "testshard/shard_wire.h"

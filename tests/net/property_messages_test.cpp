@@ -11,7 +11,7 @@
 #include "core/byte_reader.h"
 #include "gumps/feature_flags.h"
 #include "net/game_sock.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/property_messages.h"

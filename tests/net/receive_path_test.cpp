@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "net/game_sock.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "support/report_capture.h"
 #include "testshard/shard_wire.h"
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
-#include "app/handlers/general_info_handlers.h"
+#include "net/general_info_messages.h"
 #include "net/movement_messages.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 

@@ -12,7 +12,7 @@
 #include "gumps/status_gump.h"
 #include "net/game_sock.h"
 #include "app/handlers/general_info_handlers.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/shard_connection.h"
 #include "support/queued_messages.h"
 #include "support/report_capture.h"

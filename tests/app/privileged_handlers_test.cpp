@@ -18,7 +18,7 @@
 #include "core/data_cache.h"
 #include "support/install_fixture.h"
 #include "core/file_manager.h"
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 #include "net/packet_manager.h"
 #include "app/handlers/privileged_handlers.h"
 #include "support/report_capture.h"

@@ -1,5 +1,6 @@
-// Helpers shared by the network tests: a fixture that starts the dispatcher and leaves the
-// network module clean, a byte composer for expected wire bytes, and a recording handler.
+// Helpers shared by the network tests and the handler tests: a fixture that starts the
+// dispatcher and leaves the network module clean, a byte composer for expected wire bytes, and a
+// recording handler.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/net_test_support.h"
+#include "support/net_test_support.h"
 
 #include <cstdio>
 
