@@ -41,6 +41,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/triangles.h"
 #include "gumps/weather.h"
+#include "gumps/window_openers_client.h"
 #include "support/world_fixture.h"  // tests/support
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
@@ -203,6 +204,7 @@ void BM_ComposeWithEffects(benchmark::State& state) {
     WorldFixture world(800, 600);
     std::vector<std::unique_ptr<ArtSprite>> sprites = BuildScene(world);
     BackBufferPresentHook() = [](const ScreenRect&) {};
+    InstallClientWindowOpeners();
     MouseManager::startup();
     CGumpManager::startup();
     WeatherManager::startup();

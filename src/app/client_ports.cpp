@@ -33,6 +33,8 @@
 #include "gumps/skill_table.h"
 #include "gumps/text_manager.h"
 #include "gumps/upper_windows.h"
+#include "gumps/window_openers.h"
+#include "gumps/window_openers_client.h"
 #include "login/content_features_client.h"
 #include "net/app_hooks.h"
 #include "net/speech_senders.h"
@@ -79,6 +81,7 @@
 // StandingZSource      world/path_finding.h      world/movement (step rules)         win_main StartPathManager
 // NetAppHooks          net/app_hooks.h           app/net_app_hooks.cpp               InstallClientPorts
 // UpperWindows         gumps/upper_windows.h     app/upper_windows_client.cpp        InstallClientPorts
+// WindowOpeners        gumps/window_openers.h    gumps/window_openers_client.cpp     InstallClientPorts
 // GumpHost             gumps/gump_host.h         app/client_gump_host.cpp            win_main StartMouseManager
 // MapGumpWorld         gumps/map_gump.h          gumps/map_gump_world.cpp            win_main CreateMapGump
 //
@@ -185,6 +188,9 @@ const PortRow kPorts[] = {
     {"UpperWindows", &InstallClientUpperWindows,
      &UpperWindowsInstalled,
      [] { SetUpperWindows(nullptr); }},
+    {"WindowOpeners", &InstallClientWindowOpeners,
+     &WindowOpenersInstalled,
+     [] { SetWindowOpeners(nullptr); }},
     {"GumpHost", nullptr,
      &GumpHostInstalled,
      &UninstallClientGumpHost},

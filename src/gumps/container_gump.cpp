@@ -99,29 +99,6 @@ void MergeAs565(uint16_t* dst, const uint16_t* src555, size_t count) {
         if (src555[i] != 0) dst[i] = PixelFormat::To565(src555[i]);
 }
 
-namespace {
-
-constexpr ContainerKind ContainerKindTable[] = {
-    {7, {30, 30, 270, 170}, -1, -1},       {9, {20, 85, 124, 196}, -1, -1},   {60, {44, 65, 186, 159}, 72, 88},
-    {61, {29, 34, 137, 128}, 72, 88},      {62, {33, 36, 142, 148}, 47, 46},  {63, {19, 47, 182, 123}, 79, 88},
-    {64, {16, 38, 152, 125}, -1, -1},      {65, {35, 38, 145, 116}, 79, 88},  {66, {18, 105, 162, 178}, 45, 44},
-    {67, {16, 51, 184, 124}, 45, 44},      {68, {20, 10, 170, 100}, 45, 44},  {71, {16, 10, 148, 138}, -1, -1},
-    {72, {16, 10, 154, 94}, 47, 46},       {73, {18, 105, 162, 178}, 45, 44}, {74, {18, 105, 162, 178}, 45, 44},
-    {75, {16, 51, 184, 124}, 45, 44},      {76, {46, 74, 196, 184}, 45, 44},  {77, {76, 12, 140, 68}, 47, 46},
-    {78, {24, 96, 196, 152}, 45, 44},      {79, {24, 96, 196, 152}, 45, 44},  {81, {16, 10, 154, 94}, 47, 46},
-    {82, {0, 0, 110, 62}, -1, -1},         {2330, {0, 0, 282, 230}, -1, -1},  {2350, {0, 0, 282, 210}, -1, -1},
-    {10851, {60, 33, 460, 348}, 391, 457},
-};
-constexpr ContainerKind kUnlistedKind{0, {0, 0, 200, 200}, -1, -1};
-
-}  // namespace
-
-const ContainerKind& FindContainerKind(int32_t art) {
-    for (const ContainerKind& k : ContainerKindTable)
-        if (k.art == art) return k;
-    return kUnlistedKind;
-}
-
 CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* container, int32_t count, int32_t w,
                                int32_t h, int32_t kind) {
     nameTag = "container gump";

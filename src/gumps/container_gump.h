@@ -10,22 +10,11 @@
 #include <cstdint>
 
 #include "graphics/screen_rect.h"
+#include "gumps/container_kinds.h"
 #include "gumps/gump.h"
 #include "gumps/gump_press.h"
 
 class CContainerObj;
-
-// One row of the container kinds: the background art, the rectangle (window coordinates) into
-// which dropped items are clamped, and the sounds of opening and closing the window (-1: none).
-struct ContainerKind {
-    int32_t art;
-    ScreenRect itemArea;
-    int32_t openSound;
-    int32_t closeSound;
-};
-// The row of a kind from `ContainerKindTable`; a kind without a row gets the area 0, 0, 200,
-// 200 and no sounds.
-const ContainerKind& FindContainerKind(int32_t art);
 
 class CContainerGump : public CGump {
 public:

@@ -11,7 +11,7 @@
 #include "gumps/context_help.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_menubar.h"
+#include "gumps/menubar_help_button.h"
 #include "graphics/display.h"
 #include "gumps/html_box.h"
 

@@ -11,14 +11,12 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_pool.h"
 #include "gumps/mouse_manager.h"
-#include "gumps/shop_gump.h"
-#include "gumps/status_gump.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
-#include "gumps/bark_gump.h"
 #include "gumps/gump_host.h"
 #include "gumps/minimized_slots.h"
+#include "gumps/window_openers.h"
 #include "world/objects.h"
 
 namespace {
@@ -390,10 +388,10 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         if (keepOnScreen) {
             const int64_t W = WindowWidth();
             const int64_t H = WindowHeight();
-            if (IsStatusGump() && GumpAs<CStatusGump>(this)->Grouped()) {
+            ScreenRect e{};
+            if (IsStatusGump() && GetWindowOpeners().StatusGroupExtremes(this, e)) {
                 // A snapped group: its right-most member stays 51 pixels inside the right and
                 // bottom edges, its left-most one shows as much of itself as a lone bar would.
-                const ScreenRect e = GumpAs<CStatusGump>(this)->GroupExtremes();
                 if (e.right + int64_t(dx) > W - 51) nx = x + (W - 51) - e.right;
                 if (e.left + int64_t(dx) < 50 - w) nx += (50 - w) - (e.left + int64_t(dx));
                 if (e.bottom + int64_t(dy) > H - 51) ny = y + (H - 51) - e.bottom;
@@ -415,7 +413,8 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
     if (movedX == 0 && movedY == 0) return;
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        if (g != this && g->IsBarkGump() && CBarkGump::AnchorOf(g) == this) g->MoveBy(movedX, movedY, true, false);
+        if (g != this && g->IsBarkGump() && GetWindowOpeners().TextAnchor(g) == this)
+            g->MoveBy(movedX, movedY, true, false);
     }
 }
 
@@ -440,12 +439,12 @@ void CGump::BringToFront(bool keepFocus) {
             GumpWalk walk(CGumpManager::GetBackGump(), GumpWalk::Direction::BackToFront);
             while (CGump* bark = walk.Next()) {
                 if (bark == g) break;
-                if (bark->IsBarkGump() && CBarkGump::AnchorOf(bark) == g) bark->BringToFront(false);
+                if (bark->IsBarkGump() && GetWindowOpeners().TextAnchor(bark) == g) bark->BringToFront(false);
             }
         }
         // A shop and its bill come to the front together.
         if (!g->IsShopGump()) return;
-        CGump* bill = GumpAs<CShopGump>(g)->bill;
+        CGump* bill = GetWindowOpeners().ShopBill(g);
         g = ValidityWordOf(bill) == 0xFEEDBEEF ? bill : nullptr;
         keepFocus = false;
     }

@@ -11,9 +11,9 @@
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "gumps/journal_gump.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_openers.h"
 
 namespace {
 
@@ -393,13 +393,13 @@ void CThumbGump::SetPosition(int32_t position, int32_t range) {
 }
 
 void CThumbGump::UpdateFromTextLines() {
-    JournalView view;
+    int64_t above = 0, total = 0;
     // An empty journal, or a parent that is no journal window, leaves the thumb at the start.
-    if (!GetJournalView(parent, view) || view.total <= 0) {
+    if (!GetWindowOpeners().JournalViewOf(parent, above, total) || total <= 0) {
         y = trackStartY;
         return;
     }
-    y = int32_t(trackStartY + (int64_t(trackEndY) - trackStartY + 1) * view.above / view.total);
+    y = int32_t(trackStartY + (int64_t(trackEndY) - trackStartY + 1) * above / total);
 }
 
 void CThumbGump::HandleMouseMove(int32_t, int32_t) {

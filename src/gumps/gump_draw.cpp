@@ -8,13 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "gumps/status_gump.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_menubar.h"
+#include "gumps/window_openers.h"
 #include "graphics/display.h"
 
 namespace {
@@ -167,7 +166,7 @@ void WrapPieces(BackBuffer& bb, const ScreenRect& r, std::vector<ScreenRect>& ou
 }  // namespace
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
-    gumpdraw::KeepMenuBar();
+    GetWindowOpeners().KeepMenuBar();
     PlaceNewWindows();
     BackBuffer& bb = TheBackBuffer();
     DrawState& d = D();
@@ -190,7 +189,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
             return;
         }
         d.records.reserve(kMaxSaveRecords);
-        gumpdraw::KeepTooltip();
+        GetWindowOpeners().KeepTooltip();
         {
             GumpWalk walk(GetBackGump(), GumpWalk::Direction::BackToFront);
             while (CGump* g = walk.Next()) {
@@ -235,7 +234,7 @@ void CGumpManager::FinishFrame(const ScreenRect& rect) {
 void CGumpManager::EndFrame(const ScreenRect& rect) {
     const ScreenRect r = rect.Intersect(TheBackBuffer().Bounds());
     // The animations advance once per drawn frame in the world step, right after the frame.
-    CStatusGump::RefreshAll();
+    GetWindowOpeners().RefreshStatusBars();
     PresentBackBuffer(r);
 }
 
@@ -245,6 +244,6 @@ namespace gumpdraw {
 // Forget the save records (manager shutdown).
 void Reset() {
     D() = DrawState{};
-    ResetTooltip();
+    GetWindowOpeners().ResetTooltip();
 }
 }  // namespace gumpdraw

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "gumps/text_manager.h"
 #include "core/main_window_ops.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/system_messages.h"
 #include "core/word_lists.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
@@ -241,7 +241,7 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 // Player pick
 
 void CInputControlGump::StartPick() {
-    TextManager::SystemMessage(0, 3, "Select a player.");
+    PostSystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
     Targeting::Begin();
     Targeting::Request().kind = 2;
@@ -259,7 +259,7 @@ void InputControlTargetPicked(CDrawItem* picked) {
             control->parent->HandleChildChanged(control);
         SendNameRequest(serial);
     } else {
-        TextManager::SystemMessage(0, 3, "Not a mobile.");
+        PostSystemMessage(0, 3, "Not a mobile.");
     }
     Targeting::SetReceiver(nullptr);
     Targeting::Cancel();

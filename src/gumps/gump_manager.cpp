@@ -1,17 +1,4 @@
-#include "core/session_view.h"
-#include "world/objects.h"
 #include "gumps/gump_manager.h"
-#include "world/object_manager.h"
-#include "gumps/skill_table.h"
-
-#include "gumps/book_gump.h"
-#include "gumps/bulletin_board.h"
-#include "gumps/chat_widget.h"
-#include "gumps/generic_gump.h"
-#include "gumps/profile_gump.h"
-#include "gumps/unicode_input.h"
-#include "gumps/paperdoll_gump.h"
-#include "gumps/status_gump.h"
 
 #include <cctype>
 #include <iterator>
@@ -20,31 +7,25 @@
 #include "core/language_manager.h"
 #include "core/language_section.h"
 #include "core/option_tables.h"
-#include "gumps/missile_gump.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/session_view.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
+#include "graphics/effect_port.h"
 #include "graphics/graphic_tables.h"
-#include "gumps/container_gump.h"
-#include "gumps/desktop_state.h"
-#include "gumps/drag_gump.h"
-#include "gumps/bark_gump.h"
-#include "gumps/overhead_text.h"
-#include "gumps/gump_input.h"
-#include "gumps/gump_simple.h"
-#include "gumps/shop_gump.h"
-#include "gumps/journal_gump.h"
-#include "gumps/radar_gump.h"
-#include "gumps/mouse_manager.h"
-#include "gumps/gump_menubar.h"
-#include "platform/clock.h"
-#include "world/objects.h"
-#include "platform/message_box.h"
 #include "graphics/gump_art.h"
+#include "gumps/container_kinds.h"
 #include "gumps/gump_host.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/skill_table.h"
 #include "gumps/upper_windows.h"
+#include "gumps/window_openers.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace gumpdraw {
 void Reset();
@@ -70,37 +51,6 @@ struct GumpManagerState {
 GumpManagerState g_state;
 
 bool Valid(const CGump* g, int line) { return CGump::IsValid(g, kSourceFile, line); }
-
-// The edit a gump commits when it loses the keyboard focus, by its type.
-void CommitFocusLoss(CGump* former) {
-    if (former->IsInputControlGump() || former->IsUnicodeInputControlGump()) {
-        if (former->artId == 2444) former->artId = 2443;
-        // The caret goes when the focus does.
-        if (former->IsUnicodeInputControlGump())
-            GumpAs<CUnicodeInputControlGump>(former)->Redraw();
-        else if (auto* input = GumpCast<CInputControlGump>(former))
-            input->Redraw();
-    }
-    // The amount gump loses its caret.
-    if (former->IsStackGump()) GumpAs<CStackGump>(former)->RedrawAmount();
-    if (auto* widget = GumpCast<ChatWidget>(former)) widget->FocusLost();
-    // A board message window loses its caret.
-    if (former->IsBBMsgGump()) GumpAs<CBBMsgGump>(former)->FocusLost();
-    // A server dialog's text entry stops being edited.
-    if (former->IsGenericGump()) GumpAs<GenericGump>(former)->ReleaseTextFocus();
-    // A skill group's name being edited in place is kept.
-    if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
-        former->parent->IsSkillGump())
-        GetUpperWindows().CommitSkillRename(former->parent, former);
-    // A book loses its caret.
-    if (former->IsBookGump()) GumpAs<CBookGump>(former)->FocusLost();
-    // A profile being edited stops being edited.
-    if (former->IsProfileGump()) GumpAs<CProfileGump>(former)->KillFocus();
-    // The escalation text is drawn again without its caret; an edit list's highlighted line
-    // goes back to its own colour.
-    if (former->IsEscalateGump() || former->IsEditListGump() || former->IsUnicodeEditListGump())
-        GetUpperWindows().CommitFocusLoss(former);
-}
 
 template <typename Pred>
 void CloseWhere(Pred shouldClose) {
@@ -222,7 +172,7 @@ void CGumpManager::AddGump(CGump* gump, CGump* parent, int32_t /*flag*/) {
     LinkTopLevelBefore(gump, next);
     // A window the saved layout restores only now (its server's answer came in) stays behind
     // the windows opened since the layout was read.
-    DesktopLayout::PlaceRestoredWindow(gump);
+    GetWindowOpeners().PlaceRestoredWindow(gump);
 }
 
 CGumpManager::Layer CGumpManager::LayerOf(CGump* gump) {
@@ -275,7 +225,7 @@ void CGumpManager::ForgetGump(CGump* gump) {
     // The message box clears the modal gump itself; a modal gump deleted any other way must not
     // keep every click away from the rest of the screen.
     if (g_state.modal == gump) g_state.modal = nullptr;
-    CWaitingGump::ForgetReferencesTo(gump);
+    GetWindowOpeners().ForgetWindow(gump);
 }
 
 CGump* CGumpManager::GetFrontGump() { return g_state.front; }
@@ -299,7 +249,7 @@ void CGumpManager::KillFocus() {
     CGump* former = g_state.focus;
     if (former == nullptr) return;
     g_state.focus = nullptr;
-    if (!FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
+    if (!FocusCommitsSuppressed() && Valid(former, __LINE__)) GetWindowOpeners().CommitFocusLoss(former);
     if (CurrentSession().InWorld()) GetGumpHost().RedrawInputLine();
 }
 
@@ -340,8 +290,7 @@ CGump* FindParentGumpOfItem(CObj* item) {
 bool IsBarkClickable(CGump* bark) {
     if (bark == nullptr) return false;
     if (bark->IsOverheadClilocGump()) return true;
-    const auto* speech = GumpCast<CBarkGump>(bark);
-    const CObj* speaker = speech ? speech->speaker : nullptr;
+    const CObj* speaker = GetWindowOpeners().SpeakerOf(bark);
     return speaker != nullptr && (speaker->IsMobile() || speaker->IsCorpse());
 }
 
@@ -438,17 +387,15 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         QXReport::error("CGumpManager::OpenGump: invalid parent\n");
         return nullptr;
     }
-    if (owner != nullptr && id == 8 && owner->IsMobile())
-        return CStatusGump::OpenFor(static_cast<CMobile*>(owner), StatusOpen::FromGumpManager);
+    WindowOpeners& openers = GetWindowOpeners();
+    if (owner != nullptr && id == 8 && owner->IsMobile()) return openers.OpenStatusBar(static_cast<CMobile*>(owner));
     if (owner != nullptr) {
         if (CGump* open = FindObjectGump(owner, id == 10, id == 48, g_state.front, wantStatusBar)) return BringUp(open);
     }
     if (id == 10 && owner != nullptr && owner->IsMobile()) {
-        if (CPaperdollGump* open = FindPaperdoll(CObj::SerialOf(owner))) return BringUp(open);
-        auto* doll = new CPaperdollGump(0, 0, parent, static_cast<CMobile*>(owner), 1, 0, 0, "", 0);
-        int32_t w = 0, h = 0;
-        GetGumpArtSize(owner->IsPlayer() ? 10 : 11, w, h);
-        doll->x = doll->normalX = WindowWidth() - w;
+        if (CGump* open = openers.FindPaperdoll(CObj::SerialOf(owner))) return BringUp(open);
+        CGump* doll = openers.NewPaperdoll(parent, static_cast<CMobile*>(owner));
+        if (doll == nullptr) return nullptr;
         AddGump(doll, parent, 1);
         return doll;
     }
@@ -469,7 +416,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
             // One vendor's shop at a time: any other shop (and its bill) goes first.
             CloseWhere([](CGump* g) { return g->IsShopGump(); });
             // The shop adds its bill itself.
-            CGump* shopGump = new CShopGump(150, 5, static_cast<CMobile*>(owner));
+            CGump* shopGump = openers.NewShop(static_cast<CMobile*>(owner));
+            if (shopGump == nullptr) return nullptr;
             AddGump(shopGump, parent, 1);
             return shopGump;
         }
@@ -477,32 +425,24 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         // The amount gump opens under the mouse, its OK button near the pointer.
         int32_t mx = 0, my = 0;
         MouseManager::GetPosition(mx, my);
-        CGump* stack = new CStackGump(mx - 50, my - 37, owner);
+        CGump* stack = openers.NewAmountWindow(mx - 50, my - 37, owner);
+        if (stack == nullptr) return nullptr;
         AddGump(stack, parent, 1);
         return stack;
     }
     case 7: {
         // One journal window: a second request brings the open one up.
-        if (CTextGump* open = CTextGump::Open()) return BringUp(open);
-        auto* journal = new CTextGump(0, 0);
+        if (CGump* open = openers.OpenJournal()) return BringUp(open);
+        CGump* journal = openers.NewJournal();
+        if (journal == nullptr) return nullptr;
         AddGump(journal, parent, 1);
         return journal;
     }
     case 5010:
     case 5011: {
         // One radar: asking again swaps the open one for the other size at its place.
-        int32_t art = id;
-        int32_t rx = 0, ry = 0;
-        bool swapped = false;
-        if (CRadarGump* open = CRadarGump::Open()) {
-            art = open->MapColumns() <= 100 ? CRadarGump::kLargeArt : CRadarGump::kSmallArt;
-            rx = open->x;
-            ry = open->y;
-            swapped = true;
-            delete open;
-        }
-        auto* radar = new CRadarGump(rx, ry, art);
-        if (swapped) radar->ClampToScreen();
+        CGump* radar = openers.NewRadar(id);
+        if (radar == nullptr) return nullptr;
         AddGump(radar, parent, 1);
         return radar;
     }
@@ -546,12 +486,13 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         g_state.cascadeY += 16;
         if (int64_t(g_state.cascadeX) + w >= int64_t(W) - 16) g_state.cascadeX = 16;
         if (int64_t(g_state.cascadeY) + h >= int64_t(H) - 16) g_state.cascadeY = 16;
-        gump = new CContainerGump(g_state.cascadeX, g_state.cascadeY, parent, owner, 1, w, h, id);
+        gump = openers.NewContainer(g_state.cascadeX, g_state.cascadeY, parent, owner, w, h, id);
     } else if (asContainer) {
-        gump = new CContainerGump(W - w - 10, 10, parent, owner, 1, w, h, id);
+        gump = openers.NewContainer(W - w - 10, 10, parent, owner, w, h, id);
     } else {
         gump = new CGump(W - w, 0, parent, owner, 1, w, h);
     }
+    if (gump == nullptr) return nullptr;
     gump->artId = asContainer ? id : gump->artId;
     AddGump(gump, parent, 1);
     return gump;
@@ -567,7 +508,7 @@ void CGumpManager::GetCascadePosition(int32_t& x, int32_t& y) {
 
 void CGumpManager::Update() {
     UpdateBarks();
-    CRadarGump::TickOpen();
+    GetWindowOpeners().TickRadar();
     GumpWalk walk(g_state.front);
     while (CGump* g = walk.Next()) {
         if (!Valid(g, __LINE__)) {
@@ -578,7 +519,7 @@ void CGumpManager::Update() {
         }
         g->Update();
     }
-    for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->UpdatePosition();
+    GetWindowOpeners().UpdateDamageNumbers();
     GetUpperWindows().UpdateItemProperties();
 }
 
@@ -605,7 +546,8 @@ void CGumpManager::KeepWithinReach(CGump* g, int32_t screenWidth, int32_t screen
 
 void CGumpManager::PlaceNewWindows() {
     ScreenRect bar{};
-    if (CMenuBarGump* menu = CMenuBarGump::Current(); menu != nullptr && Valid(menu, __LINE__) && menu->visible)
+    CGump* menu = GetWindowOpeners().MenuBar();
+    if (menu != nullptr && Valid(menu, __LINE__) && menu->visible)
         bar = ScreenRect{menu->x, menu->y, menu->x + menu->width, menu->y + menu->height};
     const int32_t W = WindowWidth(), H = WindowHeight();
     for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
@@ -614,7 +556,7 @@ void CGumpManager::PlaceNewWindows() {
         g->placementChecked = true;
         // Only the user's windows: the game area, speech, the dragged item, the login screens
         // and the bar itself place themselves (none of them can be closed).
-        if (!g->IsClosable() || g->IsInGameArea() || g == CMenuBarGump::Current()) continue;
+        if (!g->IsClosable() || g->IsInGameArea() || g == menu) continue;
         KeepWithinReach(g, W, H, bar);
     }
 }
@@ -624,19 +566,16 @@ void CGumpManager::UpdateBarks() {
     GumpWalk walk(g_state.front);
     while (CGump* g = walk.Next()) {
         if (!Valid(g, __LINE__)) break;
-        if (auto* bark = GumpCast<CBarkGump>(g); bark && bark->Expired(now))
-            delete g;
-        else if (auto* number = GumpCast<CDamageNumbersGump>(g); number && number->Expired(now))
-            delete g;
+        if (GetWindowOpeners().TextExpired(g, now)) delete g;
     }
 }
 
 void CGumpManager::RepositionBarks() {
     for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
         if (!Valid(g, __LINE__)) break;
-        if (auto* bark = GumpCast<CBarkGump>(g)) bark->FollowObject();
+        GetWindowOpeners().FollowSpeaker(g);
     }
-    for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->AnchorToMobile();
+    GetWindowOpeners().AnchorDamageNumbers();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,12 +610,11 @@ void CGumpManager::CloseItemGumps() {
 void CGumpManager::CloseAllGumps() {
     // Every text on the screen goes with the rest: a text that closes does not lay out the
     // ones left in its stack, which would each be laid out again for every text closed after.
-    const bool was = g_deletingTexts;
-    g_deletingTexts = true;
+    const bool was = GetWindowOpeners().SetTextsClosingTogether(true);
     CloseWhere([](CGump* g) {
         return !g->IsMapGump() && !g->IsGameAreaEdgeGump() && !g->IsInputGump() && !g->IsPointerGump();
     });
-    g_deletingTexts = was;
+    GetWindowOpeners().SetTextsClosingTogether(was);
     ResetScreen();
 }
 
@@ -688,7 +626,7 @@ void CGumpManager::CloseGenericGump(int32_t gumpId, int32_t button) {
             QXReport::error("CGumpManager: invalid gump in the close walk, stopping\n");
             return;
         }
-        if (g->IsGenericGump()) GumpAs<GenericGump>(g)->CloseWithButton(gumpId, button);
+        if (g->IsGenericGump()) GetWindowOpeners().CloseGenericWithButton(g, gumpId, button);
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "core/wide_string.h"
 #include "gumps/gump.h"
+#include "gumps/menubar_help_button.h"
 #include "gumps/tooltip_gump.h"
 
-class CTextButtonGump;
 class CToggleControlGump;
 
 class CMenuBarGump : public CGump {
@@ -31,9 +31,6 @@ public:
 
     GumpRef<CToggleControlGump> expand;
 };
-
-// The menu bar's "< ? >" button, which the context help makes flash; null without a bar.
-extern GumpRef<CTextButtonGump> MenuBarHelpButton;
 
 namespace gumpdraw {
 // Creates, removes or raises the menu bar as the DisableMenubar option asks.

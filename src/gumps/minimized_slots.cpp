@@ -5,7 +5,7 @@
 
 #include "core/option_tables.h"
 #include "gumps/gump.h"
-#include "gumps/gump_menubar.h"
+#include "gumps/window_openers.h"
 #include "graphics/display.h"
 #include "graphics/screen_rect.h"
 
@@ -83,7 +83,7 @@ void FreeHeldBy(const CGump* g) {
 // The menu bar while it is on screen, else an empty rectangle. It stays in front of every
 // window, so a small window parked under it could be neither read nor double-clicked.
 ScreenRect ShownMenuBar() {
-    const CMenuBarGump* bar = CMenuBarGump::Current();
+    const CGump* bar = GetWindowOpeners().MenuBar();
     if (bar == nullptr || !bar->visible) return ScreenRect{};
     return ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
 }

@@ -1,4 +1,3 @@
-#include "gumps/popup_menu.h"
 #include "gumps/mouse_manager.h"
 
 #include <algorithm>
@@ -14,15 +13,13 @@
 #include "world/draw_item.h"
 #include "world/picking.h"
 #include "world/static_draw.h"
-#include "gumps/container_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_menubar.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_state.h"
-#include "gumps/text_popup_gump.h"
+#include "gumps/window_openers.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -180,7 +177,7 @@ void StoreRawPosition(int32_t x, int32_t y) {
 void ButtonStart(int32_t x, int32_t y, int32_t& px, int32_t& py) {
     StoreRawPosition(x, y);
     MouseManager::GetPosition(px, py);
-    if (IsPopupMenuOpen() && !PopupMenuHitTest(px, py)) ClosePopupMenu();
+    GetWindowOpeners().ClosePopupMenuOutside(px, py);
 }
 
 void Local(CGump* g, int32_t px, int32_t py, int32_t& lx, int32_t& ly) {
@@ -333,7 +330,7 @@ void MouseManager::GetWorldPositionAt(int32_t x, int32_t y, int32_t& worldX, int
 
 void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     S().leftDown = true;
-    gumpdraw::DismissTooltip();
+    GetWindowOpeners().DismissTooltip();
     int32_t px, py;
     ButtonStart(x, y, px, py);
     S().pressedObject = 0;
@@ -348,7 +345,7 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
         capture->OnLButtonDown(lx, ly);
         // The press may have deleted the window; it is asked again only while it lives.
         if (S().capture == capture && Valid(capture, __LINE__) && capture->IsContainerGump()) {
-            CObj* item = GumpAs<CContainerGump>(capture)->ItemAt(lx, ly);
+            CObj* item = GetWindowOpeners().ContainerItemAt(capture, lx, ly);
             if (item != nullptr) S().pressedObject = CObj::SerialOf(item);
         }
     }
@@ -399,7 +396,7 @@ CGump* MouseManager::GetRightClickGump(int32_t px, int32_t py) {
 
 void MouseManager::OnRButtonDown(int32_t x, int32_t y) {
     S().rightDown = true;
-    gumpdraw::DismissTooltip();
+    GetWindowOpeners().DismissTooltip();
     int32_t px, py;
     ButtonStart(x, y, px, py);
     if (S().capture == nullptr) S().capture = GetRightClickGump(px, py);
@@ -557,7 +554,7 @@ void MouseManager::UpdateHelpHovering() {
     }
     const bool inside = help->x < px && px < help->x + help->width && help->y < py && py < help->y + help->height;
     const bool captureIsChild = S().capture != nullptr && S().capture->parent == help;
-    if (!inside && !captureIsChild && !CTextPopupGump::KeepsOpen(help)) {
+    if (!inside && !captureIsChild && !GetWindowOpeners().HelpTextKeepsOpen(help)) {
         delete help;
         CGumpManager::SetHelpTextGump(nullptr);
     }

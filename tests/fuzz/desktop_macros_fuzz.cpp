@@ -16,6 +16,7 @@
 #include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_openers_client.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/mkdata_writers.h"
 #include "world/spell_table.h"
@@ -49,6 +50,7 @@ bool Setup() {
         UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
     }
     SpellTable::startup();
+    InstallClientWindowOpeners();
     MouseManager::startup();
     CGumpManager::startup();
     (void)Names();

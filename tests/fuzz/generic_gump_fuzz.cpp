@@ -14,6 +14,7 @@
 #include "gumps/generic_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_openers_client.h"
 #include "app/handlers/generic_gump_handler.h"
 #include "fuzz_small_font.h"
 #include "net/packet_buffer.h"
@@ -31,6 +32,7 @@ const std::u16string& LongText() {
 
 bool Setup() {
     UnicodeSetFontData(0, qxfuzz::SmallFont().data(), qxfuzz::SmallFont().size());
+    InstallClientWindowOpeners();
     MouseManager::startup();
     CGumpManager::startup();
     return true;

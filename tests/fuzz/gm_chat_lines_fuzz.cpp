@@ -19,6 +19,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_openers_client.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void StartOnce() {
     // Fonts without glyphs: the windows measure and draw, nothing is read from an install.
     static const std::vector<uint8_t> noGlyphs(65536 * 4, 0);
     for (int32_t font = 0; font < 3; ++font) UnicodeSetFontData(font, noGlyphs.data(), noGlyphs.size());
+    InstallClientWindowOpeners();
     MouseManager::startup();
     CGumpManager::startup();
     g_socket = new CGMSSock;

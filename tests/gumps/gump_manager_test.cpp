@@ -7,6 +7,8 @@
 #include "support/report_capture.h"
 #include "graphics/gump_art.h"
 #include "support/graphics_seams.h"
+#include "gumps/window_openers.h"
+#include "gumps/window_openers_client.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -406,6 +408,32 @@ TEST_F(GumpManagerTest, OpenGumpRefusesBadIdsAndShopsWithoutOwner) {
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 48, nullptr, false, false), nullptr);
     EXPECT_TRUE(reports.contains("Prevented client crash by not calling 'NEW CShopGump(150, 5, pObj);'"));
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+}
+
+// A manager running without the windows built on it (no openers installed) still opens its
+// plain art windows, and refuses every window of a concrete class with nothing half made.
+TEST_F(GumpManagerTest, WithoutTheWindowsOpenersOnlyPlainWindowsOpen) {
+    SetWindowOpeners(nullptr);
+    GumpArtTestSeam().size = [](int32_t, int32_t& w, int32_t& h) {
+        w = 200, h = 100;
+        return true;
+    };
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 1234, nullptr, true, false), nullptr);
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 7, nullptr, false, false), nullptr);
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false), nullptr);
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 49, nullptr, false, false), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+
+    CGump* plain = CGumpManager::OpenGump(nullptr, 1234, nullptr, false, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(TopLevel(), std::vector<CGump*>{plain});
+    // The per-tick and per-frame steps run on without the texts, radar and menu bar above.
+    CGumpManager::Update();
+    CGumpManager::RepositionBarks();
+    CGumpManager::PlaceNewWindows();
+    CGumpManager::CloseAllGumps();
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    InstallClientWindowOpeners();
 }
 
 TEST(GumpTables, ContainerGumpIdsAndItemAreas) {
