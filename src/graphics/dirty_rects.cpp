@@ -159,6 +159,19 @@ void DirtyRect_Internal(const ScreenRect* rect) {
     }
     const ScreenRect r = *rect;
     if (g_dirty.wholeScreen || OffScreen(r) || r.IsEmpty()) return;
+    // Listed rectangles the new one covers give way to it: cutting it round them would only
+    // make the frame walk, draw and light the same area in many small pieces (a crowd marks a
+    // few small rectangles, then a window or a scroll marks the whole view).
+    int32_t kept = 0;
+    for (int32_t i = 0; i < g_dirty.count; ++i) {
+        const ScreenRect& q = g_dirty.rects[i];
+        if (q.left >= r.left && q.top >= r.top && q.right <= r.right && q.bottom <= r.bottom) continue;
+        g_dirty.rects[kept++] = q;
+    }
+    if (kept != g_dirty.count) {
+        g_dirty.count = kept;
+        ++g_changes;
+    }
     const int32_t capacity = g_dirty.previewRedraw ? DirtyRectList::kPreviewCapacity : DirtyRectList::kCapacity;
     if (g_dirty.count >= capacity) {
         // A full list degrades to a whole-screen redraw, never to a lost rectangle.

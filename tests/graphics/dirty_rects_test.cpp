@@ -48,6 +48,21 @@ TEST_F(DirtyRects, OverlapAddsOnlyTheOutsideParts) {
     EXPECT_EQ(DirtyRectList::Count(), 3);
 }
 
+TEST_F(DirtyRects, ARectangleTakesThePlaceOfTheListedOnesItCovers) {
+    DirtyRect(ScreenRect{10, 10, 20, 20});
+    DirtyRect(ScreenRect{100, 0, 200, 50});
+    DirtyRect(ScreenRect{30, 30, 40, 40});
+    DirtyRect(ScreenRect{45, 45, 60, 60});  // reaches out of the next one: cut round it
+    DirtyRect(ScreenRect{0, 0, 50, 50});
+    EXPECT_TRUE(ListIs({{100, 0, 200, 50}, {45, 45, 60, 60}, {0, 45, 45, 50}, {0, 0, 50, 45}}));
+    // A whole view marked after a crowd's small rectangles is one rectangle, not pieces.
+    for (int i = 0; i < 40; ++i)
+        DirtyRect(ScreenRect{(i % 8) * 70 + 3, (i / 8) * 60 + 7, (i % 8) * 70 + 40, (i / 8) * 60 + 50});
+    DirtyRect(ScreenRect{0, 0, 640, 480});
+    EXPECT_TRUE(ListIs({{0, 0, 640, 480}}));
+    EXPECT_FALSE(DirtyRectList::WholeScreenInvalid());
+}
+
 TEST_F(DirtyRects, ClampedToTheScreenAndOffScreenIgnored) {
     DirtyRect(ScreenRect{600, 460, 700, 500});
     DirtyRect(ScreenRect{640, 0, 700, 10});
