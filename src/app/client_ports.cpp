@@ -21,7 +21,7 @@
 #include "core/speech_budget.h"
 #include "core/system_messages.h"
 #include "graphics/display.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "graphics/frame_host.h"
 #include "graphics/screen_windows.h"
 #include "gumps/feature_flags.h"
@@ -71,9 +71,14 @@
 // SoftwareCursor       graphics/display.h        gumps/mouse_manager                 win_main StartMouseManager
 // FrameHost            graphics/frame_host.h     app/client_frame_host.cpp           win_main StartGraphicManager
 // ScreenWindows        graphics/screen_windows.h app/screen_windows_client.cpp       InstallClientPorts
-// EffectPort           graphics/effect_port.h    gumps/missile_gump.cpp              InstallClientPorts
+// EffectPort           world/effect_port.h       gumps/missile_gump.cpp              InstallClientPorts
 // WorldWire            world/world_wire.h        net/world_wire_client.cpp           InstallClientPorts
-// WorldWindows         world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// ObjectWindows        world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// ContainerWindows     world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// WorldViews           world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// WorldTexts           world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// HandWindows          world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
+// HouseBarWindows      world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
 // ContentFeatures      world/content_features.h  login/content_features_client.cpp   InstallClientPorts
 // FeatureQuery         world/body_tables.h       gumps/feature_flags.cpp             InstallClientPorts
 // ObjectHandlesForget  world/object_handles.h    automation/hive_world_handles.cpp   InstallClientPorts
@@ -164,9 +169,24 @@ const PortRow kPorts[] = {
     {"WorldWire", &InstallClientWorldWire,
      &WorldWireInstalled,
      [] { SetWorldWire(nullptr); }},
-    {"WorldWindows", &InstallClientWorldWindows,
-     &WorldWindowsInstalled,
-     [] { SetWorldWindows(nullptr); }},
+    {"ObjectWindows", [] { ObjectWindows::Install(ClientObjectWindows()); },
+     &ObjectWindows::Installed,
+     &ObjectWindows::Uninstall},
+    {"ContainerWindows", [] { ContainerWindows::Install(ClientContainerWindows()); },
+     &ContainerWindows::Installed,
+     &ContainerWindows::Uninstall},
+    {"WorldViews", [] { WorldViews::Install(ClientWorldViews()); },
+     &WorldViews::Installed,
+     &WorldViews::Uninstall},
+    {"WorldTexts", [] { WorldTexts::Install(ClientWorldTexts()); },
+     &WorldTexts::Installed,
+     &WorldTexts::Uninstall},
+    {"HandWindows", [] { HandWindows::Install(ClientHandWindows()); },
+     &HandWindows::Installed,
+     &HandWindows::Uninstall},
+    {"HouseBarWindows", [] { HouseBarWindows::Install(ClientHouseBarWindows()); },
+     &HouseBarWindows::Installed,
+     &HouseBarWindows::Uninstall},
     {"ContentFeatures", &InstallClientContentFeatures,
      &ContentFeaturesInstalled,
      [] { SetContentFeatures(nullptr); }},

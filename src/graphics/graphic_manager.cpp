@@ -12,8 +12,6 @@
 
 namespace GraphicManager {
 
-CGump* pMapGump = nullptr;
-
 void startup() {
     QXReport::message("GraphicManager::startup: begin.\n");
     std::vector<uint8_t> bytes;
@@ -35,7 +33,6 @@ void startup() {
             "Defaulting settings temporarily...",
             "File Error", qxp::MessageBoxIcon::Warning);
     }
-    pMapGump = nullptr;
     RunningManagers::Mark("GraphicManager");
 }
 

@@ -4,15 +4,11 @@
 #pragma once
 #include <cstdint>
 
-class CGump;
-
 namespace GraphicManager {
 
 void startup();
 void shutdown();
 // 800 x 600 only for exactly (800, 600), else 640 x 480; then the back buffer is re-made.
 void SetResolution(int32_t width, int32_t height);
-// The game-area gump (made by the gump layer's start-up step); null until then.
-extern CGump* pMapGump;
 
 }  // namespace GraphicManager

@@ -23,6 +23,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/speech_translation.h"
+#include "gumps/window_handles.h"
 #include "platform/clock.h"
 #include "world/object_handles.h"
 #include "world/object_manager.h"
@@ -139,6 +140,10 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
 
 CBarkGump* SystemBarkList() { return g_systemNewest; }
 
+CBarkGump* NewestTextOver(const CObj* object) {
+    return object != nullptr ? WindowHandles::FindAs<CBarkGump>(object->overheadTexts) : nullptr;
+}
+
 void DeleteAllBarkGumps() {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
@@ -189,7 +194,7 @@ CBarkGump::~CBarkGump() {
     Unstack();
     // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
     if (!g_noRelayout && !g_deletingTexts && !GetGumpHost().ApplicationClosing()) {
-        CBarkGump* head = who ? who->overheadTexts : g_systemNewest.Get();
+        CBarkGump* head = who ? NewestTextOver(who) : g_systemNewest.Get();
         for (CBarkGump* g = head; g; g = g->older) g->FollowObject();
         if (head) head->Restack();
     }
@@ -198,8 +203,8 @@ CBarkGump::~CBarkGump() {
 void CBarkGump::Unstack() {
     if (newer)
         newer->older = older;
-    else if (speaker && speaker->overheadTexts == this)
-        speaker->overheadTexts = older;
+    else if (speaker && NewestTextOver(speaker) == this)
+        speaker->overheadTexts = WindowHandles::Of(older);
     else if (!speaker && g_systemNewest == this)
         g_systemNewest = older;
     if (older) older->newer = newer;
@@ -266,9 +271,9 @@ void CBarkGump::Build() {
         anchorY = std::min(GraphicManager::GetScreenHeight(), WindowHeight()) - (unicode_ ? 48 : 45);
     } else {
         wrapWidth_ = kSpeakerWrap;
-        older = speaker->overheadTexts;
+        older = NewestTextOver(speaker);
         if (older) older->newer = this;
-        speaker->overheadTexts = this;
+        speaker->overheadTexts = WindowHandles::Of(this);
         if (ContainerOfItem(speaker)) {
             // The factory made sure the window of the item's holder is open (its container's,
             // or the paperdoll of the mobile wearing it).
@@ -572,9 +577,9 @@ COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj
             SpeakerAnchor(anchorX, anchorY);
         }
         if (speaker != nullptr) {
-            older = speaker->overheadTexts;
+            older = NewestTextOver(speaker);
             if (older) older->newer = this;
-            speaker->overheadTexts = this;
+            speaker->overheadTexts = WindowHandles::Of(this);
         }
     }
     wantedX = anchorX;
@@ -659,7 +664,7 @@ void COverheadClilocGump::BuildEquipmentText() {
 
 COverheadClilocGump* MakeOverheadClilocGump(int32_t number, CGump* anchorGump, CObj* object) {
     if (!CGumpManager::IsStarted() || !object) return nullptr;
-    for (CBarkGump* g = object->overheadTexts; g;) {
+    for (CBarkGump* g = NewestTextOver(object); g;) {
         CBarkGump* older = g->older;
         if (g->IsOverheadClilocGump()) delete g;
         g = older;

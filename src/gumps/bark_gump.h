@@ -189,6 +189,8 @@ COverheadClilocGump* MakeOverheadClilocGump(int32_t number, CGump* anchorGump, C
 
 // The newest system line (the system stack's head), or null.
 CBarkGump* SystemBarkList();
+// The newest text over the object (the head of its stack), or null.
+CBarkGump* NewestTextOver(const CObj* object);
 // The oldest live damage number, or null.
 CDamageNumbersGump* FirstDamageNumber();
 

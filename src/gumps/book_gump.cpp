@@ -14,6 +14,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
+#include "gumps/window_handles.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -115,7 +116,7 @@ CBookGump::CBookGump(int32_t px, int32_t py, int32_t art, CDynamicObj* book, std
     artId = art;
     bookSerial = book != nullptr ? book->serial : 0;
     ownerSerial = bookSerial;
-    if (book != nullptr) book->attachedGump = this;
+    if (book != nullptr) book->attachedGump = WindowHandles::Of(this);
     pageCount = std::min(pages, kMaxPages);
     writable = writableFlag;
     editing = editingFlag;
@@ -158,7 +159,7 @@ CBookGump::~CBookGump() {
     if (writable) CommitChanges();
     PlayBookSound();
     if (CDynamicObj* book = bookSerial != 0 ? CObjectManager::FindObject(bookSerial) : nullptr)
-        if (book->attachedGump == this) book->attachedGump = nullptr;
+        if (book->attachedGump == WindowHandles::Of(this)) book->attachedGump = nullptr;
     // The inputs go with the children; nothing may reach them through these pointers.
     titleInput = authorInput = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "gumps/gump_frames.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
+#include "gumps/window_handles.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -91,22 +92,18 @@ void Reset() {
 
 CBBGump* BoardWindowOf(CObj* board) {
     if (board == nullptr || !board->IsContainer()) return nullptr;
-    CGump* g = static_cast<CContainerObj*>(board)->openGump;
-    if (g == nullptr || !CGump::IsAlive(g) || !g->IsBBGump()) return nullptr;
-    return GumpAs<CBBGump>(g);
+    return WindowHandles::FindAs<CBBGump>(static_cast<CContainerObj*>(board)->openGump);
 }
 }  // namespace BulletinBoard
 
 void BulletinBoardObjectLeaving(CObj* object, BoardLeaving how) {
     CDynamicObj* d = Dynamic(object);
     if (d == nullptr) return;
-    if (CGump* line = d->attachedGump; CGump::IsAlive(line) && line->IsBBLineGump()) {
-        auto* l = GumpAs<CBBLineGump>(line);
+    if (auto* l = WindowHandles::FindAs<CBBLineGump>(d->attachedGump)) {
         CBBGump* board = l->Board();
         if (board != nullptr && !board->closing) board->RemoveMessageLine(l);
     }
-    if (CGump* window = d->messageGump; CGump::IsAlive(window) && window->IsBBMsgGump()) {
-        auto* w = GumpAs<CBBMsgGump>(window);
+    if (auto* w = WindowHandles::FindAs<CBBMsgGump>(d->messageGump)) {
         if (how == BoardLeaving::Gone || w->mode == CBBMsgGump::Mode::Read) delete w;
     }
     if (how != BoardLeaving::Gone || g_board.messageWindows == 0) return;
@@ -133,7 +130,8 @@ CBBGump::CBBGump(CObj* board, const std::u16string& boardName) : name(Cut(boardN
     nameTag = "bulletinboard gump";
     owner = board;
     ownerSerial = CObj::SerialOf(board);
-    if (board != nullptr && board->IsContainer()) static_cast<CContainerObj*>(board)->openGump = this;
+    if (board != nullptr && board->IsContainer())
+        static_cast<CContainerObj*>(board)->openGump = WindowHandles::Of(this);
     int32_t w = 0, h = 0;
     GetGumpArtSize(kBackgroundArt, w, h);
     width = std::clamp(w, 1, 0x7fff);
@@ -163,7 +161,7 @@ CBBGump::CBBGump(CObj* board, const std::u16string& boardName) : name(Cut(boardN
 CBBGump::~CBBGump() {
     closing = true;
     MouseManager::ReleaseCaptureOf(this);
-    if (owner != nullptr) CObj::ForgetGump(owner, this);
+    if (owner != nullptr) CObj::ForgetWindow(owner, WindowHandles::Of(this));
     // The lines go with the window's children; each releases its message.
     lines.clear();
     topLine = nullptr;
@@ -418,7 +416,7 @@ CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t
     width = std::clamp(w, 1, 0x7fff);
     height = CBBGump::kLineHeight;
     stride = width;
-    if (CDynamicObj* d = Dynamic(msg)) d->attachedGump = this;
+    if (CDynamicObj* d = Dynamic(msg)) d->attachedGump = WindowHandles::Of(this);
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "bbline frame");
     if (uint16_t* block = frames[0]) {
@@ -436,7 +434,7 @@ CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t
 
 CBBLineGump::~CBBLineGump() {
     MouseManager::ReleaseCaptureOf(this);
-    if (message != nullptr) CObj::ForgetGump(message, this);
+    if (message != nullptr) CObj::ForgetWindow(message, WindowHandles::Of(this));
     message = nullptr;
 }
 
@@ -522,7 +520,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
       time(Cut(when, kTimeLimit)) {
     nameTag = "bbmsg gump";
     ++g_board.messageWindows;
-    if (CDynamicObj* d = Dynamic(obj)) d->messageGump = this;
+    if (CDynamicObj* d = Dynamic(obj)) d->messageGump = WindowHandles::Of(this);
     int32_t w = GumpArtSize(kScrollArt).w;
     width = std::clamp(w > 0 ? w : kBodyRight + 30, 1, 0x7fff);
     height = kHeight;
@@ -574,7 +572,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
 CBBMsgGump::~CBBMsgGump() {
     --g_board.messageWindows;
     MouseManager::ReleaseCaptureOf(this);
-    if (object != nullptr) CObj::ForgetGump(object, this);
+    if (object != nullptr) CObj::ForgetWindow(object, WindowHandles::Of(this));
     object = nullptr;
     subjectField = nullptr;
     thumb = nullptr;

@@ -37,6 +37,7 @@
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "gumps/upper_windows.h"
+#include "gumps/window_handles.h"
 #include "world/targeting.h"
 
 GumpRef<CContainerGump> BankBoxGump;
@@ -113,7 +114,8 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
     (void)parentGump;  // the creator links the window
     owner = container;
     if (container != nullptr && container->IsDynamic()) ownerSerial = static_cast<CDynamicObj*>(container)->serial;
-    if (container != nullptr && container->IsContainer()) static_cast<CContainerObj*>(container)->openGump = this;
+    if (container != nullptr && container->IsContainer())
+        static_cast<CContainerObj*>(container)->openGump = WindowHandles::Of(this);
 
     if (kind == kBackpackKind) count = 2;
     AllocFrameTable(std::max(count, 1));
@@ -533,9 +535,7 @@ void CContainerGump::Update() {
 
 CContainerGump* ContainerGumpOf(CObj* container) {
     if (container == nullptr || !container->IsContainer()) return nullptr;
-    CGump* g = static_cast<CContainerObj*>(container)->openGump;
-    if (g == nullptr || !CGump::IsValid(g, __FILE__, __LINE__) || !g->IsContainerGump()) return nullptr;
-    return GumpAs<CContainerGump>(g);
+    return WindowHandles::FindAs<CContainerGump>(static_cast<CContainerObj*>(container)->openGump);
 }
 
 void ContainerGumpAddItem(CContainerObj* container, CObj* item) {

@@ -16,6 +16,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -96,7 +97,7 @@ CCourseGump::CCourseGump(int32_t px, int32_t py, int32_t artId_, CMapObj* map, i
     art = artId_;
     owner = map;
     ownerSerial = map != nullptr ? map->serial : 0;
-    if (map != nullptr) map->mapGump = this;
+    if (map != nullptr) map->mapGump = WindowHandles::Of(this);
     x1 = rx1;
     y1 = ry1;
     x2 = rx2;

@@ -26,6 +26,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/feature_flags.h"
 #include "gumps/text_manager.h"
+#include "gumps/window_handles.h"
 #include "net/client_builders.h"
 #include "world/containers.h"
 #include "world/map_manager.h"
@@ -458,7 +459,7 @@ CStackGump::CStackGump(int32_t px, int32_t py, CObj* pile) {
     if (pile != nullptr && pile->IsDynamic()) {
         auto* d = static_cast<CDynamicObj*>(pile);
         ownerSerial = d->serial;
-        d->amountGump = this;
+        d->amountGump = WindowHandles::Of(this);
     }
     artId = kBackgroundArt;
     GetGumpArtSize(kBackgroundArt, width, height);
@@ -484,7 +485,7 @@ CStackGump::~CStackGump() {
     MouseManager::ReleaseCaptureOf(this);
     if (owner != nullptr && owner->IsDynamic()) {
         auto* d = static_cast<CDynamicObj*>(owner);
-        if (d->amountGump == this) d->amountGump = nullptr;
+        if (d->amountGump == WindowHandles::Of(this)) d->amountGump = nullptr;
     }
 }
 

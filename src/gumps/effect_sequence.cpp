@@ -8,6 +8,7 @@
 #include "graphics/effect_sound.h"
 #include "gumps/missile_gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/window_handles.h"
 #include "world/objects.h"
 
 namespace {
@@ -18,6 +19,13 @@ struct RecordingState {
     std::vector<CSequence*> live;
 };
 RecordingState g_rec;
+// The last sequence generation handed out (0 is never one).
+uint32_t g_lastGeneration = 0;
+
+uint32_t NextGeneration() {
+    if (++g_lastGeneration == 0) ++g_lastGeneration;
+    return g_lastGeneration;
+}
 
 // A mobile of the world found by serial (the list of mobiles, so one being destroyed, already
 // taken out of it, is never found).
@@ -37,21 +45,22 @@ MapLocation TargetOf(const CSequence::EffectStep& s) { return MapLocation{s.targ
 
 }  // namespace
 
-CSequence::CSequence() {
+CSequence::CSequence() : generation(NextGeneration()) {
     QXReport::message("CSequence::CSequence(): begin.\n");
     g_rec.live.push_back(this);
 }
 
 CSequence::~CSequence() {
+    // Nothing keeps a name of a sequence that is gone (taken while it still counts as live).
+    const SequenceHandle self = WindowHandles::Of(this);
+    for (CMobile* m = WorldLists::mobiles.head; m && m->IsValid(); m = m->mobNext)
+        if (m->animationSequence == self) m->animationSequence = nullptr;
     auto it = std::find(g_rec.live.begin(), g_rec.live.end(), this);
     if (it != g_rec.live.end()) g_rec.live.erase(it);
     if (g_rec.current == this) {
         g_rec.current = nullptr;
         g_rec.recording = false;
     }
-    // Nothing keeps a pointer to a sequence that is gone.
-    for (CMobile* m = WorldLists::mobiles.head; m && m->IsValid(); m = m->mobNext)
-        if (m->animationSequence == this) m->animationSequence = nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
         if (g->IsMissileGump() && GumpAs<CMissileGump>(g)->owningSequence == this)
             GumpAs<CMissileGump>(g)->owningSequence = nullptr;
@@ -117,7 +126,7 @@ bool CSequence::PlayOne(const Step& step) {
         std::memcpy(&a, step.data.data(), sizeof a);
         CMobile* m = FindMobile(a.serial);
         if (!m) return false;
-        if (CSequence* old = m->animationSequence; old && old != this) {
+        if (CSequence* old = WindowHandles::Find(m->animationSequence); old && old != this) {
             // Its animation is replaced by this one: it would wait for ever.
             m->animationSequence = nullptr;
             old->End();
@@ -130,7 +139,7 @@ bool CSequence::PlayOne(const Step& step) {
         m->action.frame = 0;
         m->action.timer = 0;
         m->actionActive = 1;
-        m->animationSequence = this;
+        m->animationSequence = WindowHandles::Of(this);
         if (linked) m->AddToDrawList();
         AnimationLists::AddAnimation(m);
         return true;
@@ -185,6 +194,10 @@ bool CSequence::IsRecording() { return g_rec.recording; }
 CSequence* CSequence::Current() { return g_rec.current; }
 int32_t CSequence::LiveCount() { return static_cast<int32_t>(g_rec.live.size()); }
 
+bool CSequence::IsLive(const CSequence* s) {
+    return s != nullptr && std::find(g_rec.live.begin(), g_rec.live.end(), s) != g_rec.live.end();
+}
+
 void CSequence::HandleRecordingFlag(uint8_t flag) {
     // A flag out of turn is the server's mistake, and a server can send one per message: it is
     // logged, never shown as a box the player has to click away.
@@ -224,9 +237,9 @@ void CSequence::EndAll() {
 
 void CSequence::OnAnimationEnded(CMobile* mobile) {
     if (!mobile) return;
-    CSequence* s = mobile->animationSequence;
-    if (!s) return;
+    CSequence* s = WindowHandles::Find(mobile->animationSequence);
     mobile->animationSequence = nullptr;
+    if (!s) return;
     if (EffectTeardown::Active())
         s->End();
     else

@@ -74,6 +74,9 @@ public:
 
     int32_t StepCount() const { return static_cast<int32_t>(steps_.size()); }
     uint8_t repeatCount = 0;
+    // Numbers the sequences in the order they are made; with the address it names one
+    // (WindowHandles::Of).
+    const uint32_t generation;
 
     // ---- recording (message 0x7B) ----
     static bool IsRecording();
@@ -83,6 +86,8 @@ public:
     static void HandleRecordingFlag(uint8_t flag);
     // Live sequences (recording or playing), tests and diagnostics.
     static int32_t LiveCount();
+    // Whether s is a live sequence (found among them by address; s is not read).
+    static bool IsLive(const CSequence* s);
     // Ends every sequence (shutdown of the effects).
     static void EndAll();
 

@@ -17,6 +17,7 @@
 #include "gumps/gump_host.h"
 #include "gumps/minimized_slots.h"
 #include "gumps/window_openers.h"
+#include "gumps/window_handles.h"
 #include "world/objects.h"
 
 namespace {
@@ -217,7 +218,7 @@ CGump::~CGump() {
     // Focus, modal, mouse-over and every other reference the manager keeps.
     CGumpManager::ForgetGump(this);
 
-    if (owner != nullptr) CObj::ForgetGump(owner, this);
+    if (owner != nullptr) CObj::ForgetWindow(owner, WindowHandles::Of(this));
 
     // Children go first to last; focus loss inside them must commit nothing.
     {

@@ -13,7 +13,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
 #include "gumps/container_kinds.h"

@@ -15,6 +15,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_manager.h"
+#include "gumps/window_handles.h"
 #include "world/anim_data.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
@@ -347,10 +348,13 @@ CMissileGump* CMissileGump::OnMobile(CMobile* on, uint16_t graphic, uint8_t spee
     g->bounce = bounceFlag != 0;
     g->SetUpFrames(graphic, false, false, speed);
     g->ticksLeft = duration;
-    // New effects go to the end of the mobile's chain.
-    CMissileGump** link = &on->effectChain;
-    while (*link && CGump::IsAlive(*link)) link = &(*link)->nextOnMobile;
-    *link = g;
+    // New effects go to the end of the mobile's chain (a closed one ends it).
+    if (CMissileGump* last = WindowHandles::FindAs<CMissileGump>(on->effectChain)) {
+        while (last->nextOnMobile && CGump::IsAlive(last->nextOnMobile)) last = last->nextOnMobile;
+        last->nextOnMobile = g;
+    } else {
+        on->effectChain = WindowHandles::Of(g);
+    }
     RefreshMobile(on);
     return g;
 }
@@ -384,11 +388,16 @@ CMissileGump::~CMissileGump() {
     if (stationary && targetMobile) {
         CMobile* m = targetMobile;
         targetMobile = nullptr;
-        for (CMissileGump** link = &m->effectChain; *link; link = &(*link)->nextOnMobile) {
-            if (!CGump::IsAlive(*link)) break;
-            if (*link == this) {
-                *link = nextOnMobile;
-                break;
+        CMissileGump* first = WindowHandles::FindAs<CMissileGump>(m->effectChain);
+        if (first == this) {
+            m->effectChain = WindowHandles::Of(nextOnMobile);
+        } else {
+            for (CMissileGump* g = first; g && g->nextOnMobile; g = g->nextOnMobile) {
+                if (!CGump::IsAlive(g->nextOnMobile)) break;
+                if (g->nextOnMobile == this) {
+                    g->nextOnMobile = nextOnMobile;
+                    break;
+                }
             }
         }
         RefreshMobile(m);
@@ -734,7 +743,7 @@ void DeleteEffectsOfMobile(CMobile* mobile) {
     if (!mobile) return;
     // The chain first: each is taken off the mobile before it goes, so no effect touches the
     // mobile being destroyed.
-    CMissileGump* g = mobile->effectChain;
+    CMissileGump* g = WindowHandles::FindAs<CMissileGump>(mobile->effectChain);
     mobile->effectChain = nullptr;
     while (g) {
         if (!CGump::IsValid(g, __FILE__, __LINE__)) break;
@@ -756,10 +765,31 @@ void DeleteEffectsOfMobile(CMobile* mobile) {
     if (mobile->animationSequence) CSequence::OnAnimationEnded(mobile);
 }
 
+namespace {
+
+class ClientEffects final : public EffectPort {
+public:
+    void DrawMobileEffects(WindowHandle chain, const ScreenRect& mobileRect, const ScreenRect& clip) override {
+        ::DrawMobileEffects(WindowHandles::FindAs<CMissileGump>(chain), mobileRect, clip);
+    }
+    void WidenByMobileEffects(WindowHandle chain, ScreenRect& mobileRect) override {
+        ::WidenByMobileEffects(WindowHandles::FindAs<CMissileGump>(chain), mobileRect);
+    }
+    void DeleteEffectsOfMobile(CMobile* mobile) override { ::DeleteEffectsOfMobile(mobile); }
+    void DeleteAllMissileGumps() override { ::DeleteAllMissileGumps(); }
+    void AnimationEnded(CMobile* mobile) override { CSequence::OnAnimationEnded(mobile); }
+    bool RecordActionStep(const CMobile& mobile, uint16_t action, uint16_t frameCount, uint16_t delay,
+                          uint16_t repeatCount, uint16_t backward, uint16_t repeat) override {
+        return ::RecordActionStep(mobile, action, frameCount, delay, repeatCount, backward, repeat);
+    }
+    bool RecordSoundStep(uint16_t soundId, int16_t x, int16_t y, int16_t z) override {
+        return ::RecordSoundStep(soundId, x, y, z);
+    }
+};
+
+}  // namespace
+
 void InstallClientEffects() {
-    static const EffectPort kClientEffects = {
-        &DrawMobileEffects,           &WidenByMobileEffects, &DeleteEffectsOfMobile, &DeleteAllMissileGumps,
-        &CSequence::OnAnimationEnded, &RecordActionStep,     &RecordSoundStep,
-    };
-    SetEffectPort(&kClientEffects);
+    static ClientEffects effects;
+    SetEffectPort(&effects);
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "world/draw_item.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "gumps/gump.h"
 
 class CMobile;
@@ -165,6 +165,6 @@ void WidenByMobileEffects(const CMissileGump* chain, ScreenRect& mobileRect);
 // The mobile's destructor: deletes its chain and every effect that follows it.
 void DeleteEffectsOfMobile(CMobile* mobile);
 
-// Installs the effects' answers to the renderer, the world and the wire (graphics/effect_port.h):
+// Installs the effects' answers to the renderer, the world and the wire (world/effect_port.h):
 // start-up, the server message handlers, and every test.
 void InstallClientEffects();

@@ -19,6 +19,7 @@
 #include "graphics/graphic_tables.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_state.h"
+#include "gumps/window_handles.h"
 #include "gumps/window_openers.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -467,7 +468,7 @@ void MouseManager::Update() {
     // The pointer over another gump than the one that set the player's hover highlight: the
     // object is drawn plain again.
     if (const CPlayerMobile* player = CObjectManager::GetPlayer();
-        player != nullptr && player->HoverHighlightGump != nullptr && player->HoverHighlightGump != g) {
+        player != nullptr && player->HoverHighlightGump && player->HoverHighlightGump != WindowHandles::Of(g)) {
         ClearPlayerHighlight();
     }
 

@@ -32,7 +32,7 @@ std::list<KeptText> g_kept;
 constexpr uint8_t kMaxKeptAge = 4;
 
 CBarkGump* OldestUntagged(CObj* object) {
-    CBarkGump* tail = object->overheadTexts;
+    CBarkGump* tail = NewestTextOver(object);
     while (tail && tail->older) tail = tail->older;
     for (CBarkGump* g = tail; g; g = g->newer)
         if (g->GetTag() == 0) return g;
@@ -44,7 +44,7 @@ CBarkGump* OldestUntagged(CObj* object) {
 int32_t CountOverheadTexts(const CObj* object) {
     int32_t n = 0;
     if (object)
-        for (const CBarkGump* g = object->overheadTexts; g; g = g->older) ++n;
+        for (const CBarkGump* g = NewestTextOver(object); g; g = g->older) ++n;
     return n;
 }
 
@@ -70,7 +70,7 @@ CBarkGump* ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, ui
 
 void DeleteUntaggedTexts(CObj* object) {
     if (!object) return;
-    for (CBarkGump* g = object->overheadTexts; g;) {
+    for (CBarkGump* g = NewestTextOver(object); g;) {
         CBarkGump* older = g->older;
         if (g->GetTag() == 0) delete g;
         g = older;
@@ -89,16 +89,16 @@ CBarkGump* ReplaceOverheadTextsUnicode(CObj* object, const char16_t* text, uint1
 }
 
 void DeleteOverheadTexts(CObj* object) {
-    if (!object || !object->overheadTexts) return;
+    if (!object || !NewestTextOver(object)) return;
     const bool was = g_deletingTexts;
     g_deletingTexts = true;
-    while (CBarkGump* g = object->overheadTexts) delete g;
+    while (CBarkGump* g = NewestTextOver(object)) delete g;
     g_deletingTexts = was;
 }
 
 void FollowOverheadTexts(CObj* object) {
     if (!object) return;
-    CBarkGump* newest = object->overheadTexts;
+    CBarkGump* newest = NewestTextOver(object);
     for (CBarkGump* g = newest; g; g = g->older) g->FollowObject();
     if (newest) newest->Restack();
 }
@@ -106,7 +106,7 @@ void FollowOverheadTexts(CObj* object) {
 void KeepOverheadTexts(const CObj* object) {
     if (!object || !object->IsDynamic()) return;
     const uint32_t serial = static_cast<const CDynamicObj*>(object)->serial;
-    for (const CBarkGump* g = object->overheadTexts; g; g = g->older) {
+    for (const CBarkGump* g = NewestTextOver(object); g; g = g->older) {
         KeptText record;
         record.serial = serial;
         record.hue = g->hue;

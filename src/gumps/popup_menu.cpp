@@ -15,6 +15,7 @@
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/feature_flags.h"
+#include "gumps/window_handles.h"
 #include "net/general_info_messages.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -54,7 +55,7 @@ void HighlightObject(uint32_t serial, const CGump* menu) {
     CDynamicObj* o = CObjectManager::FindObject(serial);
     if (player == nullptr || o == nullptr || player->HoverHighlightSerial == serial) return;
     player->HoverHighlightSerial = serial;
-    player->HoverHighlightGump = menu;
+    player->HoverHighlightGump = WindowHandles::Of(menu);
     InvalidateDrawItem(o);
 }
 
@@ -62,7 +63,8 @@ void HighlightObject(uint32_t serial, const CGump* menu) {
 // gump.
 void ForgetHighlightOf(const CGump* menu) {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
-    if (player != nullptr && player->HoverHighlightGump == menu) ClearPlayerHighlight();
+    if (player != nullptr && player->HoverHighlightGump && player->HoverHighlightGump == WindowHandles::Of(menu))
+        ClearPlayerHighlight();
 }
 
 // The text of an entry; a number the localized texts lack shows as its number.

@@ -32,6 +32,7 @@
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "gumps/upper_windows.h"
+#include "gumps/window_handles.h"
 #include "world/targeting.h"
 
 namespace {
@@ -260,9 +261,9 @@ void CShopGump::Build(int32_t px, int32_t py, CMobile* vendor) {
         ownerSerial = vendor->serial;
         // The vendor's gump links: the object clears them (and this gump's owner) when it goes.
         if (vendor->attachedGump == nullptr)
-            vendor->attachedGump = this;
+            vendor->attachedGump = WindowHandles::Of(this);
         else
-            vendor->messageGump = this;
+            vendor->messageGump = WindowHandles::Of(this);
     }
     AllocFrameTable(1);
     MakeFrame(this, sellForm ? shop::kSellArt : shop::kBuyArt, "shop frame");

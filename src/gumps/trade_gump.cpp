@@ -11,6 +11,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -45,7 +46,7 @@ CTradeGump::CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partner
     owner = partner;
     if (partner != nullptr) {
         ownerSerial = partner->serial;
-        partner->tradeGump = this;
+        partner->tradeGump = WindowHandles::Of(this);
     }
     if (name != nullptr) partnerName.assign(name, strnlen(name, kNameLimit));
 
@@ -129,7 +130,7 @@ CTradeGump::~CTradeGump() {
             if (serial != 0) CObjectManager::DeleteObject(serial);
     if (owner != nullptr && owner->IsMobile()) {
         auto* partner = static_cast<CMobile*>(owner);
-        if (partner->tradeGump == this) partner->tradeGump = nullptr;
+        if (partner->tradeGump == WindowHandles::Of(this)) partner->tradeGump = nullptr;
     }
 }
 
@@ -201,7 +202,7 @@ void CTradeGump::SetAccepted(bool own, bool partner) {
 CTradeGump* TradeGumpOfContainer(uint32_t containerSerial) {
     CDynamicObj* object = CObjectManager::FindObject(containerSerial);
     if (object == nullptr || !object->IsContainer()) return nullptr;
-    auto* gump = static_cast<CContainerObj*>(object)->openGump;
+    CGump* gump = WindowHandles::Find(static_cast<CContainerObj*>(object)->openGump);
     if (gump == nullptr || !gump->IsContainerGump()) return nullptr;
     CGump* trade = GumpAs<CContainerGump>(gump)->tradeGump;
     return trade != nullptr && trade->IsTradeGump() ? GumpAs<CTradeGump>(trade) : nullptr;

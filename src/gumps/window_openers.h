@@ -37,8 +37,8 @@ public:
     // A radar of gump art `art`; an open radar makes way for one of the other size at its place.
     virtual CGump* NewRadar(int32_t /*art*/) { return nullptr; }
     // A container window of gump art `art` (width and height its art's).
-    virtual CGump* NewContainer(int32_t /*x*/, int32_t /*y*/, CGump* /*parent*/, CObj* /*container*/,
-                                int32_t /*width*/, int32_t /*height*/, int32_t /*art*/) {
+    virtual CGump* NewContainer(int32_t /*x*/, int32_t /*y*/, CGump* /*parent*/, CObj* /*container*/, int32_t /*width*/,
+                                int32_t /*height*/, int32_t /*art*/) {
         return nullptr;
     }
 

@@ -17,6 +17,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "platform/clock.h"
 #include "windows/icon_gump.h"
 #include "windows/weapon_ability.h"
@@ -275,7 +276,7 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
     nameTag = "spellbook gump";
     owner = book;
     ownerSerial = book != nullptr ? book->serial : 0;
-    if (book != nullptr) book->openGump = this;
+    if (book != nullptr) book->openGump = WindowHandles::Of(this);
     bookType = book != nullptr ? GetSpellbookType(static_cast<CObj*>(book)->graphic) : 0;
     indexPageCount = SpellbookPages::IndexPageCount(bookType);
     currentPage = 1;
@@ -293,8 +294,9 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
 CSpellbookGump::~CSpellbookGump() {
     // The book's own closing sound follows in the family destructor.
     PlayBookSound();
-    if (CSpellbookObj* book = Book(); book != nullptr && book->openGump == this) book->openGump = nullptr;
-    CObj::ForgetGump(owner, this);
+    if (CSpellbookObj* book = Book(); book != nullptr && book->openGump == WindowHandles::Of(this))
+        book->openGump = nullptr;
+    CObj::ForgetWindow(owner, WindowHandles::Of(this));
 }
 
 CSpellbookObj* CSpellbookGump::Book() const {
@@ -737,8 +739,7 @@ void CAbilityBookGump::HandleDoubleClick(int32_t px, int32_t py) {
 
 CSpellbookGump* OpenSpellbookGump(CSpellbookObj* book) {
     if (book == nullptr) return nullptr;
-    if (CGump* open = book->openGump; open != nullptr && open->IsSpellbookGump()) {
-        auto* window = GumpAs<CSpellbookGump>(open);
+    if (auto* window = WindowHandles::FindAs<CSpellbookGump>(book->openGump)) {
         window->RedrawPages();
         return window;
     }

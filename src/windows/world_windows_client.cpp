@@ -14,6 +14,7 @@
 #include "gumps/radar_gump.h"
 #include "gumps/shop_gump.h"
 #include "gumps/trade_gump.h"
+#include "gumps/window_handles.h"
 #include "windows/house_components_gump.h"
 #include "windows/item_props.h"
 #include "windows/spellbook_gump.h"
@@ -31,7 +32,7 @@ void ForgetOwner(CGump* first, const CObj* object) {
     }
 }
 
-class ClientWindows final : public WorldWindows {
+class ObjectWindowsAnswer final : public ObjectWindows {
 public:
     void DeleteGumpsOwnedBy(CObj* object) override {
         if (object == nullptr || !CGumpManager::IsStarted()) return;
@@ -42,41 +43,26 @@ public:
     }
     void ObjectGone(CObj* object) override {
         if (object == nullptr || !CGumpManager::IsStarted()) return;
+        // A map's window is the map's: it goes with it.
+        GumpWalk walk(CGumpManager::GetFrontGump());
+        while (CGump* g = walk.Next())
+            if (g->owner == object && g->IsCourseGump()) delete g;
         // A window the object never heard of (a sign, a server window) may still name it; the
         // slot the object leaves is reused, so the name must not outlive it.
         ForgetOwner(CGumpManager::GetFrontGump(), object);
     }
-    void VendorStockChanged(CObj* stock, uint32_t serial) override {
-        if (CGumpManager::IsStarted()) NotifyShopGumps(stock, serial);
+    void DeleteWindowOf(WindowHandle window, CObj* object) override {
+        if (CGump* g = WindowHandles::Find(window)) DeleteGumpOfObject(g, object);
     }
-
-    void DeleteWindowOf(CGump* window, CObj* object) override { DeleteGumpOfObject(window, object); }
-    void TradePartnerLeaving(CGump* window) override {
-        if (auto* trade = CGump::IsAlive(window) ? GumpCast<CTradeGump>(window) : nullptr) trade->CancelTrade();
+    void TradePartnerLeaving(WindowHandle window) override {
+        if (auto* trade = WindowHandles::FindAs<CTradeGump>(window)) trade->CancelTrade();
     }
-    void DeleteWindowIfLive(CGump* window) override {
-        if (CGump::IsAlive(window)) delete window;
-    }
-    bool RaiseWindowIfLive(CGump* window) override {
-        if (!CGump::IsAlive(window)) return false;
-        window->BringToFront(false);
+    bool RaiseWindowIfLive(WindowHandle window) override {
+        CGump* g = WindowHandles::Find(window);
+        if (g == nullptr) return false;
+        g->BringToFront(false);
         return true;
     }
-    void BoardObjectLeaving(CObj* object, bool gone) override {
-        BulletinBoardObjectLeaving(object, gone ? BoardLeaving::Gone : BoardLeaving::Unlinked);
-    }
-    void OpenContainerGained(CObj* container, CObj* item) override {
-        if (!BulletinBoardItemAdded(container, item))
-            ContainerGumpAddItem(static_cast<CContainerObj*>(container), item);
-    }
-    void OpenStockGained(CObj* container, CObj* item) override {
-        ContainerGumpAddItem(static_cast<CContainerObj*>(container), item);
-    }
-    void ContainerItemLeft(CObj* container, CObj* item) override { ContainerGumpItemLeft(container, item); }
-    void RedrawSpellbook(CGump* window) override { RedrawSpellbookOf(window); }
-    void RefreshSpellbooks() override { RefreshOpenSpellbooks(); }
-    void PaperdollsChanged(const CMobile* mobile) override { InvalidatePaperdollsOf(mobile); }
-    void RadarChanged() override { CRadarGump::RebuildOpen(); }
     bool MobileLeftWorld(const CMobile* mobile) override {
         // A dying mobile carries the dead mark on its serial; its bars know it by the old one.
         const uint32_t serial = mobile->serial & ~CObjectManager::kDeadMarkBit;
@@ -90,24 +76,34 @@ public:
             if (g->IsStatusGump() && g->ownerSerial == serial) delete g;
         return false;
     }
+};
 
-    void DeleteOverheadTexts(CObj* object) override { ::DeleteOverheadTexts(object); }
-    void OverheadTextsFollow(CObj* object) override { ::FollowOverheadTexts(object); }
-    void KeepOverheadTexts(const CObj* object) override { ::KeepOverheadTexts(object); }
-    void RestoreOverheadTexts(CObj* object) override { ::RestoreOverheadTexts(object); }
-    void ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, uint16_t font,
-                          const char* languageCode) override {
-        ::ShowOverheadText(object, text, hue, font, languageCode, nullptr);
+class ContainerWindowsAnswer final : public ContainerWindows {
+public:
+    void BoardObjectLeaving(CObj* object, bool gone) override {
+        BulletinBoardObjectLeaving(object, gone ? BoardLeaving::Gone : BoardLeaving::Unlinked);
     }
-    void SystemMessage(uint16_t hue, uint16_t font, const char* text) override {
-        TextManager::SystemMessage(hue, font, text);
+    void OpenContainerGained(CObj* container, CObj* item) override {
+        if (!BulletinBoardItemAdded(container, item))
+            ContainerGumpAddItem(static_cast<CContainerObj*>(container), item);
     }
+    void OpenStockGained(CObj* container, CObj* item) override {
+        ContainerGumpAddItem(static_cast<CContainerObj*>(container), item);
+    }
+    void ContainerItemLeft(CObj* container, CObj* item) override { ContainerGumpItemLeft(container, item); }
+    void VendorStockChanged(CObj* stock, uint32_t serial) override {
+        if (CGumpManager::IsStarted()) NotifyShopGumps(stock, serial);
+    }
+    void RedrawSpellbook(WindowHandle window) override {
+        if (CGump* g = WindowHandles::Find(window)) RedrawSpellbookOf(g);
+    }
+    void RefreshSpellbooks() override { RefreshOpenSpellbooks(); }
+};
 
-    bool OpenAmountWindow(CObj* pile) override { return OpenAmountGump(pile) != nullptr; }
-    void CreateDragWindow() override { CDragGump::Create(); }
-    bool DragWindowOpen() override { return CDragGump::Current() != nullptr; }
-    void DeleteDragWindow() override { CDragGump::DeleteCurrent(); }
-
+class WorldViewsAnswer final : public WorldViews {
+public:
+    void PaperdollsChanged(const CMobile* mobile) override { InvalidatePaperdollsOf(mobile); }
+    void RadarChanged() override { CRadarGump::RebuildOpen(); }
     void CollectShownSerials(std::set<uint32_t>& out) override {
         if (const uint32_t shown = ItemProps::ShownSerial()) out.insert(shown);
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
@@ -120,7 +116,33 @@ public:
         if (serial != 0 && serial == ItemProps::ShownSerial()) ItemProps::Relayout(true);
         RedrawAllShops();
     }
+};
 
+class WorldTextsAnswer final : public WorldTexts {
+public:
+    void DeleteOverheadTexts(CObj* object) override { ::DeleteOverheadTexts(object); }
+    void OverheadTextsFollow(CObj* object) override { ::FollowOverheadTexts(object); }
+    void KeepOverheadTexts(const CObj* object) override { ::KeepOverheadTexts(object); }
+    void RestoreOverheadTexts(CObj* object) override { ::RestoreOverheadTexts(object); }
+    void ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, uint16_t font,
+                          const char* languageCode) override {
+        ::ShowOverheadText(object, text, hue, font, languageCode, nullptr);
+    }
+    void SystemMessage(uint16_t hue, uint16_t font, const char* text) override {
+        TextManager::SystemMessage(hue, font, text);
+    }
+};
+
+class HandWindowsAnswer final : public HandWindows {
+public:
+    bool OpenAmountWindow(CObj* pile) override { return OpenAmountGump(pile) != nullptr; }
+    void CreateDragWindow() override { CDragGump::Create(); }
+    bool DragWindowOpen() override { return CDragGump::Current() != nullptr; }
+    void DeleteDragWindow() override { CDragGump::DeleteCurrent(); }
+};
+
+class HouseBarWindowsAnswer final : public HouseBarWindows {
+public:
     bool HouseBarOpen() override { return CHouseComponentsGump::Instance() != nullptr; }
     void OpenHouseBar(int32_t x, int32_t y) override { CHouseComponentsGump::Open(x, y); }
     void CloseHouseBarQuietly() override { CHouseComponentsGump::CloseQuietly(); }
@@ -142,9 +164,45 @@ public:
 
 }  // namespace
 
-WorldWindows& ClientWorldWindows() {
-    static ClientWindows windows;
+ObjectWindows& ClientObjectWindows() {
+    static ObjectWindowsAnswer windows;
+    return windows;
+}
+ContainerWindows& ClientContainerWindows() {
+    static ContainerWindowsAnswer windows;
+    return windows;
+}
+WorldViews& ClientWorldViews() {
+    static WorldViewsAnswer views;
+    return views;
+}
+WorldTexts& ClientWorldTexts() {
+    static WorldTextsAnswer texts;
+    return texts;
+}
+HandWindows& ClientHandWindows() {
+    static HandWindowsAnswer windows;
+    return windows;
+}
+HouseBarWindows& ClientHouseBarWindows() {
+    static HouseBarWindowsAnswer windows;
     return windows;
 }
 
-void InstallClientWorldWindows() { SetWorldWindows(&ClientWorldWindows()); }
+void InstallClientWorldWindows() {
+    ObjectWindows::Install(ClientObjectWindows());
+    ContainerWindows::Install(ClientContainerWindows());
+    WorldViews::Install(ClientWorldViews());
+    WorldTexts::Install(ClientWorldTexts());
+    HandWindows::Install(ClientHandWindows());
+    HouseBarWindows::Install(ClientHouseBarWindows());
+}
+
+void UninstallWorldWindows() {
+    ObjectWindows::Uninstall();
+    ContainerWindows::Uninstall();
+    WorldViews::Uninstall();
+    WorldTexts::Uninstall();
+    HandWindows::Uninstall();
+    HouseBarWindows::Uninstall();
+}

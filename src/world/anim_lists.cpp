@@ -4,7 +4,7 @@
 #include <list>
 
 #include "world/draw_item.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "world/containers.h"
 #include "world/objects.h"
 
@@ -49,7 +49,7 @@ bool RemoveAnimation(CDrawItem* object, int32_t runFlag) {
             anim->actionActive = 0;
             if (linked) object->AddToDrawList();
         }
-        Effects().animationEnded(anim);
+        Effects().AnimationEnded(anim);
         auto it = std::find(g_list.begin(), g_list.end(), object);
         if (it != g_list.end()) g_list.erase(it);
         anim->animationSlot = -1;

@@ -11,7 +11,7 @@
 #include "graphics/dirty_rects.h"
 #include "world/draw_item.h"
 #include "world/draw_map.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "world/land_draw_items.h"
 #include "world/visibility.h"
 #include "world/art_table.h"
@@ -287,7 +287,7 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t serverIndex) {
     if (serverIndex != g_state.serverIndex) g_state.serverIndex = serverIndex;
     if (CObjectManager::PlayerInWorld() && x != -1) {
         RefreshWindow();
-        Effects().deleteAllMissileGumps();
+        Effects().DeleteAllMissileGumps();
     }
 }
 
@@ -368,7 +368,7 @@ void RefreshWindow() {
             else
                 CreateLandTile(x, y);
         }
-    GetWorldWindows().RadarChanged();
+    WorldViews::Get().RadarChanged();
     UpdateBelowLandCutoff();
 }
 

@@ -12,7 +12,7 @@
 #include "world/draw_item.h"
 #include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "graphics/frame_host.h"
 #include "world/seated.h"
 #include "world/static_draw.h"
@@ -586,7 +586,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
             if (ef.Valid()) Widen(r, FrameRect(ef, ax, ay));
         }
     }
-    Effects().widenByMobileEffects(f.effects, r);
+    Effects().WidenByMobileEffects(f.effects, r);
     return r;
 }
 
@@ -712,7 +712,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     }
     DrawAnimLayers(layers, count, ax, ay, c);
     if (!BodyTypeTable::IsHuman(f.body)) return;
-    Effects().drawMobileEffects(f.effects, f.itemRect, clip);
+    Effects().DrawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
@@ -837,7 +837,7 @@ void CMobile::DrawSeated(const ScreenRect& clip) {
             narrowed.left = sr.left + width / 2 - static_cast<int32_t>(margin) - scrollX;
         if (!narrowed.IsEmpty()) seat->Draw(narrowed);
     }();
-    Effects().drawMobileEffects(f.effects, f.itemRect, clip);
+    Effects().DrawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 uint16_t SeatedFigurePixelAt(MobileFigure& f, int32_t px, int32_t py) {

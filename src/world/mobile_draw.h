@@ -12,10 +12,10 @@ class CMobile;
 #include <cstdint>
 #include <vector>
 
+#include "core/window_handle.h"
 #include "graphics/screen_rect.h"
 
 class CDrawItem;
-class CMissileGump;
 
 // One worn item as the drawing sees it.
 struct FigureItem {
@@ -60,7 +60,7 @@ struct MobileFigure {
 
     // The effects drawn on the mobile (the head of its chain) and its rectangle (view pixels)
     // they are centred on.
-    const CMissileGump* effects = nullptr;
+    WindowHandle effects;
     ScreenRect itemRect;
 
     // Written by the bounds: the stored anchor row and the body record's frame count.

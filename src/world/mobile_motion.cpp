@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "core/random.h"
 #include "world/anim_lists.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/view_position.h"
@@ -143,7 +143,7 @@ ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice) {
 
 void PlayAction(CMobile& m, const ActionRequest& r) {
     // While the server records an effect sequence the request becomes one of its steps.
-    if (Effects().recordActionStep(m, r.action, r.frameCount, r.delay, r.repeatCount, r.backward ? 1 : 0,
+    if (Effects().RecordActionStep(m, r.action, r.frameCount, r.delay, r.repeatCount, r.backward ? 1 : 0,
                                    r.repeat ? 1 : 0))
         return;
     m.lastMoveTime = qxp::TickCount();

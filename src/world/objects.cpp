@@ -15,7 +15,7 @@
 #include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "world/light.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "world/mobile_draw.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
@@ -164,7 +164,7 @@ CObj::~CObj() {
     ForgetObjectHandles(this);
     if (!g_quietTeardown) {
         if (!detached) CObj::Unlink();
-        GetWorldWindows().DeleteOverheadTexts(this);
+        WorldTexts::Get().DeleteOverheadTexts(this);
         if (IsMultiComponent()) Multis::Remove(WorldLists::multiComponents, this);
     }
     placedNext = placedPrev = lightNext = lightPrev = animNext = animPrev = nullptr;
@@ -217,19 +217,19 @@ uint32_t CObj::SerialOf(const CObj* object) {
     return object != nullptr && object->IsDynamic() ? static_cast<const CDynamicObj*>(object)->serial : 0;
 }
 
-void CObj::ForgetGump(CObj* object, CGump* g) {
-    if (object == nullptr || g == nullptr || !object->IsDynamic()) return;
+void CObj::ForgetWindow(CObj* object, WindowHandle g) {
+    if (object == nullptr || !g || !object->IsDynamic()) return;
     auto* dynamic = static_cast<CDynamicObj*>(object);
-    if (dynamic->attachedGump == g) dynamic->attachedGump = nullptr;
-    if (dynamic->messageGump == g) dynamic->messageGump = nullptr;
-    if (dynamic->amountGump == g) dynamic->amountGump = nullptr;
+    if (dynamic->attachedGump == g) dynamic->attachedGump.Reset();
+    if (dynamic->messageGump == g) dynamic->messageGump.Reset();
+    if (dynamic->amountGump == g) dynamic->amountGump.Reset();
     if (object->IsContainer()) {
         auto* container = static_cast<CContainerObj*>(object);
-        if (container->openGump == g) container->openGump = nullptr;
+        if (container->openGump == g) container->openGump.Reset();
     }
     if (object->IsMobile()) {
         auto* mobile = static_cast<CMobile*>(object);
-        if (mobile->tradeGump == g) mobile->tradeGump = nullptr;
+        if (mobile->tradeGump == g) mobile->tradeGump.Reset();
     }
 }
 
@@ -288,7 +288,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
         auto* self = static_cast<CDynamicObj*>(this);
         if (self->personalLight != 0) {
             WorldLists::personalLightSum += self->personalLight;
-            GetWorldWindows().RadarChanged();
+            WorldViews::Get().RadarChanged();
             InvalidateScreen();
         }
     }
@@ -381,13 +381,13 @@ CDynamicObj::~CDynamicObj() {
         multiData = nullptr;
     }
     // The amount gump of a pile that goes has nothing left to pick up.
-    if (CGump* stack = amountGump) {
+    if (const WindowHandle stack = amountGump) {
         amountGump = nullptr;
-        GetWorldWindows().DeleteWindowOf(stack, this);
+        ObjectWindows::Get().DeleteWindowOf(stack, this);
     }
     // The board windows let go of the object before it goes.
-    GetWorldWindows().BoardObjectLeaving(this, true);
-    GetWorldWindows().ObjectGone(this);
+    ContainerWindows::Get().BoardObjectLeaving(this, true);
+    ObjectWindows::Get().ObjectGone(this);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     if (Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);
@@ -452,7 +452,7 @@ void CDynamicObj::Unlink() {
                 mobile->layers[layerIndex] = nullptr;
                 if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
                 if (layerIndex == 25) mobile->mounted = 0;
-                GetWorldWindows().PaperdollsChanged(mobile);
+                WorldViews::Get().PaperdollsChanged(mobile);
             }
         } else if (!container->IsContainer() || container->IsCorpse()) {
             InvalidateDrawItem(container);
@@ -467,25 +467,26 @@ void CDynamicObj::Unlink() {
             contentsNext = contentsPrev = nullptr;
         }
         // The container's window repaints where the item lay, now that it is gone.
-        if (!container->IsMobile() && container->IsContainer()) GetWorldWindows().ContainerItemLeft(container, this);
+        if (!container->IsMobile() && container->IsContainer())
+            ContainerWindows::Get().ContainerItemLeft(container, this);
         container = nullptr;
         // A message leaving its board leaves the board's list, and its window closes.
-        if (attachedGump || messageGump) GetWorldWindows().BoardObjectLeaving(this, false);
+        if (attachedGump || messageGump) ContainerWindows::Get().BoardObjectLeaving(this, false);
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;
-        GetWorldWindows().RadarChanged();
+        WorldViews::Get().RadarChanged();
         InvalidateScreen();
     }
     CObj::Unlink();
-    if (stock != nullptr) GetWorldWindows().VendorStockChanged(stock, serial);
+    if (stock != nullptr) ContainerWindows::Get().VendorStockChanged(stock, serial);
     if (g_quietTeardown) return;
     // The windows that showed the object where it was go with it: a mobile's status bar (the
     // player's and a party member's stay), and the amount window of a pile.
-    if (IsMobile() && GetWorldWindows().MobileLeftWorld(static_cast<CMobile*>(this))) return;
-    if (CGump* stack = amountGump) {
+    if (IsMobile() && ObjectWindows::Get().MobileLeftWorld(static_cast<CMobile*>(this))) return;
+    if (const WindowHandle stack = amountGump) {
         amountGump = nullptr;
-        GetWorldWindows().DeleteWindowOf(stack, this);
+        ObjectWindows::Get().DeleteWindowOf(stack, this);
     }
 }
 
@@ -514,12 +515,11 @@ CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int3
 
 CMapObj::~CMapObj() {
     EditPins(kRemoveAll, 0, 0, 0);
-    // The map's window goes with it (and clears this link as it goes).
-    GetWorldWindows().DeleteWindowIfLive(mapGump);
+    // The map's window goes with the map: the windows close it (ObjectWindows::ObjectGone).
     mapGump = nullptr;
 }
 
-bool CMapObj::RaiseMapGump() { return GetWorldWindows().RaiseWindowIfLive(mapGump); }
+bool CMapObj::RaiseMapGump() { return ObjectWindows::Get().RaiseWindowIfLive(mapGump); }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
     // The link that points at pin `index` (the end link for index == count).
@@ -583,9 +583,9 @@ CContainerObj::~CContainerObj() {
     if (!detached) CDynamicObj::Unlink();
     ReleaseBigImagePieces(this);
     // The container's window goes with it; the contents are released below.
-    if (CGump* window = openGump) {
+    if (const WindowHandle window = openGump) {
         openGump = nullptr;
-        GetWorldWindows().DeleteWindowOf(window, this);
+        ObjectWindows::Get().DeleteWindowOf(window, this);
     }
     while (CObj* item = contents) {
         // Releasing unlinks it from this chain; one that was not linked properly is cut
@@ -708,10 +708,10 @@ CMobile::~CMobile() {
     }
     // The trade window with this mobile goes first; its panes then forget their containers.
     // The server hears that the trade is off, as it would from the window's own cancel.
-    if (CGump* window = tradeGump) {
+    if (const WindowHandle window = tradeGump) {
         tradeGump = nullptr;
-        if (!g_quietTeardown) GetWorldWindows().TradePartnerLeaving(window);
-        GetWorldWindows().DeleteWindowOf(window, this);
+        if (!g_quietTeardown) ObjectWindows::Get().TradePartnerLeaving(window);
+        ObjectWindows::Get().DeleteWindowOf(window, this);
     }
     if (!detached) CDynamicObj::Unlink();
     for (auto*& slot : layers) {
@@ -723,7 +723,7 @@ CMobile::~CMobile() {
     Mobiles::Remove(WorldLists::mobiles, this);
     // No effect keeps a pointer to a mobile that is gone; a sequence waiting for its
     // animation goes on (its later steps no longer find this mobile).
-    Effects().deleteEffectsOfMobile(this);
+    Effects().DeleteEffectsOfMobile(this);
 }
 
 const RleImage* CMobile::GetObjectArt() const {
@@ -948,7 +948,7 @@ void SetServerFlags(CObj* object, uint8_t flags) {
     }
     auto* mobile = static_cast<CMobile*>(object);
     if (!mobile->IsPlayer() && (flags & ServerFlags::kHidden) && !(mobile->serverFlags & ServerFlags::kHidden))
-        GetWorldWindows().DeleteGumpsOwnedBy(mobile);
+        ObjectWindows::Get().DeleteGumpsOwnedBy(mobile);
     mobile->warMode = (flags & ServerFlags::kWarMode) ? 1 : 0;
     mobile->serverFlags = flags;
     if (mobile->IsDead()) mobile->warMode = 0;
@@ -958,7 +958,7 @@ void SetPersonalLight(CDynamicObj* object, int32_t level) {
     if (!object || !object->IsPlayer()) return;
     if (CObj::Placed::Contains(WorldLists::placed, object)) {
         WorldLists::personalLightSum += level - object->personalLight;
-        GetWorldWindows().RadarChanged();
+        WorldViews::Get().RadarChanged();
         InvalidateScreen();
     }
     object->personalLight = level;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window_handle.h"
 #include "world/draw_item.h"
 #include "world/world_lists.h"
 
@@ -31,10 +32,6 @@ class CDynamicObj;
 class CContainerObj;
 class CBigMobComponent;
 class CMobile;
-class CBarkGump;
-class CMissileGump;
-class CSequence;
-class CGump;
 class RleImage;
 class CMultiCompList;
 
@@ -132,10 +129,10 @@ public:
     // ---- services ----
     // The serial of an item or a mobile; 0 for null and for objects without one (statics).
     static uint32_t SerialOf(const CObj* object);
-    // The window g is going: every link of the object that names it (attached, message and
+    // The window is going: every link of the object that names it (attached, message and
     // amount window, a container's open window, a mobile's trade window) is cleared. Null
-    // objects and windows are ignored.
-    static void ForgetGump(CObj* object, CGump* g);
+    // objects and handles are ignored.
+    static void ForgetWindow(CObj* object, WindowHandle window);
     // The art id GetObjectArt draws (0x4000 + ...), or -1 when there is none.
     int32_t ObjectArtId() const;
     // The tile-data name with article or plural; one shared buffer.
@@ -173,7 +170,7 @@ public:
     // of the placed list is never mistaken).
     CObj* contentsNext = nullptr;
     CObj* contentsPrev = nullptr;
-    CBarkGump* overheadTexts = nullptr;  // newest text gump over the object
+    WindowHandle overheadTexts;  // the newest text over the object
     uint8_t detached = 1;
     uint8_t inLightList = 0;
     uint8_t direction = 0;
@@ -231,9 +228,9 @@ public:
     CObj* container = nullptr;
     CDynamicObj* dynNext = nullptr;
     CDynamicObj* dynPrev = nullptr;
-    CGump* attachedGump = nullptr;
-    CGump* messageGump = nullptr;
-    CGump* amountGump = nullptr;
+    WindowHandle attachedGump;
+    WindowHandle messageGump;
+    WindowHandle amountGump;
     CMultiCompList* multiData = nullptr;  // owned
     uint8_t serverFlags = 0;
     uint8_t layer = 0;
@@ -264,7 +261,9 @@ public:
 
     Pin* pins = nullptr;
     int32_t pinCount = 0;
-    CGump* mapGump = nullptr;  // owned
+    // The map's window. The windows close it when the map goes (ObjectWindows::ObjectGone), so
+    // the map only names it.
+    WindowHandle mapGump;
 };
 
 class CContainerObj : public CDynamicObj {
@@ -278,7 +277,7 @@ public:
     int32_t CountContents() const;
 
     CObj* contents = nullptr;  // first contained object, chained through contentsNext
-    CGump* openGump = nullptr;
+    WindowHandle openGump;
     CBigMobComponent* bigMobComponents = nullptr;  // owned chain of large-image pieces
     int32_t currentFrame = 0;
     int32_t drawCellShift = 0;
@@ -412,7 +411,7 @@ public:
     } action;
     int32_t drawingState[5] = {};
     int32_t animationSlot = -1;
-    CGump* tradeGump = nullptr;
+    WindowHandle tradeGump;
     int32_t notoriety = 0;
     int32_t dying = 0;
     uint32_t hits = 0;
@@ -426,10 +425,10 @@ public:
     // are neither the plain male nor female ones.
     uint8_t female = 0;
     uint8_t statusFlags = 0;  // the status flags of the mobile messages (0x10: see step checks)
-    // The effects drawn on the mobile (first of a chain; the gump list owns them) and the
+    // The effects drawn on the mobile (first of a chain; the window list owns them) and the
     // effect sequence that started its current animation.
-    CMissileGump* effectChain = nullptr;
-    CSequence* animationSequence = nullptr;
+    WindowHandle effectChain;
+    SequenceHandle animationSequence;
 
     using Mobiles = ListOps<CMobile, &CMobile::mobNext, &CMobile::mobPrev>;
 
@@ -466,9 +465,9 @@ public:
     uint32_t currentOpponent = 0;  // 0: none
     // The object a context menu is about, while the pointer is on that menu: drawn in the
     // highlight hue (items) or its notoriety hue (mobiles). 0: none. `HoverHighlightGump` is the
-    // menu that set it; only compared, never followed, so it needs no lifetime of its own.
+    // menu that set it; only compared, never followed.
     uint32_t HoverHighlightSerial = 0;
-    const CGump* HoverHighlightGump = nullptr;
+    WindowHandle HoverHighlightGump;
     uint8_t walkKeys[5] = {};
     uint8_t viewRange = kDefaultViewRange;
 };

@@ -1,39 +1,65 @@
-// What the world objects ask of the windows drawn over them (and of the texts, the object in
-// hand and the pointer those windows show). The world lies below the window layer, so it only
-// declares what it needs here; the window layer installs its answer at start-up
-// (InstallClientWorldWindows, gumps/world_windows_client.h). Until one is installed the world
-// asks nothing of anyone and runs on by itself.
+// What the world objects ask of the windows: the windows that show an object or that it holds,
+// the container windows, the views of what the world shows, the texts over objects, the object
+// in hand and the house design's tool bar. The world lies below the window layer, so it only
+// declares what it needs here, one small port per concern, and names windows by weak handle
+// (core/window_handle.h); the window layer installs its answers at start-up
+// (windows/world_windows_client.h). Until one is installed the world asks nothing of anyone
+// there and runs on by itself.
+//
+// Main thread only.
 #pragma once
 #include <cstdint>
 #include <set>
 
+#include "core/window_handle.h"
+
 class CObj;
-class CGump;
 class CMobile;
 
-class WorldWindows {
+// Where a concern's answer is installed: the caller keeps it alive while it is installed; Get
+// answers with a do-nothing one while none is.
+template <class Port>
+class WorldWindowsPort {
 public:
-    virtual ~WorldWindows() = default;
+    static void Install(Port& port) { installed_ = &port; }
+    static void Uninstall() { installed_ = nullptr; }
+    static bool Installed() { return installed_ != nullptr; }
+    static Port& Get() {
+        static Port none;
+        return installed_ != nullptr ? *installed_ : none;
+    }
 
+private:
+    static inline Port* installed_ = nullptr;
+};
+
+// The windows that show an object or that it holds, as the object changes or goes.
+class ObjectWindows : public WorldWindowsPort<ObjectWindows> {
+public:
+    virtual ~ObjectWindows() = default;
     // Every top-level window that shows the object (its owner) is deleted: a mobile that turns
     // hidden takes its status bar, paperdoll and the like with it.
     virtual void DeleteGumpsOwnedBy(CObj* /*object*/) {}
-    // An object is going: windows that name it as their owner stop pointing at it.
+    // An object is going: windows that name it as their owner stop pointing at it, and the
+    // windows it owns outright (a map's window) close.
     virtual void ObjectGone(CObj* /*object*/) {}
-    // An item left (or changed in) a vendor's stock container: the vendor's buy lists forget
-    // or shorten the ware.
-    virtual void VendorStockChanged(CObj* /*stock*/, uint32_t /*serial*/) {}
-
-    // ---- the windows an object holds ----
-    // The object's window goes (a pile's amount window, a container's or trade's window).
-    virtual void DeleteWindowOf(CGump* /*window*/, CObj* /*object*/) {}
-    // The window goes if it is still a live window (a map object's map window).
-    virtual void DeleteWindowIfLive(CGump* /*window*/) {}
+    // The object's window goes (a pile's amount window, a container's or trade's window); a
+    // window already closed is left alone.
+    virtual void DeleteWindowOf(WindowHandle /*window*/, CObj* /*object*/) {}
     // The trade window's partner is leaving the world: the server is told the trade is off
     // (before the window goes with the partner).
-    virtual void TradePartnerLeaving(CGump* /*window*/) {}
-    // The window comes to the front if it is still a live window; false when it is not.
-    virtual bool RaiseWindowIfLive(CGump* /*window*/) { return false; }
+    virtual void TradePartnerLeaving(WindowHandle /*window*/) {}
+    // The window comes to the front if it is still open; false when it is not.
+    virtual bool RaiseWindowIfLive(WindowHandle /*window*/) { return false; }
+    // The mobile left the world: its status bars close, unless it is the player or a party
+    // member (their bars stay, showing the last numbers). True when its bars are kept.
+    virtual bool MobileLeftWorld(const CMobile* /*mobile*/) { return false; }
+};
+
+// The windows of containers: bulletin boards, vendors' stock, spellbooks and the rest.
+class ContainerWindows : public WorldWindowsPort<ContainerWindows> {
+public:
+    virtual ~ContainerWindows() = default;
     // The board windows let go of a message or board: it is gone (destroyed) or only left its
     // board.
     virtual void BoardObjectLeaving(CObj* /*object*/, bool /*gone*/) {}
@@ -44,18 +70,33 @@ public:
     virtual void OpenStockGained(CObj* /*container*/, CObj* /*item*/) {}
     // The container's window repaints where the item lay.
     virtual void ContainerItemLeft(CObj* /*container*/, CObj* /*item*/) {}
+    // An item left (or changed in) a vendor's stock container: the vendor's buy lists forget
+    // or shorten the ware.
+    virtual void VendorStockChanged(CObj* /*stock*/, uint32_t /*serial*/) {}
     // The spellbook window is drawn again (its contents changed); every open spellbook.
-    virtual void RedrawSpellbook(CGump* /*window*/) {}
+    virtual void RedrawSpellbook(WindowHandle /*window*/) {}
     virtual void RefreshSpellbooks() {}
+};
+
+// The windows that show what the world holds, told when it changes.
+class WorldViews : public WorldWindowsPort<WorldViews> {
+public:
+    virtual ~WorldViews() = default;
     // The mobile's worn items changed: its paperdolls are drawn again.
     virtual void PaperdollsChanged(const CMobile* /*mobile*/) {}
-    // The mobile left the world: its status bars close, unless it is the player or a party
-    // member (their bars stay, showing the last numbers). True when its bars are kept.
-    virtual bool MobileLeftWorld(const CMobile* /*mobile*/) { return false; }
     // The radar's picture changed (the player's light, the facet).
     virtual void RadarChanged() {}
+    // The serials the open windows show (the properties display, the shop lists): their
+    // property entries are kept.
+    virtual void CollectShownSerials(std::set<uint32_t>& /*out*/) {}
+    // An object's properties changed: the views showing them are laid out again.
+    virtual void PropertiesChanged(uint32_t /*serial*/) {}
+};
 
-    // ---- texts over objects ----
+// The texts over objects and the system message lines.
+class WorldTexts : public WorldWindowsPort<WorldTexts> {
+public:
+    virtual ~WorldTexts() = default;
     virtual void DeleteOverheadTexts(CObj* /*object*/) {}
     // The object moved on the screen (a mobile took a step): its texts follow it and stack
     // again.
@@ -67,22 +108,23 @@ public:
                                   const char* /*languageCode*/) {}
     // A line in the system message list.
     virtual void SystemMessage(uint16_t /*hue*/, uint16_t /*font*/, const char* /*text*/) {}
+};
 
-    // ---- the object in hand ----
+// The windows of the object in hand.
+class HandWindows : public WorldWindowsPort<HandWindows> {
+public:
+    virtual ~HandWindows() = default;
     // The amount window of a pile; false when it could not be made.
     virtual bool OpenAmountWindow(CObj* /*pile*/) { return true; }
     virtual void CreateDragWindow() {}
     virtual bool DragWindowOpen() { return false; }
     virtual void DeleteDragWindow() {}
+};
 
-    // ---- item properties ----
-    // The serials the open windows show (the properties display, the shop lists): their
-    // property entries are kept.
-    virtual void CollectShownSerials(std::set<uint32_t>& /*out*/) {}
-    // An object's properties changed: the views showing them are laid out again.
-    virtual void PropertiesChanged(uint32_t /*serial*/) {}
-
-    // ---- the house design tool bar ----
+// The house design's tool bar, and the pointer its tools follow.
+class HouseBarWindows : public WorldWindowsPort<HouseBarWindows> {
+public:
+    virtual ~HouseBarWindows() = default;
     virtual bool HouseBarOpen() { return false; }
     virtual void OpenHouseBar(int32_t /*x*/, int32_t /*y*/) {}
     // Closes the bar without ending the design.
@@ -95,9 +137,3 @@ public:
     virtual void MousePosition(int32_t& x, int32_t& y) { x = y = 0; }
     virtual void WorldTileAt(int32_t /*px*/, int32_t /*py*/, int32_t& x, int32_t& y) { x = y = -1; }
 };
-
-// The installed windows (a do-nothing answer while none is installed). The caller keeps the
-// object alive while it is installed; null uninstalls.
-void SetWorldWindows(WorldWindows* windows);
-bool WorldWindowsInstalled();
-WorldWindows& GetWorldWindows();

@@ -35,6 +35,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
+#include "gumps/window_handles.h"
 #include "mkdata/button_labels.h"
 #include "mkdata/graphics_encode.h"
 #include "platform/events_translate.h"
@@ -298,7 +299,7 @@ TEST_F(LiveButtonWords, ChoiceBoxesAndTheQuitBoxSayYesFromNoAndTheSmallButtonsHa
                qxp::TranslateMouseMove(kRestX, kRestY);
            });
     s.Step("read the amount box, then close it", settled(), [&] {
-        CGump* box = coins() != nullptr ? coins()->amountGump : nullptr;
+        CGump* box = coins() != nullptr ? WindowHandles::Find(coins()->amountGump) : nullptr;
         if (box == nullptr) return s.Fail("the amount box went");
         read(box, CStackGump::kOkArt, "OK");
         qxtest::RightClick(qxtest::ScreenPointOfGump(box, 10, 10));
@@ -537,7 +538,7 @@ TEST_F(LiveButtonWords, TheCourseMapSaysItsWordsAndTheMessengersMarksHaveTooltip
     const auto course = []() -> CCourseGump* {
         CDynamicObj* o = CObjectManager::FindObject(testshard::kCourseMapSerial);
         if (o == nullptr || !o->IsMap()) return nullptr;
-        CGump* g = static_cast<CMapObj*>(o)->mapGump;
+        CGump* g = WindowHandles::Find(static_cast<CMapObj*>(o)->mapGump);
         return g != nullptr && g->IsCourseGump() ? qxtest::WindowAs<CCourseGump>(g) : nullptr;
     };
     const auto list = [] { return CMessageListGump::Instance(); };

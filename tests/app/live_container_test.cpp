@@ -27,6 +27,7 @@
 #include "graphics/graphic_tables.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "mkdata/container_art_ids.h"
 #include "mkdata/world_layout.h"
 #include "platform/events_translate.h"
@@ -162,7 +163,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
                          [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
            [&] {
                seen.amountGumpOpened = true;
-               seen.amountShown = qxtest::WindowAs<CStackGump>(lootCoins()->amountGump)->amount;
+               seen.amountShown = qxtest::WindowAs<CStackGump>(WindowHandles::Find(lootCoins()->amountGump))->amount;
                Release({at.x + 6, at.y + 6});
            });
     s.Step("type the amount", qxtest::Now(), [] {

@@ -22,6 +22,7 @@
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "gumps/gump_manager.h"
+#include "gumps/window_handles.h"
 #include "mkdata/effect_art.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -123,8 +124,8 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
                    if (e->randomFrames && e->firstGraphic == CMissileGump::kLightningFirst) seen.lightning = true;
                }
                const CMobile* g = guard();
-               seen.sparkOnGuard =
-                   g && g->effectChain && g->effectChain->renderMode == 3 && g->effectChain->drawItem == nullptr;
+               const CMissileGump* spark = g ? WindowHandles::FindAs<CMissileGump>(g->effectChain) : nullptr;
+               seen.sparkOnGuard = spark && spark->renderMode == 3 && spark->drawItem == nullptr;
                return seen.boltFlying && seen.explosionAtPlace && seen.sparkOnGuard && seen.lightning;
            }));
     // Two frames on: the bolt is on its way, everything else is showing.

@@ -34,6 +34,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"
+#include "gumps/window_handles.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -390,7 +391,7 @@ TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
     Add(s, "course map opens", [&] {
         CDynamicObj* o = CObjectManager::FindObject(testshard::kCourseMapSerial);
         if (o == nullptr || !o->IsMap()) return false;
-        CGump* g = static_cast<CMapObj*>(o)->mapGump;
+        CGump* g = WindowHandles::Find(static_cast<CMapObj*>(o)->mapGump);
         if (g == nullptr || !g->IsCourseGump()) return false;
         course = qxtest::WindowAs<CCourseGump>(g);
         course->MoveTo(150, 120, true, true);

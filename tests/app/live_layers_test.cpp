@@ -30,6 +30,7 @@
 #include "gumps/map_gump_world.h"
 #include "gumps/tips_gump.h"
 #include "gumps/weather.h"
+#include "gumps/window_handles.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/pixel_format.h"
@@ -74,7 +75,7 @@ ScreenRect RectOf(CGump* g) {
 // The player's own words over the world, or null.
 CBarkGump* PlayerWords() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
-    return player != nullptr ? player->overheadTexts : nullptr;
+    return NewestTextOver(player);
 }
 
 // A window's picture: the presented pixels where the window itself takes the pointer (its

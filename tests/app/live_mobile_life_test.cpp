@@ -25,6 +25,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "gumps/window_handles.h"
 #include "platform/events_translate.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -164,11 +165,11 @@ TEST_F(LiveMobileLife, TheWalkersWordsWalkWithIt) {
                            [&] {
                                const CMobile* m = walker();
                                return m != nullptr && m->overheadTexts != nullptr &&
-                                      m->overheadTexts->text == kGreeting;
+                                      NewestTextOver(m)->text == kGreeting;
                            }),
            [&] {
                CMobile* m = walker();
-               words = m->overheadTexts;
+               words = NewestTextOver(m);
                said = words->text;
                saidAtX = m->x;
                saidAtY = m->y;
@@ -180,13 +181,13 @@ TEST_F(LiveMobileLife, TheWalkersWordsWalkWithIt) {
            qxtest::Until("the walker on its next tile with its words",
                          [&] {
                              const CMobile* m = walker();
-                             return m != nullptr && m->overheadTexts == words && (m->x != saidAtX || m->y != saidAtY) &&
-                                    m->stepsLeft == 0 && m->queuedSteps == 0;
+                             return m != nullptr && NewestTextOver(m) == words &&
+                                    (m->x != saidAtX || m->y != saidAtY) && m->stepsLeft == 0 && m->queuedSteps == 0;
                          }),
            [&] { stepped = true; });
     s.Step("read the words", qxtest::Frames(2), [&] {
         CMobile* m = walker();
-        if (m == nullptr || m->overheadTexts != words) return s.Fail("the words went before they were read");
+        if (m == nullptr || NewestTextOver(m) != words) return s.Fail("the words went before they were read");
         anchor = AnchorOver(m);
         textX = words->x;
         textWidth = words->width;
@@ -315,9 +316,9 @@ TEST_F(LiveMobileLife, TheLabelOfAWornItemShowsOnThePaperdollWhereItWasClicked) 
                                CDynamicObj* worn = shirt();
                                return worn != nullptr && worn->overheadTexts != nullptr;
                            }),
-           [&] { label = shirt()->overheadTexts; });
+           [&] { label = NewestTextOver(shirt()); });
     s.Step("read the label", qxtest::Frames(3), [&] {
-        if (shirt() == nullptr || shirt()->overheadTexts != label) return s.Fail("the label went");
+        if (shirt() == nullptr || NewestTextOver(shirt()) != label) return s.Fail("the label went");
         text = label->text;
         const Point corner = qxtest::ScreenPointOfGump(label, 0, 0);
         labelMiddle = corner.x + label->width / 2;

@@ -29,6 +29,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "support/journal_lines.h"
@@ -213,7 +214,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     s.Step("the echo", qxtest::Until("the yell in the journal", [] { return qxtest::JournalHas("Tessa: bank"); }));
     s.Step("shoot the echo", qxtest::Passes(3), [&] {  // frames drawn with the echo
         shoot(echoPart, echoShot);
-        for (const CBarkGump* g = CObjectManager::GetPlayer()->overheadTexts; g; g = g->older) {
+        for (const CBarkGump* g = NewestTextOver(CObjectManager::GetPlayer()); g; g = g->older) {
             std::string t;
             for (const char16_t* p = g->wideText.GetText(); p && *p; ++p) t += static_cast<char>(*p & 0x7F);
             seen.overPlayer.push_back(t);
@@ -242,7 +243,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
         [&] {
             seen.labelled = CObjectManager::FindObject(kCoins)->overheadTexts != nullptr;
             // A label on an item hangs where the player pressed in the game area.
-            if (const CBarkGump* label = CObjectManager::FindObject(kCoins)->overheadTexts)
+            if (const CBarkGump* label = NewestTextOver(CObjectManager::FindObject(kCoins)))
                 seen.labelAtClick = label->label && label->anchorX == itemClickX - GameAreaOffsetX() &&
                                     label->anchorY == itemClickY - GameAreaOffsetY();
         });
@@ -279,7 +280,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     s.Step("double click the guard's words", qxtest::Until("two clicks on the same point of the words", [&] {
                CDynamicObj* guard = CObjectManager::FindObject(kGuard);
                if (textClicks == 0) {
-                   if (!guard || !TextPoint(guard->overheadTexts, guardX, guardY)) return false;
+                   if (!guard || !TextPoint(NewestTextOver(guard), guardX, guardY)) return false;
                    Click(guardX, guardY);
                    textClicks = 1;
                    return false;
@@ -287,7 +288,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
                // A line that arrived since (a late answer, a number floating up) may have moved or
                // covered the words: aim again from the start rather than click beside them.
                int x = 0, y = 0;
-               if (!guard || !TextPoint(guard->overheadTexts, x, y) || x != guardX || y != guardY) {
+               if (!guard || !TextPoint(NewestTextOver(guard), x, y) || x != guardX || y != guardY) {
                    textClicks = 0;
                    return false;
                }

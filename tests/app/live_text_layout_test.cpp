@@ -59,6 +59,7 @@
 #include "gumps/shop_gump.h"
 #include "gumps/trade_gump.h"
 #include "gumps/yes_no_gump.h"
+#include "gumps/window_handles.h"
 #include "login/char_select_gumps.h"
 #include "login/creation_gumps.h"
 #include "login/server_list_gump.h"
@@ -245,7 +246,7 @@ CContainerGump* ChestWindow() { return ContainerGumpOf(Thing(testshard::ShardWor
 CTradeGump* TradeWindow() {
     CDynamicObj* guard = Thing(testshard::ShardWorld::kGuard);
     if (guard == nullptr || !guard->IsMobile()) return nullptr;
-    return qxtest::WindowAs<CTradeGump>(static_cast<CMobile*>(guard)->tradeGump);
+    return qxtest::WindowAs<CTradeGump>(WindowHandles::Find(static_cast<CMobile*>(guard)->tradeGump));
 }
 
 CShopGump* Shop() {
@@ -262,7 +263,7 @@ CBBMsgGump* BoardPost() {
 CGump* CourseMap() {
     CDynamicObj* o = Thing(testshard::kCourseMapSerial);
     if (o == nullptr || !o->IsMap()) return nullptr;
-    return static_cast<CMapObj*>(o)->mapGump;
+    return WindowHandles::Find(static_cast<CMapObj*>(o)->mapGump);
 }
 
 CMessageGroupRowGump* MailHeader(const char16_t* text) {

@@ -20,6 +20,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
 #include "gumps/trade_gump.h"
+#include "gumps/window_handles.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
@@ -53,7 +54,9 @@ CMobile* Guard() {
 
 CTradeGump* TradeWindow() {
     CMobile* guard = Guard();
-    return guard != nullptr && guard->tradeGump != nullptr ? qxtest::WindowAs<CTradeGump>(guard->tradeGump) : nullptr;
+    return guard != nullptr && guard->tradeGump != nullptr
+               ? qxtest::WindowAs<CTradeGump>(WindowHandles::Find(guard->tradeGump))
+               : nullptr;
 }
 
 bool IsIn(uint32_t serial, uint32_t container) {

@@ -39,6 +39,7 @@
 #include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "gumps/trade_gump.h"
+#include "gumps/window_handles.h"
 #include "support/world_objects_fixture.h"
 #include "support/recording_world_wire.h"
 
@@ -593,7 +594,7 @@ TEST_F(WorldHandlers, ATradePartnerLeavingTheWorldCancelsTheTrade) {
     auto* window = new CTradeGump(other, 0x40000601, 0x40000602, "Oren");
     CGumpManager::AddGump(window, nullptr, 0);
     const GumpRef<CTradeGump> ref(window);
-    ASSERT_EQ(other->tradeGump, window);
+    ASSERT_EQ(WindowHandles::Find(other->tradeGump), window);
 
     HandleDeleteObject(M(0x1D).u32(0x2002).data());
     other = nullptr;

@@ -22,6 +22,7 @@
 #include "gumps/gump_manager.h"
 #include "support/graphics_seams.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "mkdata/graphics_encode.h"
 #include "support/fake_clock.h"
 #include "support/journal_lines.h"
@@ -96,7 +97,7 @@ protected:
     }
     std::vector<std::string> BarkTexts(const CObj* speaker) const {
         std::vector<std::string> out;
-        for (const CBarkGump* g = speaker ? speaker->overheadTexts : SystemBarkList(); g; g = g->older) {
+        for (const CBarkGump* g = speaker ? NewestTextOver(speaker) : SystemBarkList(); g; g = g->older) {
             if (g->IsEightBit()) {
                 out.push_back(g->text);
             } else {

@@ -17,6 +17,7 @@
 #include "world/obj_pools.h"
 #include "gumps/container_gump.h"
 #include "gumps/overhead_text.h"
+#include "gumps/window_handles.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(SpeechMessages, AsciiSpeechIsRoutedByTypeAndSpeaker) {
     M replace = Ascii(kGuard, 7, "Oren", "only");
     HandleAsciiSpeech(replace.data());
     EXPECT_EQ(BarkTexts(guard).front(), "only");
-    for (const CBarkGump* g = guard->overheadTexts->older; g; g = g->older) EXPECT_NE(g->GetTag(), 0u);
+    for (const CBarkGump* g = NewestTextOver(guard)->older; g; g = g->older) EXPECT_NE(g->GetTag(), 0u);
 }
 
 TEST_F(SpeechMessages, ServerTextIsNeverAFormat) {
@@ -313,8 +314,8 @@ TEST_F(SpeechMessages, AnObjectsOverheadLocalizedTextHasItsArgumentsOnItsSecondL
         EXPECT_EQ(lines.size() > 1 ? lines[1] : "", c.second);
         EXPECT_EQ(TextManager::Newest()->hue, 1153u);
         ASSERT_NE(guard->overheadTexts, nullptr);
-        EXPECT_TRUE(guard->overheadTexts->IsOverheadClilocGump());
-        EXPECT_TRUE(IsBarkClickable(guard->overheadTexts));
+        EXPECT_TRUE(NewestTextOver(guard)->IsOverheadClilocGump());
+        EXPECT_TRUE(IsBarkClickable(NewestTextOver(guard)));
     }
     EXPECT_EQ(CountOverheadTexts(guard), 1) << "one localized text per object";
 }
@@ -347,7 +348,7 @@ TEST_F(SpeechMessages, AnItemsLocalizedTextInAContainerHangsAtTheLastClickInItsW
     window->OnLButtonUp(40, 55);
     told();
     ASSERT_NE(coin->overheadTexts, nullptr);
-    CBarkGump* text = coin->overheadTexts;
+    CBarkGump* text = NewestTextOver(coin);
     ASSERT_TRUE(text->IsOverheadClilocGump());
     EXPECT_TRUE(text->visible);
     EXPECT_TRUE(text->overContainer);

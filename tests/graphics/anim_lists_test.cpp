@@ -7,6 +7,7 @@
 
 #include "world/anim_lists.h"
 #include "gumps/effect_sequence.h"
+#include "gumps/window_handles.h"
 #include "world/draw_item.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
@@ -121,7 +122,7 @@ TEST_F(AnimListFixture, DyingMobilesHandOverToTheirCorpse) {
     // with nothing left to play, end).
     auto* waiting = new CSequence();
     waiting->repeatCount = 1;
-    dying->animationSequence = waiting;
+    dying->animationSequence = WindowHandles::Of(waiting);
     AnimationLists::AddAnimation(dying);
     EXPECT_TRUE(AnimationLists::RemoveAnimation(dying, 0));
     EXPECT_EQ(CSequence::LiveCount(), 0);

@@ -21,6 +21,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/window_handles.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/mkdata_writers.h"
 #include "net/packet_buffer.h"
@@ -277,13 +278,13 @@ TEST_F(EffectsTest, EffectsOnAMobileLiveInItsChainAndGoWithIt) {
     CreateGraphicEffect(3, guard, nullptr, fx::kSpark, At(0, 0), At(0, 0), 10, 20, 0, 0, 0, 0);
     CreateEffect(3, guard, nullptr, fx::kBolt, At(0, 0), At(0, 0), 10, 5, 0, 0, 0, 0, 40, 3);
     ASSERT_NE(guard->effectChain, nullptr);
-    ASSERT_NE(guard->effectChain->nextOnMobile, nullptr) << "new ones at the end";
-    EXPECT_EQ(guard->effectChain->drawItem, nullptr) << "the mobile draws them";
-    EXPECT_EQ(guard->effectChain->nextOnMobile->renderMode, 3u);
+    ASSERT_NE(WindowHandles::FindAs<CMissileGump>(guard->effectChain)->nextOnMobile, nullptr) << "new ones at the end";
+    EXPECT_EQ(WindowHandles::FindAs<CMissileGump>(guard->effectChain)->drawItem, nullptr) << "the mobile draws them";
+    EXPECT_EQ(WindowHandles::FindAs<CMissileGump>(guard->effectChain)->nextOnMobile->renderMode, 3u);
     // The shorter one ends by itself and leaves the chain.
     Tick(5);
     ASSERT_NE(guard->effectChain, nullptr);
-    EXPECT_EQ(guard->effectChain->nextOnMobile, nullptr);
+    EXPECT_EQ(WindowHandles::FindAs<CMissileGump>(guard->effectChain)->nextOnMobile, nullptr);
     // A missile following the guard and its chain go with it.
     CreateMovingEffectObjToObj(fx::kBolt, player, guard, 1, 0, 0);
     EXPECT_EQ(Effects().size(), 2u);

@@ -19,6 +19,7 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/unicode_input.h"
+#include "gumps/window_handles.h"
 #include "mkdata/board_art.h"
 #include "mkdata/graphics_encode.h"
 #include "app/handlers/paperdoll_handlers.h"
@@ -439,7 +440,7 @@ TEST_F(Board, AWholeMessageOpensWithItsTextsCutToTheirFields) {
     EXPECT_EQ(w->time.size(), 39u);
     EXPECT_EQ(Rows(w), (std::vector<std::string>{std::string(80, 'x'), "", "abc", "last"}))
         << "rows keep 80 characters; an empty field is an empty row; a row without its zero keeps every character";
-    EXPECT_EQ(CObjectManager::FindObject(kMsg)->messageGump, w);
+    EXPECT_EQ(WindowHandles::Find(CObjectManager::FindObject(kMsg)->messageGump), w);
     // The same message again replaces the window.
     Whole(kMsg, "again", {"one"});
     windows = MessageWindows();

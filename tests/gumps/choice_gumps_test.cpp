@@ -20,6 +20,7 @@
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
 #include "gumps/feature_flags.h"
+#include "gumps/window_handles.h"
 #include "app/handlers/general_info_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
@@ -565,7 +566,7 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     menu->HandleMouseMove(CPopupMenuMgr::kMargin + 1, y);
     EXPECT_EQ(menu->highlightedRow, 1);
     EXPECT_EQ(you.player->HoverHighlightSerial, 0x2002u) << "the world shows whose menu it is";
-    EXPECT_EQ(you.player->HoverHighlightGump, menu);
+    EXPECT_EQ(you.player->HoverHighlightGump, WindowHandles::Of(menu));
     auto highlighted = [&] {
         const uint16_t* px = PixelBlockPixels(menu->frames[0]);
         int32_t n = 0;

@@ -34,6 +34,7 @@
 #include "gumps/popup_menu.h"
 #include "gumps/upper_windows.h"
 #include "gumps/feature_flags.h"
+#include "gumps/window_handles.h"
 #include "mkdata/audio_writers.h"
 #include "mkdata/container_art_ids.h"
 #include "mkdata/graphics_encode.h"
@@ -396,7 +397,7 @@ TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 500);
     CObjectManager::GetObject(coins, 0);
     ASSERT_NE(coins->amountGump, nullptr);
-    auto* stack = qxtest::WindowAs<CStackGump>(coins->amountGump);
+    auto* stack = qxtest::WindowAs<CStackGump>(WindowHandles::Find(coins->amountGump));
     EXPECT_STREQ(stack->text, "500");
     EXPECT_EQ(stack->amount, 500);
     ASSERT_NE(stack->slider, nullptr);
@@ -441,7 +442,7 @@ TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
 TEST_F(Inventory, AnAmountOfNothingClosesTheGumpWithoutAPickUp) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 100);
     CObjectManager::GetObject(coins, 0);
-    auto* stack = qxtest::WindowAs<CStackGump>(coins->amountGump);
+    auto* stack = qxtest::WindowAs<CStackGump>(WindowHandles::Find(coins->amountGump));
     ASSERT_NE(stack, nullptr);
     EXPECT_STREQ(stack->text, "100");
     stack->HandleKey('0');
@@ -457,7 +458,7 @@ TEST_F(Inventory, ReleasingAnObjectClosesItsWindowAndItsAmountGump) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre + 1, 0, 100);
     CObjectManager::GetObject(coins, 0);
     ASSERT_NE(coins->amountGump, nullptr);
-    const CGump* stack = coins->amountGump;
+    const CGump* stack = WindowHandles::Find(coins->amountGump);
 
     EXPECT_TRUE(CObjectManager::DeleteObject(0x40000101));
     EXPECT_TRUE(CObjectManager::DeleteObject(0x40000100));

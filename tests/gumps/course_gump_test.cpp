@@ -13,6 +13,7 @@
 #include "graphics/hue_manager.h"
 #include "gumps/course_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/window_handles.h"
 #include "mkdata/window_art.h"
 #include "app/handlers/map_tips_handlers.h"
 #include "net/packet_buffer.h"
@@ -124,7 +125,7 @@ TEST(CourseGump, SizeButtonsAndTheServersEditAnswer) {
     CCourseGump* g = layer.Open(200, 150);
     EXPECT_EQ(g->width, 244);
     EXPECT_EQ(g->height, 211);
-    EXPECT_EQ(layer.map->mapGump, g);
+    EXPECT_EQ(WindowHandles::Find(layer.map->mapGump), g);
     // The overview (all land here) fills the map area with colours of the hue's ramp.
     const uint16_t* px = PixelBlockPixels(g->frames[0]);
     const HueEntry& ramp = HueManager::GetEntry(348);
@@ -308,7 +309,7 @@ TEST(CourseMapMessage, OpensOnlyForAMapItemAndCapsTheSize) {
             m.push_back(uint8_t(v));
         }
         HandleCourseMap(m.data());
-        CGump* g = layer.map->mapGump;
+        CGump* g = WindowHandles::Find(layer.map->mapGump);
         if (!c.opens) {
             EXPECT_EQ(g, nullptr) << c.art;
             continue;

@@ -7,6 +7,7 @@
 #include "support/report_capture.h"
 #include "graphics/gump_art.h"
 #include "support/graphics_seams.h"
+#include "gumps/window_handles.h"
 #include "gumps/window_openers.h"
 #include "gumps/window_openers_client.h"
 
@@ -534,14 +535,69 @@ TEST_F(GumpManagerTest, ClosingAWindowClearsTheObjectsLinksToIt) {
     CContainerObj chest(0x40000010, 0x0e75, 0);
     KindGump* window = AddKind(KindGump::kContainer, &chest);
     KindGump* other = AddKind(KindGump::kPlain, &chest);
-    chest.openGump = window;
-    chest.attachedGump = window;
-    chest.amountGump = other;
+    chest.openGump = WindowHandles::Of(window);
+    chest.attachedGump = WindowHandles::Of(window);
+    chest.amountGump = WindowHandles::Of(other);
     delete window;
     EXPECT_EQ(chest.openGump, nullptr);
     EXPECT_EQ(chest.attachedGump, nullptr);
-    EXPECT_EQ(chest.amountGump, other) << "a link to another window stays";
+    EXPECT_EQ(WindowHandles::Find(chest.amountGump), other) << "a link to another window stays";
     delete other;
+}
+
+// An object may still name a window that closed without telling it (one that did not show the
+// object, so its going cleared nothing), and window storage builds the next window in the freed
+// block. The object's next use of the name finds nothing; it must not close or raise the
+// stranger now standing at the old address.
+TEST_F(GumpManagerTest, AnObjectNamingAClosedWindowLeavesTheWindowBuiltInItsPlaceAlone) {
+    struct Case {
+        const char* what;
+        CDynamicObj* (*make)();
+        void (*name)(CDynamicObj* object, WindowHandle window);
+        // Uses the name and lets the object go; answers whether the use reached a window.
+        bool (*use)(CDynamicObj* object);
+    };
+    const Case cases[] = {
+        {"a pile going closes its amount window",
+         []() -> CDynamicObj* { return new CDynamicObj(0x40000020, 0x0eed, 0); },
+         [](CDynamicObj* o, WindowHandle w) { o->amountGump = w; },
+         [](CDynamicObj* o) {
+             delete o;
+             return false;
+         }},
+        {"a container going closes its open window",
+         []() -> CDynamicObj* { return new CContainerObj(0x40000021, 0x0e75, 0); },
+         [](CDynamicObj* o, WindowHandle w) { static_cast<CContainerObj*>(o)->openGump = w; },
+         [](CDynamicObj* o) {
+             delete o;
+             return false;
+         }},
+        {"a map raises its window", []() -> CDynamicObj* { return new CMapObj(0x40000022, 0x14eb, 0); },
+         [](CDynamicObj* o, WindowHandle w) { static_cast<CMapObj*>(o)->mapGump = w; },
+         [](CDynamicObj* o) {
+             const bool raised = static_cast<CMapObj*>(o)->RaiseMapGump();
+             delete o;
+             return raised;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDynamicObj* object = c.make();
+        KindGump* closed = AddKind(KindGump::kPlain, nullptr);
+        c.name(object, WindowHandles::Of(closed));
+        const CGump* address = closed;
+        delete closed;
+        KindGump* stranger = AddKind(KindGump::kPlain, nullptr);
+        ASSERT_EQ(static_cast<const CGump*>(stranger), address) << "window storage reuses the freed block";
+        KindGump* front = AddKind(KindGump::kPlain, nullptr);
+        const uint32_t strangersGeneration = stranger->generation;
+
+        EXPECT_FALSE(c.use(object)) << "the closed window is not found";
+        EXPECT_TRUE(CGump::IsAlive(stranger, strangersGeneration)) << "the window built in its place stays open";
+        EXPECT_EQ(CGumpManager::GetFrontGump(), front) << "and stays where it was";
+        if (CGump::IsAlive(stranger, strangersGeneration)) delete stranger;
+        delete front;
+    }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         // The windows go first: a container window releases what it shows.
         CGumpManager::shutdown();
-        SetWorldWindows(nullptr);
+        UninstallWorldWindows();
         MouseManager::shutdown();
         CObjectManager::ClearWorld();
         CObjectManager::shutdown();

@@ -13,6 +13,7 @@
 #include "graphics/font_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/feature_flags.h"
+#include "gumps/window_handles.h"
 #include "app/handlers/window_open_handlers.h"
 #include "core/hive_handles.h"
 #include "support/fake_clock.h"
@@ -140,7 +141,7 @@ TEST_F(SpellbookWindows, TheContainerOpenBuildsOneWindowPerBookAndTellsTheAutoma
     CSpellbookGump* window = OpenSpellbookGump(book);
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(window->nameTag, "spellbook gump");
-    EXPECT_EQ(book->openGump, window);
+    EXPECT_EQ(WindowHandles::Find(book->openGump), window);
     EXPECT_EQ(window->GetBookType(), 1);
     EXPECT_EQ(window->indexPageCount, 8);
     EXPECT_EQ(window->pageCount, 12);
@@ -373,8 +374,8 @@ TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
     };
     open(kBook);
     ASSERT_NE(book->openGump, nullptr);
-    EXPECT_TRUE(book->openGump->IsSpellbookGump());
-    EXPECT_EQ(qxtest::WindowAs<CSpellbookGump>(book->openGump)->pageCount, 4);
+    EXPECT_TRUE(WindowHandles::Find(book->openGump)->IsSpellbookGump());
+    EXPECT_EQ(qxtest::WindowAs<CSpellbookGump>(WindowHandles::Find(book->openGump))->pageCount, 4);
     open(kBook);
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1) << "an open book is only redrawn";
     open(0x40000FFF);      // nobody

@@ -25,6 +25,7 @@
 #include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "gumps/overhead_text.h"
+#include "gumps/window_handles.h"
 #include "world/targeting.h"
 
 namespace {
@@ -350,11 +351,12 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     ASSERT_NE(coins, nullptr);
     CObjectManager::GetObject(coins, 0);
     ASSERT_NE(coins->amountGump, nullptr);
-    EXPECT_TRUE(coins->amountGump->IsStackGump());
-    EXPECT_EQ(MouseManager::GetCapture(), coins->amountGump) << "it follows the mouse until the release";
+    EXPECT_TRUE(WindowHandles::Find(coins->amountGump)->IsStackGump());
+    EXPECT_EQ(MouseManager::GetCapture(), WindowHandles::Find(coins->amountGump))
+        << "it follows the mouse until the release";
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(CObjectManager::FindObject(0x40000001), coins);
-    delete coins->amountGump;
+    delete WindowHandles::Find(coins->amountGump);
     EXPECT_EQ(coins->amountGump, nullptr);
 
     // The amount gump could not be made (no gump layer): reported, nothing else happens.
@@ -639,7 +641,7 @@ TEST_F(ObjMgrTest, AStaticsNameLabelIsItsLocalizedNameInTheUsersLanguage) {
     EXPECT_EQ(std::u16string(GetDisplayName(coins)), u"coin : 12") << "a pile adds its amount";
     CObjectManager::ShowNameLabel(wall);
     ASSERT_EQ(CountOverheadTexts(wall), 1);
-    EXPECT_EQ(std::u16string(wall->overheadTexts->wideText.GetText()), u"stone wall");
+    EXPECT_EQ(std::u16string(NewestTextOver(wall)->wideText.GetText()), u"stone wall");
     LanguageManager::clilocTable().clear();
     wall->Unlink();
     wall->Release();

@@ -335,7 +335,7 @@ TEST(WorldObjects, ServerFlagsOfMobiles) {
     EXPECT_EQ(players->owner, player);
     CGumpManager::shutdown();
     MouseManager::shutdown();
-    SetWorldWindows(nullptr);
+    UninstallWorldWindows();
     mobile->Release();
     player->Release();
 }

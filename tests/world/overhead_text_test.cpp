@@ -7,6 +7,7 @@
 
 #include "core/option_tables.h"
 #include "gumps/bark_gump.h"
+#include "gumps/window_handles.h"
 #include "support/fake_clock.h"
 #include "world/obj_pools.h"
 #include "support/world_objects_fixture.h"
@@ -18,7 +19,7 @@ using worldtest::ObjectWorld;
 // Texts of the object, newest first.
 std::vector<std::string> Texts(const CObj* obj) {
     std::vector<std::string> out;
-    for (const CBarkGump* g = obj->overheadTexts; g; g = g->older) out.push_back(g->text);
+    for (const CBarkGump* g = NewestTextOver(obj); g; g = g->older) out.push_back(g->text);
     return out;
 }
 
@@ -69,8 +70,8 @@ TEST(OverheadTexts, AnItemSentAgainShowsItsTextWithTheTimeItHadLeft) {
     EXPECT_EQ(KeptTexts::Count(), 0);
     ASSERT_EQ(CountOverheadTexts(again), 2);
     const CBarkGump* eight =
-        again->overheadTexts->IsEightBit() ? again->overheadTexts : again->overheadTexts->older.Get();
-    const CBarkGump* wide = eight == again->overheadTexts ? again->overheadTexts->older.Get() : again->overheadTexts;
+        NewestTextOver(again)->IsEightBit() ? NewestTextOver(again) : NewestTextOver(again)->older.Get();
+    const CBarkGump* wide = eight == NewestTextOver(again) ? NewestTextOver(again)->older.Get() : NewestTextOver(again);
     EXPECT_EQ(eight->text, "hello");
     EXPECT_EQ(eight->hue, 33);
     EXPECT_EQ(eight->shownAt, 10000u);

@@ -4,7 +4,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "graphics/effect_port.h"
+#include "world/effect_port.h"
 #include "core/qx_report.h"
 #include "net/audio_messages.h"
 #include "net/dropped_message.h"
@@ -28,7 +28,7 @@ void HandleSound(const uint8_t* msg) {
     const uint16_t id = RemapId(ArtTableId::Sound, s.id);
     if (id > kHighestServerSound) return;
     // While an effect sequence records, the sound becomes one of its steps instead.
-    if (Effects().recordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)))
+    if (Effects().RecordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)))
         return;
     const SoundPosition at{static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)};
     SoundManager::PlaySoundAt(id, at, 1.0f, 0, 0, 0);

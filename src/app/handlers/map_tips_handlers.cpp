@@ -13,6 +13,7 @@
 #include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/tips_gump.h"
+#include "gumps/window_handles.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
@@ -104,7 +105,7 @@ void HandleCourseMap(const uint8_t* msg) {
         return;
     auto* map = static_cast<CMapObj*>(o);
     // One window per map: a second answer replaces the first.
-    if (CGump::IsAlive(map->mapGump)) delete map->mapGump;
+    if (CGump* old = WindowHandles::Find(map->mapGump)) delete old;
     auto* gump = new CCourseGump(0, 0, m.art, map, m.x1, m.y1, m.x2, m.y2, m.width, m.height);
     CGumpManager::AddGump(gump, nullptr, 1);
 }
@@ -118,9 +119,8 @@ void HandleMapPins(const uint8_t* msg) {
     CObj* o = WorldCalls::FindObject(m.serial);
     if (o == nullptr || !o->IsDynamic() || !static_cast<CDynamicObj*>(o)->IsMap()) return;
     auto* map = static_cast<CMapObj*>(o);
-    CGump* g = map->mapGump;
-    if (!CGump::IsAlive(g) || !g->IsCourseGump()) return;
-    auto* course = GumpAs<CCourseGump>(g);
+    auto* course = WindowHandles::FindAs<CCourseGump>(map->mapGump);
+    if (course == nullptr) return;
     // The wire carries map-area coordinates; the window keeps its own.
     const int32_t x = int32_t(m.x) + CCourseGump::kMapLeft, y = int32_t(m.y) + CCourseGump::kMapTop;
     switch (m.action) {

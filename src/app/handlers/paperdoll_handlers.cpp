@@ -17,6 +17,7 @@
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/window_handles.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "world/object_manager.h"
@@ -210,7 +211,7 @@ void HandleBulletinBoard(const uint8_t* msg) {
         CDynamicObj* message = CObjectManager::FindObject(b.message);
         if (message == nullptr || !CGumpManager::IsStarted()) return;
         // A message shows in one window: an older one makes room.
-        if (CGump* old = message->messageGump; old != nullptr && CGump::IsAlive(old) && old->IsBBMsgGump()) delete old;
+        if (auto* old = WindowHandles::FindAs<CBBMsgGump>(message->messageGump)) delete old;
         auto* window = new CBBMsgGump(message, BulletinBoard::RequestedReplyTo(),
                                       PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
                                       PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
