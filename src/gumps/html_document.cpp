@@ -848,6 +848,8 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
                 }
         };
         const std::u16string& text = run.text;
+        // One cell a character (and no more): the cells do not grow a step at a time.
+        if (r == 0 && out) out->cells.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
             ++counter;
             const char16_t c = text[i];

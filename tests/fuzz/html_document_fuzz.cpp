@@ -49,10 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ScreenRect clip{4, 3, 40, 33};
     const int32_t scroll = int32_t(size % 50) - 10;
     doc.Render(block.data(), kW, kH, &clip, scroll, int32_t(size % 7), int32_t(size % 5), (flags & 0x80) != 0);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            if ((x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) && block[size_t(y * kW + x)])
-                std::abort();
+    // Every pixel outside the clip stays clear: the whole rows above and below it, and the
+    // stretches left and right of it on the rows it spans. Scanning those spans, rather than
+    // testing each of the block's pixels against the four edges, leaves the fuzzer tracing
+    // the render's comparisons instead of this check's.
+    auto clear = [&](int32_t y, int32_t from, int32_t to) {
+        uint16_t any = 0;
+        for (int32_t x = from; x < to; ++x) any |= block[size_t(y * kW + x)];
+        return any == 0;
+    };
+    for (int32_t y = 0; y < kH; ++y) {
+        const bool inside = y >= clip.top && y < clip.bottom;
+        if (!(inside ? clear(y, 0, clip.left) && clear(y, clip.right, kW) : clear(y, 0, kW))) std::abort();
+    }
     std::u16string address;
     doc.FollowLinkAt(6, 5, address);
     int32_t cx = 0, cy = 0;
