@@ -49,36 +49,36 @@
 
 // The ports, bottom floor first.
 //
-// port                 declared in               implemented in                      installed by
-// -------------------  ------------------------  ----------------------------------  ------------------------------
-// AppPort              core/app.h                app/app_port_client.cpp (CApp)      InstallClientPorts
-// TargetingHost        world/targeting.h         app/app_targeting.cpp               InstallClientPorts
-// SystemMessageSink    core/system_messages.h    gumps/text_manager (the journal)    InstallClientPorts
-// SpeechLineSenders    core/speech_budget.h      net/speech_senders.cpp              InstallClientPorts
-// SkillGroupsLoader    core/settings_files.h     gumps/skill_table.cpp               InstallClientPorts
-// SettingsFileSender   core/settings_files.h     net/session_builders.cpp            win_main StartPacketManager
-// HiveServerSource     core/hive_events.h        automation/hive_host.cpp            InstallClientPorts
-// MacroNameSource      core/macros.h             app/macro_playback.cpp              InstallClientPorts
-// OptionOwners         core/option_owners.h      app/option_owners_client.cpp        InstallClientPorts
-// MainWindowHost       core/main_window_ops.h    app/main_window.cpp                 InstallClientPorts
-// AudioWorld           audio/audio_world.h       world/world_ports.cpp               InstallClientPorts
-// DisplayWorld         graphics/display.h        world/world_ports.cpp               InstallClientPorts
-// DisplayLock          graphics/display.h        gumps/mouse_manager (its lock)      win_main StartMouseManager
-// SoftwareCursor       graphics/display.h        gumps/mouse_manager                 win_main StartMouseManager
-// FrameHost            graphics/frame_host.h     app/client_frame_host.cpp           win_main StartGraphicManager
-// ScreenWindows        graphics/screen_windows.h app/screen_windows_client.cpp       InstallClientPorts
-// EffectPort           graphics/effect_port.h    gumps/missile_gump.cpp              InstallClientPorts
-// WorldWire            world/world_wire.h        net/world_wire_client.cpp           InstallClientPorts
-// WorldWindows         world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// ContentFeatures      world/content_features.h  login/content_features_client.cpp   InstallClientPorts
-// FeatureQuery         world/body_tables.h       gumps/feature_flags.cpp             InstallClientPorts
-// ObjectHandlesForget  world/object_handles.h    automation/hive_world_handles.cpp   InstallClientPorts
-// Movement::World      world/movement.h          gumps/movement_world.cpp            win_main StartPathManager
-// StandingZSource      world/path_finding.h      world/movement (step rules)         win_main StartPathManager
-// NetAppHooks          net/app_hooks.h           app/net_app_hooks.cpp               InstallClientPorts
-// UpperWindows         gumps/upper_windows.h     app/upper_windows_client.cpp        InstallClientPorts
-// GumpHost             gumps/gump_host.h         app/client_gump_host.cpp            win_main StartMouseManager
-// MapGumpWorld         gumps/map_gump.h          gumps/map_gump_world.cpp            win_main CreateMapGump
+// port                     declared in                implemented in                     installed by
+// -----------------------  -------------------------  ---------------------------------  ------------------------------
+// AppPort                  core/app.h                 app/app_port_client.cpp (CApp)     InstallClientPorts
+// TargetingHost            world/targeting.h          app/app_targeting.cpp              InstallClientPorts
+// SystemMessageSink        core/system_messages.h     gumps/text_manager.cpp (journal)   InstallClientPorts
+// SpeechLineSenders        core/speech_budget.h       net/speech_senders.cpp             InstallClientPorts
+// SkillGroupsLoader        core/settings_files.h      gumps/skill_table.cpp              InstallClientPorts
+// SettingsFileSender       core/settings_files.h      net/session_builders.cpp           win_main StartPacketManager
+// HiveServerSource         core/hive_events.h         automation/hive_host.cpp           InstallClientPorts
+// MacroNameSource          core/macros.h              app/macro_playback.cpp             InstallClientPorts
+// OptionOwners             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// MainWindowHost           core/main_window_ops.h     app/main_window.cpp                InstallClientPorts
+// AudioWorld               audio/audio_world.h        world/world_ports.cpp              InstallClientPorts
+// DisplayWorld             graphics/display.h         world/world_ports.cpp              InstallClientPorts
+// DisplayLock              graphics/display.h         gumps/mouse_manager (its lock)     win_main StartMouseManager
+// SoftwareCursor           graphics/display.h         gumps/mouse_manager                win_main StartMouseManager
+// FrameHost                graphics/frame_host.h      app/client_frame_host.cpp          win_main StartGraphicManager
+// ScreenWindows            graphics/screen_windows.h  app/screen_windows_client.cpp      InstallClientPorts
+// EffectPort               graphics/effect_port.h     gumps/missile_gump.cpp             InstallClientPorts
+// WorldWire                world/world_wire.h         net/world_wire_client.cpp          InstallClientPorts
+// WorldWindows             world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// ContentFeatures          world/content_features.h   login/content_features_client.cpp  InstallClientPorts
+// FeatureQuery             world/body_tables.h        gumps/feature_flags.cpp            InstallClientPorts
+// ObjectHandlesForget      world/object_handles.h     automation/hive_world_handles.cpp  InstallClientPorts
+// Movement::World          world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// StandingZSource          world/path_finding.h       world/movement (step rules)        win_main StartPathManager
+// NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
+// UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// GumpHost                 gumps/gump_host.h          app/client_gump_host.cpp           win_main StartMouseManager
+// MapGumpWorld             gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
 //
 // The late ones wait for what they answer with: the mouse manager's lock and cursor, the frame's
 // and the windows' hosts (they reach managers started in their steps), the packet manager the
@@ -88,12 +88,6 @@
 // lock), so for them "installed" means the client's own answer is.
 
 namespace {
-
-void JournalMessage(uint16_t hue, uint16_t font, const char* text) { TextManager::SystemMessage(hue, font, text); }
-
-void JournalMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {
-    TextManager::SystemMessageUnicode(hue, font, text, language);
-}
 
 void ReloadSkillGroups() { LoadSkillGroups(); }
 
@@ -110,12 +104,10 @@ struct PortRow {
 const PortRow kPorts[] = {
     {"AppPort", &InstallClientAppPort, &AppPort::Installed, &UninstallClientAppPort},
     {"TargetingHost", &InstallClientTargetingHost, &TargetingHost::Installed, &TargetingHost::Uninstall},
-    {"SystemMessageSink", [] { InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode}); },
-     &SystemMessageSinkInstalled,
-     [] { InstallSystemMessageSink({}); }},
-    {"SpeechLineSenders", [] { InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech}); },
-     &SpeechLineSendersInstalled,
-     [] { InstallSpeechLineSenders({}); }},
+    {"SystemMessageSink", &InstallClientSystemMessages, &SystemMessageSink::Installed, &SystemMessageSink::Uninstall},
+    {"SpeechLineSenders", &InstallClientSpeechLineSenders,
+     &SpeechLineSenders::Installed,
+     &SpeechLineSenders::Uninstall},
     {"SkillGroupsLoader", [] { CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups); },
      &CServerConfigFiles::SkillGroupsLoaderInstalled,
      [] { CServerConfigFiles::SetSkillGroupsLoader(nullptr); }},
@@ -134,12 +126,8 @@ const PortRow kPorts[] = {
     {"MainWindowHost", &InstallClientMainWindowHost,
      &MainWindowHostInstalled,
      [] { SetMainWindowHost(nullptr); }},
-    {"AudioWorld", &InstallWorldAudioPort,
-     &AudioWorldInstalled,
-     [] { InstallAudioWorld({}); }},
-    {"DisplayWorld", &InstallWorldDisplayPort,
-     &DisplayWorldInstalled,
-     [] { InstallDisplayWorld({}); }},
+    {"AudioWorld", &InstallClientAudioWorld, &AudioWorld::Installed, &AudioWorld::Uninstall},
+    {"DisplayWorld", &InstallClientDisplayWorld, &DisplayWorld::Installed, &DisplayWorld::Uninstall},
     {"DisplayLock", nullptr,
      &DisplayLockInstalled,
      [] { SetDisplayLock(nullptr); }},
@@ -176,9 +164,7 @@ const PortRow kPorts[] = {
     {"StandingZSource", nullptr,
      &PathManager::StandingZSourceInstalled,
      [] { PathManager::SetStandingZSource(nullptr); }},
-    {"NetAppHooks", &InstallClientAppHooks,
-     &AppHooksInstalled,
-     [] { InstallAppHooks(DefaultAppHooks()); }},
+    {"NetAppHooks", &InstallClientAppHooks, &NetAppHooks::Installed, &NetAppHooks::Uninstall},
     {"UpperWindows", &InstallClientUpperWindows,
      &UpperWindowsInstalled,
      [] { SetUpperWindows(nullptr); }},

@@ -10,39 +10,37 @@
 
 namespace {
 
-// A log-in lost its connection: the dragged item goes, and the "Connection lost" box becomes
-// the waiting box; closing it returns to the main menu.
-void OpenConnectionLostBox() {
-    CDragGump::DeleteCurrent();
-    LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
-}
+class ClientNetAppHooks final : public NetAppHooks {
+public:
+    bool WaitingBoxOpen() override { return LoginScreens::WaitingBoxOpen(); }
 
-void PollGMChat() {
-    if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
-}
+    // A log-in lost its connection: the dragged item goes, and the "Connection lost" box becomes
+    // the waiting box; closing it returns to the main menu.
+    void OpenConnectionLostBox() override {
+        CDragGump::DeleteCurrent();
+        LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
+    }
 
-void SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text) {
-    TextManager::SystemMessageUnicode(hue, font, text, nullptr);
-}
+    void ConnectionLost() override { LoginScreens::ConnectionLost(); }
 
-void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) {
-    if (object) AddOverheadText(object, text, hue, font, nullptr, 0);
-}
+    void PollGMChat() override {
+        if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
+    }
 
-uint8_t PartyLootPermission() { return Party::Get().lootPermission; }
-uint32_t PartyInviteLeader() { return Party::Get().inviteLeader; }
+    void SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text) override {
+        TextManager::SystemMessageUnicode(hue, font, text, nullptr);
+    }
+
+    void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) override {
+        if (object) AddOverheadText(object, text, hue, font, nullptr, 0);
+    }
+
+    uint8_t PartyLootPermission() override { return Party::Get().lootPermission; }
+    uint32_t PartyInviteLeader() override { return Party::Get().inviteLeader; }
+};
+
+ClientNetAppHooks g_hooks;
 
 }  // namespace
 
-void InstallClientAppHooks() {
-    NetAppHooks hooks = DefaultAppHooks();
-    hooks.waitingBoxOpen = &LoginScreens::WaitingBoxOpen;
-    hooks.openConnectionLostBox = &OpenConnectionLostBox;
-    hooks.connectionLost = &LoginScreens::ConnectionLost;
-    hooks.pollGMChat = &PollGMChat;
-    hooks.systemMessageUnicode = &SystemMessageUnicode;
-    hooks.textOver = &TextOver;
-    hooks.partyLootPermission = &PartyLootPermission;
-    hooks.partyInviteLeader = &PartyInviteLeader;
-    InstallAppHooks(hooks);
-}
+void InstallClientAppHooks() { NetAppHooks::Install(g_hooks); }

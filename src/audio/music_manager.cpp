@@ -108,7 +108,7 @@ int StartMidi(const char* name) {
 }
 
 // The player in the world; false on the login screens.
-bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().player(player) && CAppCore::state().inWorld; }
+bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().Player(player) && CAppCore::state().inWorld; }
 
 }  // namespace
 

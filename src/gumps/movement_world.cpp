@@ -168,7 +168,7 @@ public:
         *y = m->y;
         return true;
     }
-    uint64_t SecondsClock() override { return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0; }
+    uint64_t SecondsClock() override { return AppHooks().CurrentSeconds(); }
 };
 
 }  // namespace
