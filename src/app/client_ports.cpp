@@ -73,7 +73,12 @@
 // ContentFeatures          world/content_features.h   login/content_features_client.cpp  InstallClientPorts
 // FeatureQuery             world/body_tables.h        gumps/feature_flags.cpp            InstallClientPorts
 // ObjectHandlesForget      world/object_handles.h     automation/hive_world_handles.cpp  InstallClientPorts
-// Movement::World          world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::PlayerObject   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::Surroundings   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::View           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::StepRules      world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::Wire           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::ClockAndSound  world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
 // StandingZSource          world/path_finding.h       world/movement (step rules)        win_main StartPathManager
 // NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
 // UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
@@ -83,9 +88,9 @@
 // The late ones wait for what they answer with: the mouse manager's lock and cursor, the frame's
 // and the windows' hosts (they reach managers started in their steps), the packet manager the
 // settings uploads leave through, the walk's world and step rules, and the game area.
-// FrameHost, Movement::World and the display lock have working defaults of their own (a frame
-// presented without windows, a world that plays sounds and keeps time, the display module's
-// lock), so for them "installed" means the client's own answer is.
+// FrameHost, Movement::ClockAndSound and the display lock have working defaults of their own (a
+// frame presented without windows, a clock and sound that are the program's, the display
+// module's lock), so for them "installed" means the client's own answer is.
 
 namespace {
 
@@ -158,9 +163,12 @@ const PortRow kPorts[] = {
     {"ObjectHandlesForget", &InstallHiveWorldHandles,
      &ObjectHandlesForgetInstalled,
      [] { SetObjectHandlesForget(nullptr); }},
-    {"Movement::World", nullptr,
-     [] { return &Movement::GetWorld() == &Movement::ClientWorld(); },
-     [] { Movement::SetWorld(nullptr); }},
+    {"Movement::PlayerObject", nullptr, &Movement::PlayerObject::Installed, &Movement::PlayerObject::Uninstall},
+    {"Movement::Surroundings", nullptr, &Movement::Surroundings::Installed, &Movement::Surroundings::Uninstall},
+    {"Movement::View", nullptr, &Movement::View::Installed, &Movement::View::Uninstall},
+    {"Movement::StepRules", nullptr, &Movement::StepRules::Installed, &Movement::StepRules::Uninstall},
+    {"Movement::Wire", nullptr, &Movement::Wire::Installed, &Movement::Wire::Uninstall},
+    {"Movement::ClockAndSound", nullptr, &Movement::ClientClockAndSoundInstalled, &Movement::ClockAndSound::Uninstall},
     {"StandingZSource", nullptr,
      &PathManager::StandingZSourceInstalled,
      [] { PathManager::SetStandingZSource(nullptr); }},

@@ -346,7 +346,7 @@ void CMapGump::PathfindToPoint(int32_t px, int32_t py) {
         w.ShowOverPlayer("Can't get there");
         return;
     }
-    BeginPathWalk(goal, Movement::GetWorld().GetPlayerFacing());
+    BeginPathWalk(goal, Movement::PlayerObject::Current().GetPlayerFacing());
     w.ShowOverPlayer("Pathfinding!");
     MouseManager::SetCapture(nullptr);
 }

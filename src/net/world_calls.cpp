@@ -216,7 +216,7 @@ void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet) {
     if (MapManager::isStarted())
         MapManager::SetCenter(x, y, z, facet);
     else
-        Movement::GetWorld().SetMapCenter(x, y, z);
+        Movement::View::Current().SetMapCenter(x, y, z);
 }
 
 void PlacePlayer(int32_t x, int32_t y, int32_t z) {

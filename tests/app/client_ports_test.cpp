@@ -47,7 +47,9 @@ TEST_F(ClientPortsTest, StartUpLeavesNoPortOnItsDefaultAndUninstallPutsEveryOneB
     // Only the ones their start-up steps install are still missing.
     EXPECT_EQ(MissingClientPorts(),
               (std::vector<std::string>{"SettingsFileSender", "DisplayLock", "SoftwareCursor", "FrameHost",
-                                        "Movement::World", "StandingZSource", "GumpHost", "MapGumpWorld"}));
+                                        "Movement::PlayerObject", "Movement::Surroundings", "Movement::View",
+                                        "Movement::StepRules", "Movement::Wire", "Movement::ClockAndSound",
+                                        "StandingZSource", "GumpHost", "MapGumpWorld"}));
 
     InstallLatePortsAsStartUpDoes();
     EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{});
