@@ -83,7 +83,12 @@
 // NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
 // UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
 // GumpHost                 gumps/gump_host.h          app/client_gump_host.cpp           win_main StartMouseManager
-// MapGumpWorld             gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaObjects          gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaPlayer           gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaTargeting        gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaSettings         gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaMessages         gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaWindows          gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
 //
 // The late ones wait for what they answer with: the mouse manager's lock and cursor, the frame's
 // and the windows' hosts (they reach managers started in their steps), the packet manager the
@@ -179,9 +184,12 @@ const PortRow kPorts[] = {
     {"GumpHost", nullptr,
      &GumpHostInstalled,
      &UninstallClientGumpHost},
-    {"MapGumpWorld", nullptr,
-     [] { return &CMapGump::World() == &ClientMapGumpWorld(); },
-     [] { CMapGump::SetWorld(nullptr); }},
+    {"GameAreaObjects", nullptr, &GameAreaObjects::Installed, &GameAreaObjects::Uninstall},
+    {"GameAreaPlayer", nullptr, &GameAreaPlayer::Installed, &GameAreaPlayer::Uninstall},
+    {"GameAreaTargeting", nullptr, &GameAreaTargeting::Installed, &GameAreaTargeting::Uninstall},
+    {"GameAreaSettings", nullptr, &GameAreaSettings::Installed, &GameAreaSettings::Uninstall},
+    {"GameAreaMessages", nullptr, &GameAreaMessages::Installed, &GameAreaMessages::Uninstall},
+    {"GameAreaWindows", nullptr, &GameAreaWindows::Installed, &GameAreaWindows::Uninstall},
 };
 // clang-format on
 
