@@ -99,8 +99,6 @@
 
 namespace {
 
-void ReloadSkillGroups() { LoadSkillGroups(); }
-
 // One row per port: how the map installs it (null: its start-up step does), whether it is
 // installed, and how it goes back to its default.
 struct PortRow {
@@ -118,15 +116,10 @@ const PortRow kPorts[] = {
     {"SpeechLineSenders", &InstallClientSpeechLineSenders,
      &SpeechLineSenders::Installed,
      &SpeechLineSenders::Uninstall},
-    {"SkillGroupsLoader", [] { CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups); },
-     &CServerConfigFiles::SkillGroupsLoaderInstalled,
-     [] { CServerConfigFiles::SetSkillGroupsLoader(nullptr); }},
-    {"SettingsFileSender", nullptr,
-     &CServerConfigFiles::SenderInstalled,
-     [] { CServerConfigFiles::SetSender(nullptr); }},
-    {"HiveServerSource", &InstallHiveEventServer,
-     &HiveEvents::ServerSourceInstalled,
-     [] { HiveEvents::InstallServerSource(nullptr); }},
+    {"SkillGroupsLoader", &InstallClientSkillGroupsLoader, &SkillGroupsLoader::Installed, &SkillGroupsLoader::Uninstall},
+    {"SettingsFileSender", nullptr, &SettingsFileSender::Installed, &SettingsFileSender::Uninstall},
+    {"HiveServerSource", &InstallHiveEventServer, &HiveEvents::ServerSource::Installed,
+     &HiveEvents::ServerSource::Uninstall},
     {"MacroNameSource", &InstallClientMacroNames,
      &MacroNameSourceInstalled,
      [] { SetMacroNameSource(nullptr); }},
@@ -162,12 +155,8 @@ const PortRow kPorts[] = {
     {"ContentFeatures", &InstallClientContentFeatures,
      &ContentFeaturesInstalled,
      [] { SetContentFeatures(nullptr); }},
-    {"FeatureQuery", [] { SetFeatureQuery(&AnimationFileSetAvailable); },
-     &FeatureQueryInstalled,
-     [] { SetFeatureQuery(nullptr); }},
-    {"ObjectHandlesForget", &InstallHiveWorldHandles,
-     &ObjectHandlesForgetInstalled,
-     [] { SetObjectHandlesForget(nullptr); }},
+    {"FeatureQuery", &InstallClientFeatureQuery, &FeatureQuery::Installed, &FeatureQuery::Uninstall},
+    {"ObjectHandlesForget", &InstallHiveWorldHandles, &ObjectHandlesForget::Installed, &ObjectHandlesForget::Uninstall},
     {"Movement::PlayerObject", nullptr, &Movement::PlayerObject::Installed, &Movement::PlayerObject::Uninstall},
     {"Movement::Surroundings", nullptr, &Movement::Surroundings::Installed, &Movement::Surroundings::Uninstall},
     {"Movement::View", nullptr, &Movement::View::Installed, &Movement::View::Uninstall},
