@@ -52,60 +52,62 @@
 
 // The ports, bottom floor first.
 //
-// port                 declared in               implemented in                      installed by
-// -------------------  ------------------------  ----------------------------------  ------------------------------
-// AppPort              core/app.h                app/app_port_client.cpp (CApp)      InstallClientPorts
-// SessionView          core/session_view.h       app/app_port_client.cpp (CApp)      InstallClientPorts
-// TargetingHost        world/targeting.h         app/app_targeting.cpp               InstallClientPorts
-// SystemMessageSink    core/system_messages.h    gumps/text_manager (the journal)    InstallClientPorts
-// SpeechLineSenders    core/speech_budget.h      net/speech_senders.cpp              InstallClientPorts
-// SkillGroupsLoader    core/settings_files.h     gumps/skill_table.cpp               InstallClientPorts
-// SettingsFileSender   core/settings_files.h     net/session_builders.cpp            win_main StartPacketManager
-// HiveServerSource     core/hive_events.h        automation/hive_host.cpp            InstallClientPorts
-// MacroNameSource      core/macros.h             app/macro_playback.cpp              InstallClientPorts
-// OptionOwners         core/option_owners.h      app/option_owners_client.cpp        InstallClientPorts
-// MainWindowHost       core/main_window_ops.h    app/main_window.cpp                 InstallClientPorts
-// AudioWorld           audio/audio_world.h       world/world_ports.cpp               InstallClientPorts
-// DisplayWorld         graphics/display.h        world/world_ports.cpp               InstallClientPorts
-// DisplayLock          graphics/display.h        gumps/mouse_manager (its lock)      win_main StartMouseManager
-// SoftwareCursor       graphics/display.h        gumps/mouse_manager                 win_main StartMouseManager
-// FrameHost            graphics/frame_host.h     app/client_frame_host.cpp           win_main StartGraphicManager
-// ScreenWindows        graphics/screen_windows.h app/screen_windows_client.cpp       InstallClientPorts
-// EffectPort           world/effect_port.h       gumps/missile_gump.cpp              InstallClientPorts
-// WorldWire            world/world_wire.h        net/world_wire_client.cpp           InstallClientPorts
-// ObjectWindows        world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// ContainerWindows     world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// WorldViews           world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// WorldTexts           world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// HandWindows          world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// HouseBarWindows      world/world_windows.h     windows/world_windows_client.cpp    InstallClientPorts
-// ContentFeatures      world/content_features.h  login/content_features_client.cpp   InstallClientPorts
-// FeatureQuery         world/body_tables.h       gumps/feature_flags.cpp             InstallClientPorts
-// ObjectHandlesForget  world/object_handles.h    automation/hive_world_handles.cpp   InstallClientPorts
-// Movement::World      world/movement.h          gumps/movement_world.cpp            win_main StartPathManager
-// StandingZSource      world/path_finding.h      world/movement (step rules)         win_main StartPathManager
-// NetAppHooks          net/app_hooks.h           app/net_app_hooks.cpp               InstallClientPorts
-// UpperWindows         gumps/upper_windows.h     app/upper_windows_client.cpp        InstallClientPorts
-// WindowOpeners        gumps/window_openers.h    gumps/window_openers_client.cpp     InstallClientPorts
-// GumpHost             gumps/gump_host.h         app/client_gump_host.cpp            win_main StartMouseManager
-// MapGumpWorld         gumps/map_gump.h          gumps/map_gump_world.cpp            win_main CreateMapGump
+// port                     declared in                implemented in                     installed by
+// -----------------------  -------------------------  ---------------------------------  ------------------------------
+// AppPort                  core/app.h                 app/app_port_client.cpp (CApp)     InstallClientPorts
+// SessionView              core/session_view.h        app/app_port_client.cpp (CApp)     InstallClientPorts
+// TargetingHost            world/targeting.h          app/app_targeting.cpp              InstallClientPorts
+// SystemMessageSink        core/system_messages.h     gumps/text_manager.cpp (journal)   InstallClientPorts
+// SpeechLineSenders        core/speech_budget.h       net/speech_senders.cpp             InstallClientPorts
+// SkillGroupsLoader        core/settings_files.h      gumps/skill_table.cpp              InstallClientPorts
+// SettingsFileSender       core/settings_files.h      net/session_builders.cpp           win_main StartPacketManager
+// HiveServerSource         core/hive_events.h         automation/hive_host.cpp           InstallClientPorts
+// MacroNameSource          core/macros.h              app/macro_playback.cpp             InstallClientPorts
+// OptionOwners             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// MainWindowHost           core/main_window_ops.h     app/main_window.cpp                InstallClientPorts
+// AudioWorld               audio/audio_world.h        world/world_ports.cpp              InstallClientPorts
+// DisplayWorld             graphics/display.h         world/world_ports.cpp              InstallClientPorts
+// DisplayLock              graphics/display.h         gumps/mouse_manager (its lock)     win_main StartMouseManager
+// SoftwareCursor           graphics/display.h         gumps/mouse_manager                win_main StartMouseManager
+// FrameHost                graphics/frame_host.h      app/client_frame_host.cpp          win_main StartGraphicManager
+// ScreenWindows            graphics/screen_windows.h  app/screen_windows_client.cpp      InstallClientPorts
+// EffectPort               world/effect_port.h        gumps/missile_gump.cpp             InstallClientPorts
+// WorldWire                world/world_wire.h         net/world_wire_client.cpp          InstallClientPorts
+// ObjectWindows            world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// ContainerWindows         world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// WorldViews               world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// WorldTexts               world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// HandWindows              world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// HouseBarWindows          world/world_windows.h      windows/world_windows_client.cpp   InstallClientPorts
+// ContentFeatures          world/content_features.h   login/content_features_client.cpp  InstallClientPorts
+// FeatureQuery             world/body_tables.h        gumps/feature_flags.cpp            InstallClientPorts
+// ObjectHandlesForget      world/object_handles.h     automation/hive_world_handles.cpp  InstallClientPorts
+// Movement::PlayerObject   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::Surroundings   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::View           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::StepRules      world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::Wire           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// Movement::ClockAndSound  world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
+// StandingZSource          world/path_finding.h       world/movement (step rules)        win_main StartPathManager
+// NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
+// UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// WindowOpeners            gumps/window_openers.h     gumps/window_openers_client.cpp    InstallClientPorts
+// GumpHost                 gumps/gump_host.h          app/client_gump_host.cpp           win_main StartMouseManager
+// GameAreaObjects          gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaPlayer           gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaTargeting        gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaSettings         gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaMessages         gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
+// GameAreaWindows          gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
 //
 // The late ones wait for what they answer with: the mouse manager's lock and cursor, the frame's
 // and the windows' hosts (they reach managers started in their steps), the packet manager the
 // settings uploads leave through, the walk's world and step rules, and the game area.
-// FrameHost, Movement::World and the display lock have working defaults of their own (a frame
-// presented without windows, a world that plays sounds and keeps time, the display module's
-// lock), so for them "installed" means the client's own answer is.
+// FrameHost, Movement::ClockAndSound and the display lock have working defaults of their own (a
+// frame presented without windows, a clock and sound that are the program's, the display
+// module's lock), so for them "installed" means the client's own answer is.
 
 namespace {
-
-void JournalMessage(uint16_t hue, uint16_t font, const char* text) { TextManager::SystemMessage(hue, font, text); }
-
-void JournalMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {
-    TextManager::SystemMessageUnicode(hue, font, text, language);
-}
-
-void ReloadSkillGroups() { LoadSkillGroups(); }
 
 // One row per port: how the map installs it (null: its start-up step does), whether it is
 // installed, and how it goes back to its default.
@@ -121,21 +123,14 @@ const PortRow kPorts[] = {
     {"AppPort", &InstallClientAppPort, &AppPort::Installed, &UninstallClientAppPort},
     {"SessionView", &InstallClientSessionView, &SessionView::Installed, &SessionView::Uninstall},
     {"TargetingHost", &InstallClientTargetingHost, &TargetingHost::Installed, &TargetingHost::Uninstall},
-    {"SystemMessageSink", [] { InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode}); },
-     &SystemMessageSinkInstalled,
-     [] { InstallSystemMessageSink({}); }},
-    {"SpeechLineSenders", [] { InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech}); },
-     &SpeechLineSendersInstalled,
-     [] { InstallSpeechLineSenders({}); }},
-    {"SkillGroupsLoader", [] { CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups); },
-     &CServerConfigFiles::SkillGroupsLoaderInstalled,
-     [] { CServerConfigFiles::SetSkillGroupsLoader(nullptr); }},
-    {"SettingsFileSender", nullptr,
-     &CServerConfigFiles::SenderInstalled,
-     [] { CServerConfigFiles::SetSender(nullptr); }},
-    {"HiveServerSource", &InstallHiveEventServer,
-     &HiveEvents::ServerSourceInstalled,
-     [] { HiveEvents::InstallServerSource(nullptr); }},
+    {"SystemMessageSink", &InstallClientSystemMessages, &SystemMessageSink::Installed, &SystemMessageSink::Uninstall},
+    {"SpeechLineSenders", &InstallClientSpeechLineSenders,
+     &SpeechLineSenders::Installed,
+     &SpeechLineSenders::Uninstall},
+    {"SkillGroupsLoader", &InstallClientSkillGroupsLoader, &SkillGroupsLoader::Installed, &SkillGroupsLoader::Uninstall},
+    {"SettingsFileSender", nullptr, &SettingsFileSender::Installed, &SettingsFileSender::Uninstall},
+    {"HiveServerSource", &InstallHiveEventServer, &HiveEvents::ServerSource::Installed,
+     &HiveEvents::ServerSource::Uninstall},
     {"MacroNameSource", &InstallClientMacroNames,
      &MacroNameSourceInstalled,
      [] { SetMacroNameSource(nullptr); }},
@@ -145,12 +140,8 @@ const PortRow kPorts[] = {
     {"MainWindowHost", &InstallClientMainWindowHost,
      &MainWindowHostInstalled,
      [] { SetMainWindowHost(nullptr); }},
-    {"AudioWorld", &InstallWorldAudioPort,
-     &AudioWorldInstalled,
-     [] { InstallAudioWorld({}); }},
-    {"DisplayWorld", &InstallWorldDisplayPort,
-     &DisplayWorldInstalled,
-     [] { InstallDisplayWorld({}); }},
+    {"AudioWorld", &InstallClientAudioWorld, &AudioWorld::Installed, &AudioWorld::Uninstall},
+    {"DisplayWorld", &InstallClientDisplayWorld, &DisplayWorld::Installed, &DisplayWorld::Uninstall},
     {"DisplayLock", nullptr,
      &DisplayLockInstalled,
      [] { SetDisplayLock(nullptr); }},
@@ -190,21 +181,18 @@ const PortRow kPorts[] = {
     {"ContentFeatures", &InstallClientContentFeatures,
      &ContentFeaturesInstalled,
      [] { SetContentFeatures(nullptr); }},
-    {"FeatureQuery", [] { SetFeatureQuery(&AnimationFileSetAvailable); },
-     &FeatureQueryInstalled,
-     [] { SetFeatureQuery(nullptr); }},
-    {"ObjectHandlesForget", &InstallHiveWorldHandles,
-     &ObjectHandlesForgetInstalled,
-     [] { SetObjectHandlesForget(nullptr); }},
-    {"Movement::World", nullptr,
-     [] { return &Movement::GetWorld() == &Movement::ClientWorld(); },
-     [] { Movement::SetWorld(nullptr); }},
+    {"FeatureQuery", &InstallClientFeatureQuery, &FeatureQuery::Installed, &FeatureQuery::Uninstall},
+    {"ObjectHandlesForget", &InstallHiveWorldHandles, &ObjectHandlesForget::Installed, &ObjectHandlesForget::Uninstall},
+    {"Movement::PlayerObject", nullptr, &Movement::PlayerObject::Installed, &Movement::PlayerObject::Uninstall},
+    {"Movement::Surroundings", nullptr, &Movement::Surroundings::Installed, &Movement::Surroundings::Uninstall},
+    {"Movement::View", nullptr, &Movement::View::Installed, &Movement::View::Uninstall},
+    {"Movement::StepRules", nullptr, &Movement::StepRules::Installed, &Movement::StepRules::Uninstall},
+    {"Movement::Wire", nullptr, &Movement::Wire::Installed, &Movement::Wire::Uninstall},
+    {"Movement::ClockAndSound", nullptr, &Movement::ClientClockAndSoundInstalled, &Movement::ClockAndSound::Uninstall},
     {"StandingZSource", nullptr,
      &PathManager::StandingZSourceInstalled,
      [] { PathManager::SetStandingZSource(nullptr); }},
-    {"NetAppHooks", &InstallClientAppHooks,
-     &AppHooksInstalled,
-     [] { InstallAppHooks(DefaultAppHooks()); }},
+    {"NetAppHooks", &InstallClientAppHooks, &NetAppHooks::Installed, &NetAppHooks::Uninstall},
     {"UpperWindows", &InstallClientUpperWindows,
      &UpperWindowsInstalled,
      [] { SetUpperWindows(nullptr); }},
@@ -214,9 +202,12 @@ const PortRow kPorts[] = {
     {"GumpHost", nullptr,
      &GumpHostInstalled,
      &UninstallClientGumpHost},
-    {"MapGumpWorld", nullptr,
-     [] { return &CMapGump::World() == &ClientMapGumpWorld(); },
-     [] { CMapGump::SetWorld(nullptr); }},
+    {"GameAreaObjects", nullptr, &GameAreaObjects::Installed, &GameAreaObjects::Uninstall},
+    {"GameAreaPlayer", nullptr, &GameAreaPlayer::Installed, &GameAreaPlayer::Uninstall},
+    {"GameAreaTargeting", nullptr, &GameAreaTargeting::Installed, &GameAreaTargeting::Uninstall},
+    {"GameAreaSettings", nullptr, &GameAreaSettings::Installed, &GameAreaSettings::Uninstall},
+    {"GameAreaMessages", nullptr, &GameAreaMessages::Installed, &GameAreaMessages::Uninstall},
+    {"GameAreaWindows", nullptr, &GameAreaWindows::Installed, &GameAreaWindows::Uninstall},
 };
 // clang-format on
 

@@ -350,10 +350,9 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
     case kMacroWhisper: SendSpeechAction(action, 8); break;
     case kMacroYell: SendSpeechAction(action, 9); break;
     case kMacroWalk: {
-        Movement::World& w = Movement::GetWorld();
-        if (w.IsFollowing()) {
-            w.ShowOverPlayer("Stopped following.", 0, 3);
-            w.StopFollowing();
+        if (Movement::Surroundings::Current().IsFollowing()) {
+            Movement::View::Current().ShowOverPlayer("Stopped following.", 0, 3);
+            Movement::Surroundings::Current().StopFollowing();
         }
         Movement::RequestStep(action.number, Movement::RunMode::ByMouse, Movement::StepKind::MayMove);
         break;

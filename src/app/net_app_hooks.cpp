@@ -11,40 +11,39 @@
 
 namespace {
 
-// A log-in lost its connection: the dragged item goes, and the "Connection lost" box becomes
-// the waiting box; closing it returns to the main menu.
-void OpenConnectionLostBox() {
-    CDragGump::DeleteCurrent();
-    LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
-}
+class ClientNetAppHooks final : public NetAppHooks {
+public:
+    void SwitchShard(ShardConnection* record) override { CApp::SwitchShard(record); }
 
-void PollGMChat() {
-    if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
-}
+    bool WaitingBoxOpen() override { return LoginScreens::WaitingBoxOpen(); }
 
-void SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text) {
-    TextManager::SystemMessageUnicode(hue, font, text, nullptr);
-}
+    // A log-in lost its connection: the dragged item goes, and the "Connection lost" box becomes
+    // the waiting box; closing it returns to the main menu.
+    void OpenConnectionLostBox() override {
+        CDragGump::DeleteCurrent();
+        LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
+    }
 
-void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) {
-    if (object) AddOverheadText(object, text, hue, font, nullptr, 0);
-}
+    void ConnectionLost() override { LoginScreens::ConnectionLost(); }
 
-uint8_t PartyLootPermission() { return Party::Get().lootPermission; }
-uint32_t PartyInviteLeader() { return Party::Get().inviteLeader; }
+    void PollGMChat() override {
+        if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
+    }
+
+    void SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text) override {
+        TextManager::SystemMessageUnicode(hue, font, text, nullptr);
+    }
+
+    void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) override {
+        if (object) AddOverheadText(object, text, hue, font, nullptr, 0);
+    }
+
+    uint8_t PartyLootPermission() override { return Party::Get().lootPermission; }
+    uint32_t PartyInviteLeader() override { return Party::Get().inviteLeader; }
+};
+
+ClientNetAppHooks g_hooks;
 
 }  // namespace
 
-void InstallClientAppHooks() {
-    NetAppHooks hooks = DefaultAppHooks();
-    hooks.switchShard = &CApp::SwitchShard;
-    hooks.waitingBoxOpen = &LoginScreens::WaitingBoxOpen;
-    hooks.openConnectionLostBox = &OpenConnectionLostBox;
-    hooks.connectionLost = &LoginScreens::ConnectionLost;
-    hooks.pollGMChat = &PollGMChat;
-    hooks.systemMessageUnicode = &SystemMessageUnicode;
-    hooks.textOver = &TextOver;
-    hooks.partyLootPermission = &PartyLootPermission;
-    hooks.partyInviteLeader = &PartyInviteLeader;
-    InstallAppHooks(hooks);
-}
+void InstallClientAppHooks() { NetAppHooks::Install(g_hooks); }

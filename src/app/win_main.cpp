@@ -357,7 +357,7 @@ StepOutcome StartPathManager() {
 StepOutcome CreateMapGump() {
     // The gump layer owns it from here and deletes it at its shutdown.
     if (!CMapGump::Instance()) new CMapGump();
-    CMapGump::SetWorld(&ClientMapGumpWorld());
+    InstallClientGameArea();
     return StepOutcome::Continue();
 }
 

@@ -3,41 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-bool NoPlayer(AudioPlayer*) { return false; }
-
-int32_t AxisDistance(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
+int32_t AudioWorld::MapDistance(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
     return std::max(std::abs(ax - bx), std::abs(ay - by));
 }
 
-uint16_t SameId(uint16_t id) { return id; }
+namespace {
 
-bool NoFeature(uint32_t) { return false; }
-
-bool Is555() { return false; }
-
-constexpr AudioWorld kNoWorld{&NoPlayer, &AxisDistance, &SameId, &NoFeature, &Is555};
-
-AudioWorld g_installed = kNoWorld;
+AudioWorld g_noWorld;
+AudioWorld* g_world = &g_noWorld;
 
 }  // namespace
 
-const AudioWorld& GetAudioWorld() { return g_installed; }
+void AudioWorld::Install(AudioWorld& world) { g_world = &world; }
+void AudioWorld::Uninstall() { g_world = &g_noWorld; }
+bool AudioWorld::Installed() { return g_world != &g_noWorld; }
 
-bool AudioWorldInstalled() {
-    const AudioWorld& w = g_installed;
-    return w.player != kNoWorld.player || w.mapDistance != kNoWorld.mapDistance ||
-           w.remapSoundId != kNoWorld.remapSoundId || w.hasFeature != kNoWorld.hasFeature ||
-           w.backBuffer565 != kNoWorld.backBuffer565;
-}
-
-void InstallAudioWorld(const AudioWorld& port) {
-    g_installed = AudioWorld{
-        port.player ? port.player : kNoWorld.player,
-        port.mapDistance ? port.mapDistance : kNoWorld.mapDistance,
-        port.remapSoundId ? port.remapSoundId : kNoWorld.remapSoundId,
-        port.hasFeature ? port.hasFeature : kNoWorld.hasFeature,
-        port.backBuffer565 ? port.backBuffer565 : kNoWorld.backBuffer565,
-    };
-}
+AudioWorld& GetAudioWorld() { return *g_world; }

@@ -228,7 +228,7 @@ int ToInt(const char* s) {
 
 DigitalMusicTrack* StartTrack(const std::string& entry, bool isSongZero) {
     Player& p = P();
-    if (!isSongZero && !GetAudioWorld().hasFeature(kDigitalMusicFeature)) return nullptr;
+    if (!isSongZero && !GetAudioWorld().HasFeature(kDigitalMusicFeature)) return nullptr;
     auto* t = new DigitalMusicTrack;
     t->buffer = qxp::CreateSoundBuffer(2, kBufferRate, DigitalMusicTrack::kBufferBytes);
     if (!t->buffer) {

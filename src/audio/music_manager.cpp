@@ -109,7 +109,7 @@ int StartMidi(const char* name) {
 }
 
 // The player in the world; false on the login screens.
-bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().player(player) && CurrentSession().InWorld(); }
+bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().Player(player) && CurrentSession().InWorld(); }
 
 }  // namespace
 

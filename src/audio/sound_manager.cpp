@@ -186,7 +186,7 @@ int32_t SoundManager::VolumeFor(SoundLevel level, float scale) {
 }
 
 int SoundManager::PlaySound(int soundId, int pan, int level, int loop, int jitterPercent, int allowDuplicate) {
-    if (soundId >= 0 && soundId <= 0xFFFF) soundId = GetAudioWorld().remapSoundId(static_cast<uint16_t>(soundId));
+    if (soundId >= 0 && soundId <= 0xFFFF) soundId = GetAudioWorld().RemapSoundId(static_cast<uint16_t>(soundId));
     if (!g.enabled || soundId < 0 || soundId >= kSoundIdCount || !g.primary) return -1;
     if (!allowDuplicate) {
         for (int i = 0; i < kSlotCount; ++i)
@@ -226,13 +226,13 @@ int SoundManager::PlaySound(int soundId, int pan, int level, int loop, int jitte
 
 int SoundManager::PlaySoundAt(int soundId, const SoundPosition& position, float levelFactor, int loop,
                               int jitterPercent, int allowDuplicate) {
-    const AudioWorld& world = GetAudioWorld();
+    AudioWorld& world = GetAudioWorld();
     int32_t px = 0, py = 0;
-    if (AudioPlayer player; world.player(&player)) {
+    if (AudioPlayer player; world.Player(&player)) {
         px = player.x;
         py = player.y;
     }
-    const int32_t d = world.mapDistance(position.x, position.y, static_cast<int16_t>(px), static_cast<int16_t>(py));
+    const int32_t d = world.MapDistance(position.x, position.y, static_cast<int16_t>(px), static_cast<int16_t>(py));
     const float a = std::min(static_cast<float>(d) * (1.0f / 18.0f), 1.0f);
     const int level = static_cast<int>(a * levelFactor * -2500.0f);
     float t = static_cast<float>((position.x - px) - (position.y - py)) * 0.5f * (1.0f / 18.0f);

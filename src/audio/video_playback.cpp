@@ -56,7 +56,7 @@ void SetVideoSurfaceType(uint32_t surfaceType) {
     g.copyFlags = (g.copyFlags & ~0xffu) | surfaceType;
 }
 
-uint32_t DisplayVideoSurfaceType() { return GetAudioWorld().backBuffer565() ? kVideoSurface565 : kVideoSurface555; }
+uint32_t DisplayVideoSurfaceType() { return GetAudioWorld().BackBuffer565() ? kVideoSurface565 : kVideoSurface555; }
 
 int32_t OpenVideo(const char* path, int32_t width, int32_t height, int32_t doubled, int32_t direct) {
     (void)doubled;  // every caller asks for the doubled copy, the only one there is

@@ -106,9 +106,19 @@ bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optiona
 
 IHiveServer* CHiveHost::GetServer() { return server ? server : &NullServer(); }
 
-void InstallHiveEventServer() {
-    HiveEvents::InstallServerSource([] { return CHiveHost::Instance().GetServer(); });
-}
+namespace {
+
+// Events go to the server of the library the host loaded, asked at every posting.
+class HostServerSource final : public HiveEvents::ServerSource {
+public:
+    IHiveServer* Server() override { return CHiveHost::Instance().GetServer(); }
+};
+
+HostServerSource g_serverSource;
+
+}  // namespace
+
+void InstallHiveEventServer() { HiveEvents::ServerSource::Install(g_serverSource); }
 
 void CHiveHost::ResetForTests() {
     gLoaded = false;

@@ -7,17 +7,19 @@ IHiveServer* NullServer() {
     return &server;
 }
 
-HiveEvents::ServerSource g_source = &NullServer;
+HiveEvents::ServerSource g_nullSource;
+HiveEvents::ServerSource* g_source = &g_nullSource;
 
 }  // namespace
 
 namespace HiveEvents {
 
-void InstallServerSource(ServerSource source) { g_source = source ? source : &NullServer; }
-bool ServerSourceInstalled() { return g_source != &NullServer; }
+void ServerSource::Install(ServerSource& source) { g_source = &source; }
+void ServerSource::Uninstall() { g_source = &g_nullSource; }
+bool ServerSource::Installed() { return g_source != &g_nullSource; }
 
 IHiveServer* Server() {
-    IHiveServer* server = g_source();
+    IHiveServer* server = g_source->Server();
     return server ? server : NullServer();
 }
 

@@ -19,11 +19,19 @@ namespace HiveEvents {
 
 // Where the server that events are posted to comes from; asked at every posting, so a server
 // installed later (or swapped by a test) takes the next event.
-using ServerSource = IHiveServer* (*)();
-// Installs the source; null puts back the null server.
-void InstallServerSource(ServerSource source);
-// Whether a source other than the null server's is installed.
-bool ServerSourceInstalled();
+class ServerSource {
+public:
+    virtual ~ServerSource() = default;
+
+    // The server to post to now; null for the null server.
+    virtual IHiveServer* Server() { return nullptr; }
+
+    // The caller keeps the source alive while it is installed; uninstalled, events go to the
+    // null server.
+    static void Install(ServerSource& source);
+    static void Uninstall();
+    static bool Installed();
+};
 // The server to post to. Never null.
 IHiveServer* Server();
 

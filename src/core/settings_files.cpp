@@ -22,11 +22,11 @@ struct ServerConfigState {
     uint8_t checkDue = 0;
     uint32_t lastCheck = 0;
     uint32_t checksums[CServerConfigFiles::kKinds] = {};
-    CServerConfigFiles::Sender sender = nullptr;
+    SettingsFileSender* sender = nullptr;
 };
 ServerConfigState g;
 // Kept apart from the state Reset clears: it is a port the windows install, not session state.
-CServerConfigFiles::Loader gSkillGroupsLoader = nullptr;
+SkillGroupsLoader* gSkillGroupsLoader = nullptr;
 
 constexpr int32_t kCheckedKinds[] = {0, 1, 3, 5, 7, 9, 11};
 
@@ -55,7 +55,7 @@ void Apply(int32_t kind) {
     case 3: CAppCore::readConfig(kMainConfigFile, 1); break;
     case 5: CAppCore::LoadCharData(); break;
     case 7:
-        if (gSkillGroupsLoader) gSkillGroupsLoader();
+        if (gSkillGroupsLoader) gSkillGroupsLoader->Load();
         break;
     case 11: CAppCore::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
@@ -81,10 +81,12 @@ uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) {
 }
 void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
 
-void CServerConfigFiles::SetSender(Sender sender) { g.sender = sender; }
-void CServerConfigFiles::SetSkillGroupsLoader(Loader loader) { gSkillGroupsLoader = loader; }
-bool CServerConfigFiles::SenderInstalled() { return g.sender != nullptr; }
-bool CServerConfigFiles::SkillGroupsLoaderInstalled() { return gSkillGroupsLoader != nullptr; }
+void SettingsFileSender::Install(SettingsFileSender& sender) { g.sender = &sender; }
+void SettingsFileSender::Uninstall() { g.sender = nullptr; }
+bool SettingsFileSender::Installed() { return g.sender != nullptr; }
+void SkillGroupsLoader::Install(SkillGroupsLoader& loader) { gSkillGroupsLoader = &loader; }
+void SkillGroupsLoader::Uninstall() { gSkillGroupsLoader = nullptr; }
+bool SkillGroupsLoader::Installed() { return gSkillGroupsLoader != nullptr; }
 
 void CServerConfigFiles::ClearCheck() {
     g.checkDue = 0;
@@ -143,7 +145,7 @@ void CServerConfigFiles::Upload(int32_t kind) {
             return;
         }
     }
-    if (g.sender) g.sender(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
+    if (g.sender) g.sender->Send(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
 }
 
 void CServerConfigFiles::Receive(int32_t kind, const uint8_t* data, int32_t length) {

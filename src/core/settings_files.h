@@ -21,6 +21,37 @@ enum class SettingsFileKind : uint8_t {
     Macros = 11,      // "Desktop/common/macros.txt"
 };
 
+// The settings-file message leaves through the network layer, which installs its sender at
+// start-up (InstallSettingsFileSender, net/session_builders.h). Without a sender an upload goes
+// nowhere; CServerConfigFiles::Reset drops the sender with the rest of its state.
+class SettingsFileSender {
+public:
+    virtual ~SettingsFileSender() = default;
+
+    // Kind, compressed length and bytes; false when it was not sent.
+    virtual bool Send(uint8_t /*kind*/, uint16_t /*length*/, const uint8_t* /*compressed*/) { return false; }
+
+    // The caller keeps the sender alive while it is installed.
+    static void Install(SettingsFileSender& sender);
+    static void Uninstall();
+    static bool Installed();
+};
+
+// The skill groups belong to the skill window's floor, which installs their loader at start-up
+// (InstallClientSkillGroupsLoader, gumps/skill_table.h; tests too); a received or changed
+// "skillgrp.mul" is applied through it. CServerConfigFiles::Reset leaves it in place.
+class SkillGroupsLoader {
+public:
+    virtual ~SkillGroupsLoader() = default;
+
+    virtual void Load() {}
+
+    // The caller keeps the loader alive while it is installed.
+    static void Install(SkillGroupsLoader& loader);
+    static void Uninstall();
+    static bool Installed();
+};
+
 class CServerConfigFiles {
 public:
     static constexpr int32_t kKinds = 12;
@@ -42,19 +73,6 @@ public:
     static std::string GetFileName(int32_t kind);
     // True for the kinds that are settings files (0, 1, 3, 5, 7, 9, 11).
     static bool IsSettingsKind(int32_t kind);
-
-    // The settings-file message leaves through the network layer, which installs its sender
-    // at start-up (tests install a recording one): kind, compressed length and bytes; false
-    // when it was not sent. Without a sender an upload goes nowhere.
-    using Sender = bool (*)(uint8_t kind, uint16_t length, const uint8_t* compressed);
-    static void SetSender(Sender sender);
-    static bool SenderInstalled();
-    // The skill groups belong to the skill window's floor, which installs their loader at
-    // start-up (tests too); a received or changed "skillgrp.mul" is applied through it.
-    // Reset leaves it in place.
-    using Loader = void (*)();
-    static void SetSkillGroupsLoader(Loader loader);
-    static bool SkillGroupsLoaderInstalled();
 
     // The Adler-32 of the bytes, 0 for none.
     static uint32_t Checksum(const uint8_t* data, size_t size);

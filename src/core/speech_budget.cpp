@@ -9,17 +9,13 @@
 namespace {
 SpeechBudgetState g_budget;
 
-void DropNarrowLine(const char*, int32_t, int32_t) {}
-void DropUnicodeLine(const char16_t*, int32_t, int32_t) {}
-SpeechLineSenders gSenders{&DropNarrowLine, &DropUnicodeLine};
+SpeechLineSenders g_dropLines;
+SpeechLineSenders* g_senders = &g_dropLines;
 }  // namespace
 
-void InstallSpeechLineSenders(const SpeechLineSenders& senders) {
-    gSenders.narrow = senders.narrow ? senders.narrow : &DropNarrowLine;
-    gSenders.unicode = senders.unicode ? senders.unicode : &DropUnicodeLine;
-}
-
-bool SpeechLineSendersInstalled() { return gSenders.narrow != &DropNarrowLine || gSenders.unicode != &DropUnicodeLine; }
+void SpeechLineSenders::Install(SpeechLineSenders& senders) { g_senders = &senders; }
+void SpeechLineSenders::Uninstall() { g_senders = &g_dropLines; }
+bool SpeechLineSenders::Installed() { return g_senders != &g_dropLines; }
 
 SpeechBudgetState& SpeechBudget() { return g_budget; }
 
@@ -72,9 +68,9 @@ void CAppCore::ReleaseQueuedSpeech() {
         QueuedSpeech entry = std::move(g_budget.queue.front());
         g_budget.queue.pop_front();
         if (entry.kind == 1)
-            gSenders.unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
+            g_senders->Unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
         else
-            gSenders.narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
+            g_senders->Narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
     }
 }
 

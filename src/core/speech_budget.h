@@ -30,16 +30,23 @@ struct SpeechBudgetState {
 };
 SpeechBudgetState& SpeechBudget();
 
-// A released line leaves through the wire's speech senders (text, value1, value2), which the
-// application installs at start-up (tests too); until then a released line is dropped.
-struct SpeechLineSenders {
-    void (*narrow)(const char* text, int32_t value1, int32_t value2);
-    void (*unicode)(const char16_t* text, int32_t value1, int32_t value2);
+// A released line leaves through the wire's speech senders, which the application installs at
+// start-up (InstallClientPorts, app/client_ports.h; the wire's answer is
+// InstallClientSpeechLineSenders, net/speech_senders.h; tests too); until then a released line
+// is dropped.
+class SpeechLineSenders {
+public:
+    virtual ~SpeechLineSenders() = default;
+
+    // A released line (text, value1, value2).
+    virtual void Narrow(const char* /*text*/, int32_t /*value1*/, int32_t /*value2*/) {}
+    virtual void Unicode(const char16_t* /*text*/, int32_t /*value1*/, int32_t /*value2*/) {}
+
+    // The caller keeps the senders alive while they are installed.
+    static void Install(SpeechLineSenders& senders);
+    static void Uninstall();
+    static bool Installed();
 };
-// Null members fall back to dropping the line.
-void InstallSpeechLineSenders(const SpeechLineSenders& senders);
-// Whether senders are installed (a member other than the dropping one).
-bool SpeechLineSendersInstalled();
 
 // The limit the budget works with: a configured value below 1 counts as 1, so speech is
 // never blocked for good and the delay shown never divides by zero.

@@ -2,22 +2,17 @@
 
 namespace {
 
-void NoMessage(uint16_t, uint16_t, const char*) {}
-void NoUnicodeMessage(uint16_t, uint16_t, const char16_t*, const char*) {}
-
-SystemMessageSink gSink{&NoMessage, &NoUnicodeMessage};
+SystemMessageSink g_nowhere;
+SystemMessageSink* g_sink = &g_nowhere;
 
 }  // namespace
 
-void InstallSystemMessageSink(const SystemMessageSink& sink) {
-    gSink.message = sink.message ? sink.message : &NoMessage;
-    gSink.unicode = sink.unicode ? sink.unicode : &NoUnicodeMessage;
-}
+void SystemMessageSink::Install(SystemMessageSink& sink) { g_sink = &sink; }
+void SystemMessageSink::Uninstall() { g_sink = &g_nowhere; }
+bool SystemMessageSink::Installed() { return g_sink != &g_nowhere; }
 
-bool SystemMessageSinkInstalled() { return gSink.message != &NoMessage || gSink.unicode != &NoUnicodeMessage; }
-
-void PostSystemMessage(uint16_t hue, uint16_t font, const char* text) { gSink.message(hue, font, text); }
+void PostSystemMessage(uint16_t hue, uint16_t font, const char* text) { g_sink->Message(hue, font, text); }
 
 void PostSystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {
-    gSink.unicode(hue, font, text, language);
+    g_sink->MessageUnicode(hue, font, text, language);
 }

@@ -205,9 +205,8 @@ void PresentBackBuffer() {
 
 namespace {
 
-void NoPlayerView(int32_t, int32_t) {}
-
-DisplayWorld g_displayWorld{&NoPlayerView};
+DisplayWorld g_noDisplayWorld;
+DisplayWorld* g_displayWorld = &g_noDisplayWorld;
 
 // A display line in the system text list while RuntimeDebugMsg is on.
 void DebugLine(const char* text) {
@@ -281,7 +280,7 @@ void SwitchScreenMode() {
     windows.LoadDesktop();
 
     SetWindowResizeAllowed(true);
-    g_displayWorld.placePlayerView(GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
+    g_displayWorld->PlacePlayerView(GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
 
     if (State().surfaces.active) {
         DebugLine("Using Full Screen Mode...");
@@ -330,8 +329,6 @@ int32_t WindowHeight() {
     return h > 0 ? h : GraphicManager::GetScreenHeight();
 }
 
-void InstallDisplayWorld(const DisplayWorld& port) {
-    g_displayWorld.placePlayerView = port.placePlayerView ? port.placePlayerView : &NoPlayerView;
-}
-
-bool DisplayWorldInstalled() { return g_displayWorld.placePlayerView != &NoPlayerView; }
+void DisplayWorld::Install(DisplayWorld& world) { g_displayWorld = &world; }
+void DisplayWorld::Uninstall() { g_displayWorld = &g_noDisplayWorld; }
+bool DisplayWorld::Installed() { return g_displayWorld != &g_noDisplayWorld; }

@@ -445,18 +445,21 @@ void CBarkGump::SingleClick() {
     CObj* who = ClickableSpeaker();
     if (who == nullptr) return;
     // The game area's world holds the one targeting state and the criminal-action rules.
-    MapGumpWorld& w = CMapGump::World();
-    if (w.Targeting() && w.HasTargetHandler()) {
-        if (w.NotorietyQuery() && w.UsesNotorietyQueryHere() && w.IsMobile(who)) {
-            const int32_t mode = w.CriminalCheckMode();
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaTargeting& areaTargeting = GameAreaTargeting::Current();
+    GameAreaSettings& areaSettings = GameAreaSettings::Current();
+    GameAreaMessages& areaMessages = GameAreaMessages::Current();
+    if (areaTargeting.Targeting() && areaTargeting.HasTargetHandler()) {
+        if (areaSettings.NotorietyQuery() && areaSettings.UsesNotorietyQueryHere() && areaObjects.IsMobile(who)) {
+            const int32_t mode = areaTargeting.CriminalCheckMode();
             // Harm to an innocent, or help to a criminal, asks first.
-            if ((mode == 1 && w.IsInnocent(who)) || (mode == 2 && w.IsCriminal(who))) {
-                w.EndTargeting();
-                w.ConfirmCriminalAction(w.SerialOf(who));
+            if ((mode == 1 && areaObjects.IsInnocent(who)) || (mode == 2 && areaObjects.IsCriminal(who))) {
+                areaTargeting.EndTargeting();
+                areaMessages.ConfirmCriminalAction(areaObjects.SerialOf(who));
                 return;
             }
         }
-        w.CallTargetHandler(who);
+        areaTargeting.CallTargetHandler(who);
     }
     // Click-to-translate: without the automatic translation a click asks for the text in the
     // user's language, answered through OnSpeechTranslated.

@@ -324,7 +324,7 @@ void CDragGump::OnLButtonUp(int32_t px, int32_t py) {
         if (t->IsMapGump()) {
             int32_t lx = sx + width / 2 - 22, ly = sy + height / 2 - 22;
             t->ScreenToGumpCoords(lx, ly);
-            if (ClientMapGumpWorld().ObjectAt(lx, ly) != nullptr) return Done();
+            if (ClientGameAreaObjects().ObjectAt(lx, ly) != nullptr) return Done();
         }
         MouseManager::SetCapture(this);
         return;
@@ -356,7 +356,7 @@ void CDragGump::DropOnGameArea(CGump* area, int32_t sx, int32_t sy) {
     const DragState& s = CObjectManager::GetDragState();
     int32_t lx = sx, ly = sy;
     area->ScreenToGumpCoords(lx, ly);
-    CObj* o = ClientMapGumpWorld().ObjectAt(lx, ly);
+    CObj* o = ClientGameAreaObjects().ObjectAt(lx, ly);
     PacketBuffer msg;
     if (o != nullptr) {
         if (!IsInRange(o)) return Refuse(ReachRefusal(o));

@@ -65,6 +65,19 @@ bool AnimationFileSetAvailable(int kind) {
     }
 }
 
+namespace {
+
+class ClientFeatureQuery final : public FeatureQuery {
+public:
+    bool Available(int feature) override { return AnimationFileSetAvailable(feature); }
+};
+
+ClientFeatureQuery g_featureQuery;
+
+}  // namespace
+
+void InstallClientFeatureQuery() { FeatureQuery::Install(g_featureQuery); }
+
 bool IsNewerContent() { return g_listFlags.newerContent || DevelopmentServer(); }
 bool AreContextMenusOn() { return g_listFlags.contextMenus || DevelopmentServer(); }
 

@@ -25,6 +25,8 @@ bool HasFeature(uint32_t mask);
 // install and bit 0x08 of the feature word is set, kind 2 the same with the third set and bit
 // 0x10; any other kind false.
 bool AnimationFileSetAvailable(int kind);
+// The world's feature query (world/body_tables.h) answers with AnimationFileSetAvailable.
+void InstallClientFeatureQuery();
 // Newer content: bit 5 of the character-list flags, or a development server configured.
 bool IsNewerContent();
 // Context menus: bit 3, or a development server configured.

@@ -19,8 +19,6 @@ namespace {
 
 struct MapGumpState {
     GumpRef<CMapGump> instance;
-    MapGumpWorld nullWorld;
-    MapGumpWorld* world = nullptr;
 };
 
 MapGumpState& S() {
@@ -66,14 +64,66 @@ CMapGump::~CMapGump() {
 }
 
 CMapGump* CMapGump::Instance() { return S().instance; }
-void CMapGump::SetWorld(MapGumpWorld* world) { S().world = world; }
-MapGumpWorld& CMapGump::World() { return S().world ? *S().world : S().nullWorld; }
+namespace {
+
+// The installed object of each concern, or the concern's own do-nothing one.
+template <class Port>
+Port& NoPort() {
+    static Port none;
+    return none;
+}
+template <class Port>
+Port*& InstalledPort() {
+    static Port* installed = &NoPort<Port>();
+    return installed;
+}
+
+}  // namespace
+
+void GameAreaObjects::Install(GameAreaObjects& port) { InstalledPort<GameAreaObjects>() = &port; }
+void GameAreaObjects::Uninstall() { InstalledPort<GameAreaObjects>() = &NoPort<GameAreaObjects>(); }
+bool GameAreaObjects::Installed() { return InstalledPort<GameAreaObjects>() != &NoPort<GameAreaObjects>(); }
+GameAreaObjects& GameAreaObjects::Current() { return *InstalledPort<GameAreaObjects>(); }
+
+void GameAreaPlayer::Install(GameAreaPlayer& port) { InstalledPort<GameAreaPlayer>() = &port; }
+void GameAreaPlayer::Uninstall() { InstalledPort<GameAreaPlayer>() = &NoPort<GameAreaPlayer>(); }
+bool GameAreaPlayer::Installed() { return InstalledPort<GameAreaPlayer>() != &NoPort<GameAreaPlayer>(); }
+GameAreaPlayer& GameAreaPlayer::Current() { return *InstalledPort<GameAreaPlayer>(); }
+
+void GameAreaTargeting::Install(GameAreaTargeting& port) { InstalledPort<GameAreaTargeting>() = &port; }
+void GameAreaTargeting::Uninstall() { InstalledPort<GameAreaTargeting>() = &NoPort<GameAreaTargeting>(); }
+bool GameAreaTargeting::Installed() { return InstalledPort<GameAreaTargeting>() != &NoPort<GameAreaTargeting>(); }
+GameAreaTargeting& GameAreaTargeting::Current() { return *InstalledPort<GameAreaTargeting>(); }
+
+void GameAreaSettings::Install(GameAreaSettings& port) { InstalledPort<GameAreaSettings>() = &port; }
+void GameAreaSettings::Uninstall() { InstalledPort<GameAreaSettings>() = &NoPort<GameAreaSettings>(); }
+bool GameAreaSettings::Installed() { return InstalledPort<GameAreaSettings>() != &NoPort<GameAreaSettings>(); }
+GameAreaSettings& GameAreaSettings::Current() { return *InstalledPort<GameAreaSettings>(); }
+
+void GameAreaMessages::Install(GameAreaMessages& port) { InstalledPort<GameAreaMessages>() = &port; }
+void GameAreaMessages::Uninstall() { InstalledPort<GameAreaMessages>() = &NoPort<GameAreaMessages>(); }
+bool GameAreaMessages::Installed() { return InstalledPort<GameAreaMessages>() != &NoPort<GameAreaMessages>(); }
+GameAreaMessages& GameAreaMessages::Current() { return *InstalledPort<GameAreaMessages>(); }
+
+void GameAreaWindows::Install(GameAreaWindows& port) { InstalledPort<GameAreaWindows>() = &port; }
+void GameAreaWindows::Uninstall() { InstalledPort<GameAreaWindows>() = &NoPort<GameAreaWindows>(); }
+bool GameAreaWindows::Installed() { return InstalledPort<GameAreaWindows>() != &NoPort<GameAreaWindows>(); }
+GameAreaWindows& GameAreaWindows::Current() { return *InstalledPort<GameAreaWindows>(); }
+
+void UninstallGameAreaWorld() {
+    GameAreaObjects::Uninstall();
+    GameAreaPlayer::Uninstall();
+    GameAreaTargeting::Uninstall();
+    GameAreaSettings::Uninstall();
+    GameAreaMessages::Uninstall();
+    GameAreaWindows::Uninstall();
+}
 
 CObj* CMapGump::HoveredItem() const { return Hovered(GameAreaHighlightSerial()); }
 
 void CMapGump::ForgetObject(CObj* object) {
     if (object == nullptr) return;
-    const uint32_t serial = World().SerialOf(object);
+    const uint32_t serial = GameAreaObjects::Current().SerialOf(object);
     if (serial == 0) return;
     if (hoveredMobileSerial_ == serial) hoveredMobileSerial_ = 0;
     if (GameAreaHighlightSerial() == serial) SetGameAreaHighlight(0);
@@ -84,7 +134,7 @@ bool CMapGump::HitTest(int32_t px, int32_t py) {
 }
 
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
-    MapGumpWorld& w = World();
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
     CGumpManager::KillFocus();
     // A placement preview that the clear removes swallows the press.
     if (CMultiPreview* preview = CMultiPreview::Instance(); preview && preview->Clear()) return;
@@ -94,8 +144,8 @@ void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
     } else {
         leftClickState = 1;
         firstPressTime = qxp::TickCount();
-        CObj* obj = w.ObjectAt(px, py);
-        pressedSerial = (obj && w.IsDynamic(obj)) ? w.SerialOf(obj) : 0;
+        CObj* obj = areaObjects.ObjectAt(px, py);
+        pressedSerial = (obj && areaObjects.IsDynamic(obj)) ? areaObjects.SerialOf(obj) : 0;
     }
     pressX = px;
     pressY = py;
@@ -108,15 +158,15 @@ bool ShowsTargetCursor() { return MouseManager::GetCurrentCursor() % MouseManage
 }  // namespace
 
 void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
-    MapGumpWorld& w = World();
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
     leftDown = 0;
     if (dragFlag) {
         dragFlag = 0;
         leftClickState = 0;
     } else if (leftClickState == 2) {
         leftClickState = 0;
-        CObj* obj = pressedSerial ? w.FindObject(pressedSerial) : nullptr;
-        if (!obj) obj = w.ObjectAt(px, py);
+        CObj* obj = pressedSerial ? areaObjects.FindObject(pressedSerial) : nullptr;
+        if (!obj) obj = areaObjects.ObjectAt(px, py);
         DoubleClickWorldObject(obj);
         pressedSerial = 0;
     } else if ((!dragBegun && leftClickState == 0) || ShowsTargetCursor()) {
@@ -191,12 +241,13 @@ void CMapGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 void CMapGump::HandleMouseMoveAway() {
     HouseDesign::TrackMouse(0);
-    MapGumpWorld& w = World();
-    if (CObj* mobile = HoveredMobile()) w.Redraw(mobile);
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaWindows& areaWindows = GameAreaWindows::Current();
+    if (CObj* mobile = HoveredMobile()) areaObjects.Redraw(mobile);
     hoveredMobileSerial_ = 0;
     if (GameAreaHighlightSerial() != 0) {
-        if (CObj* item = HoveredItem()) w.Redraw(item);
-        w.HideItemProperties();
+        if (CObj* item = HoveredItem()) areaObjects.Redraw(item);
+        areaWindows.HideItemProperties();
     }
     SetGameAreaHighlight(0);
     if (leftClickState == 1) CompletePendingLeftClick();
@@ -204,150 +255,171 @@ void CMapGump::HandleMouseMoveAway() {
 
 void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
     HouseDesign::TrackMouse(0);
-    MapGumpWorld& w = World();
-    MouseManager::SetCursor(w.Targeting() ? kTargetCursor : 0);
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaPlayer& areaPlayer = GameAreaPlayer::Current();
+    GameAreaTargeting& areaTargeting = GameAreaTargeting::Current();
+    GameAreaWindows& areaWindows = GameAreaWindows::Current();
+    MouseManager::SetCursor(areaTargeting.Targeting() ? kTargetCursor : 0);
     lastX = px;
     lastY = py;
-    CObj* obj = w.ObjectAt(px, py);
-    if (w.PlayerWarMode() || w.Targeting()) {
-        CObj* candidate = (obj && w.IsMobile(obj) && !w.IsPlayer(obj)) ? obj : nullptr;
+    CObj* obj = areaObjects.ObjectAt(px, py);
+    if (areaPlayer.PlayerWarMode() || areaTargeting.Targeting()) {
+        CObj* candidate = (obj && areaObjects.IsMobile(obj) && !areaObjects.IsPlayer(obj)) ? obj : nullptr;
         CObj* hovered = HoveredMobile();
         if (candidate != hovered) {
-            if (hovered) w.Redraw(hovered);
-            hoveredMobileSerial_ = candidate ? w.SerialOf(candidate) : 0;
-            if (candidate) w.Redraw(candidate);
+            if (hovered) areaObjects.Redraw(hovered);
+            hoveredMobileSerial_ = candidate ? areaObjects.SerialOf(candidate) : 0;
+            if (candidate) areaObjects.Redraw(candidate);
         }
     }
-    CObj* described = obj && w.IsDescribed(obj) ? obj : nullptr;
+    CObj* described = obj && areaObjects.IsDescribed(obj) ? obj : nullptr;
     if (!described) {
-        if (w.ItemPropertiesShown()) w.HideItemProperties();
-    } else if (w.ItemPropertiesShown()) {
-        w.ShowItemProperties(described);
-    } else if (w.IsDynamic(described)) {
+        if (areaWindows.ItemPropertiesShown()) areaWindows.HideItemProperties();
+    } else if (areaWindows.ItemPropertiesShown()) {
+        areaWindows.ShowItemProperties(described);
+    } else if (areaObjects.IsDynamic(described)) {
         // Asked once per object: the display's own clock then shows it after the hover delay.
-        const uint32_t serial = w.SerialOf(described);
-        if (serial != w.ItemPropertiesShownSerial() && serial != w.ItemPropertiesPendingSerial())
-            w.ShowItemProperties(described);
+        const uint32_t serial = areaObjects.SerialOf(described);
+        if (serial != areaWindows.ItemPropertiesShownSerial() && serial != areaWindows.ItemPropertiesPendingSerial())
+            areaWindows.ShowItemProperties(described);
     }
     // Compared by serial: a highlight whose object the server released is dropped too, so the
     // object does not come back highlighted under a pointer that has left it.
-    CObj* item = (described && w.IsMovable(described)) ? described : nullptr;
-    const uint32_t serial = item ? w.SerialOf(item) : 0;
+    CObj* item = (described && areaObjects.IsMovable(described)) ? described : nullptr;
+    const uint32_t serial = item ? areaObjects.SerialOf(item) : 0;
     if (serial != GameAreaHighlightSerial()) {
-        if (CObj* hovered = HoveredItem()) w.Redraw(hovered);
+        if (CObj* hovered = HoveredItem()) areaObjects.Redraw(hovered);
         SetGameAreaHighlight(serial);
-        if (item) w.Redraw(item);
+        if (item) areaObjects.Redraw(item);
     }
 }
 
 void CMapGump::SingleClick(int32_t px, int32_t py) {
-    MapGumpWorld& w = World();
-    if (w.Targeting() && w.HasTargetHandler()) {
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaPlayer& areaPlayer = GameAreaPlayer::Current();
+    GameAreaTargeting& areaTargeting = GameAreaTargeting::Current();
+    GameAreaSettings& areaSettings = GameAreaSettings::Current();
+    GameAreaMessages& areaMessages = GameAreaMessages::Current();
+    GameAreaWindows& areaWindows = GameAreaWindows::Current();
+    if (areaTargeting.Targeting() && areaTargeting.HasTargetHandler()) {
         const uint32_t pressed = MouseManager::GetPressedObject();
-        CObj* target = pressed ? w.FindObject(pressed) : nullptr;
-        if (!target) target = w.PickAt(px, py, w.TargetKind() != 1);
-        if (target && w.NotorietyQuery() && w.IsMobile(target)) {
-            const int32_t mode = w.CriminalCheckMode();
-            if ((mode == 1 && w.IsInnocent(target)) || (mode == 2 && w.IsCriminal(target))) {
-                w.EndTargeting();
+        CObj* target = pressed ? areaObjects.FindObject(pressed) : nullptr;
+        if (!target) target = areaObjects.PickAt(px, py, areaTargeting.TargetKind() != 1);
+        if (target && areaSettings.NotorietyQuery() && areaObjects.IsMobile(target)) {
+            const int32_t mode = areaTargeting.CriminalCheckMode();
+            if ((mode == 1 && areaObjects.IsInnocent(target)) || (mode == 2 && areaObjects.IsCriminal(target))) {
+                areaTargeting.EndTargeting();
                 hoveredMobileSerial_ = 0;
-                w.Redraw(target);
-                w.ConfirmCriminalAction(w.SerialOf(target));
+                areaObjects.Redraw(target);
+                areaMessages.ConfirmCriminalAction(areaObjects.SerialOf(target));
                 return;
             }
         }
         // The handler may delete the object (the house design's erase tool): its rectangle is
         // marked for redrawing first.
-        if (target) w.Redraw(target);
-        w.CallTargetHandler(target);
+        if (target) areaObjects.Redraw(target);
+        areaTargeting.CallTargetHandler(target);
         return;
     }
-    CObj* obj = w.ObjectAt(px, py);
+    CObj* obj = areaObjects.ObjectAt(px, py);
     if (!obj) return;
-    if (w.AltDown() && !w.CtrlDown() && w.IsMobile(obj)) {
-        if (w.IsPlayer(obj)) {
-            w.ShowOverPlayer(w.PlayerFollowing() ? "Stopped following." : "Not following.");
-            w.SetFollow(nullptr);
+    if (areaSettings.AltDown() && !areaSettings.CtrlDown() && areaObjects.IsMobile(obj)) {
+        if (areaObjects.IsPlayer(obj)) {
+            areaPlayer.ShowOverPlayer(areaPlayer.PlayerFollowing() ? "Stopped following." : "Not following.");
+            areaPlayer.SetFollow(nullptr);
             EndPathWalk();
         } else {
-            w.ShowOverPlayer("Now following.");
-            w.SetFollow(obj);
+            areaPlayer.ShowOverPlayer("Now following.");
+            areaPlayer.SetFollow(obj);
         }
         return;
     }
-    if (!w.IsDynamic(obj)) {
-        w.ShowNameLabel(obj);
+    if (!areaObjects.IsDynamic(obj)) {
+        areaWindows.ShowNameLabel(obj);
         return;
     }
-    if (w.ShiftAtPress() == w.ShiftForContext() && w.ContextMenusAllowed()) w.RequestPopupMenu(w.SerialOf(obj));
-    w.SendObjectClick(obj);
+    if (areaSettings.ShiftAtPress() == areaSettings.ShiftForContext() && areaSettings.ContextMenusAllowed())
+        areaMessages.RequestPopupMenu(areaObjects.SerialOf(obj));
+    areaMessages.SendObjectClick(obj);
 }
 
 void DoubleClickWorldObject(CObj* object) {
-    MapGumpWorld& w = CMapGump::World();
-    if (!object || !w.IsDynamic(object) || w.Targeting()) return;
-    const uint32_t serial = w.SerialOf(object);
-    if (w.IsPlayer(object) || (w.IsMobile(object) && !w.PlayerWarMode())) {
-        if (w.IsPlayer(object) && w.PlayerPaperdollState() == 0)
-            w.RequestOwnPaperdoll();
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaPlayer& areaPlayer = GameAreaPlayer::Current();
+    GameAreaTargeting& areaTargeting = GameAreaTargeting::Current();
+    GameAreaSettings& areaSettings = GameAreaSettings::Current();
+    GameAreaMessages& areaMessages = GameAreaMessages::Current();
+    GameAreaWindows& areaWindows = GameAreaWindows::Current();
+    if (!object || !areaObjects.IsDynamic(object) || areaTargeting.Targeting()) return;
+    const uint32_t serial = areaObjects.SerialOf(object);
+    if (areaObjects.IsPlayer(object) || (areaObjects.IsMobile(object) && !areaPlayer.PlayerWarMode())) {
+        if (areaObjects.IsPlayer(object) && areaPlayer.PlayerPaperdollState() == 0)
+            areaMessages.RequestOwnPaperdoll();
         else
-            w.SendUse(serial);
+            areaMessages.SendUse(serial);
         return;
     }
     if (serial & kItemSerialBit) {
-        if (w.IsCorpse(object)) {
-            for (CObj* corpse : w.CorpsePile(object)) w.UseItem(corpse);
+        if (areaObjects.IsCorpse(object)) {
+            for (CObj* corpse : areaObjects.CorpsePile(object)) areaWindows.UseItem(corpse);
         } else {
-            w.UseItem(object);
+            areaWindows.UseItem(object);
         }
         return;
     }
     // A mobile in war mode.
-    if (w.UsesNotorietyQueryHere() && w.NotorietyQuery() && w.NotorietyHue(object) == 89)
-        w.ConfirmAttack(serial);
+    if (areaSettings.UsesNotorietyQueryHere() && areaSettings.NotorietyQuery() &&
+        areaObjects.NotorietyHue(object) == 89)
+        areaMessages.ConfirmAttack(serial);
     else
-        w.SendAttack(serial);
+        areaMessages.SendAttack(serial);
 }
 
 void CMapGump::BeginDrag(int32_t px, int32_t py) {
-    MapGumpWorld& w = World();
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaPlayer& areaPlayer = GameAreaPlayer::Current();
+    GameAreaMessages& areaMessages = GameAreaMessages::Current();
+    GameAreaWindows& areaWindows = GameAreaWindows::Current();
     dragBegun = 1;
     const uint32_t pressed = MouseManager::GetPressedObject();
-    CObj* obj = pressed ? w.FindObject(pressed) : nullptr;
-    if (!obj) obj = w.ObjectAt(px, py);
+    CObj* obj = pressed ? areaObjects.FindObject(pressed) : nullptr;
+    if (!obj) obj = areaObjects.ObjectAt(px, py);
     if (!obj) return;
-    if (w.PlayerDead() && !(w.IsMobile(obj) && w.IsPartyMember(w.SerialOf(obj)))) {
+    if (areaPlayer.PlayerDead() &&
+        !(areaObjects.IsMobile(obj) && areaPlayer.IsPartyMember(areaObjects.SerialOf(obj)))) {
         dragFlag = 0;
         leftClickState = 0;
         return;
     }
-    if (w.IsMobile(obj)) {
-        if (w.PullStatusBar(obj)) w.SendStatusRequest(w.SerialOf(obj));
+    if (areaObjects.IsMobile(obj)) {
+        if (areaWindows.PullStatusBar(obj)) areaMessages.SendStatusRequest(areaObjects.SerialOf(obj));
         return;
     }
-    if (!w.Dragging() && w.IsMovable(obj)) {
-        w.PickUp(obj);
+    if (!areaWindows.Dragging() && areaObjects.IsMovable(obj)) {
+        areaWindows.PickUp(obj);
         dragFlag = 0;
         leftClickState = 0;
     }
 }
 
 void CMapGump::PathfindToPoint(int32_t px, int32_t py) {
-    MapGumpWorld& w = World();
-    if (!w.AllowPathfind() || PathWalk().active || !NoStepUnderWay()) return;
+    GameAreaObjects& areaObjects = GameAreaObjects::Current();
+    GameAreaPlayer& areaPlayer = GameAreaPlayer::Current();
+    GameAreaSettings& areaSettings = GameAreaSettings::Current();
+    if (!areaSettings.AllowPathfind() || PathWalk().active || !NoStepUnderWay()) return;
     int32_t gx = 0, gy = 0, gz = 0;
-    if (!w.SpotAt(px, py, &gx, &gy, &gz)) return;
+    if (!areaObjects.SpotAt(px, py, &gx, &gy, &gz)) return;
     int32_t sx = 0, sy = 0, sz = 0;
     Movement::ProjectedStart(&sx, &sy, &sz);
     PathNode* goal = PathManager::FindPath(sx, sy, sz, gx, gy, gz, 500, 0);
     if (!goal) goal = PathManager::FindPath(sx, sy, sz, gx, gy, gz, 500, 1);
     if (!goal) {
         PathManager::FreeLists();
-        w.ShowOverPlayer("Can't get there");
+        areaPlayer.ShowOverPlayer("Can't get there");
         return;
     }
-    BeginPathWalk(goal, Movement::GetWorld().GetPlayerFacing());
-    w.ShowOverPlayer("Pathfinding!");
+    BeginPathWalk(goal, Movement::PlayerObject::Current().GetPlayerFacing());
+    areaPlayer.ShowOverPlayer("Pathfinding!");
     MouseManager::SetCapture(nullptr);
 }
 

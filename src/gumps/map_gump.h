@@ -7,8 +7,8 @@
 // still come; with the target cursor up it acts at the release. Holding the left button past
 // the double-click time, or moving more than 4 pixels with it held, starts a drag.
 //
-// What the game area asks of the world, the session and the network goes through
-// MapGumpWorld, so the click rules can be exercised on their own.
+// What the game area asks of the world, the session, the network and the windows goes through
+// the GameArea* classes below, so the click rules can be exercised on their own.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -17,11 +17,14 @@
 
 class CObj;
 
-class MapGumpWorld {
-public:
-    virtual ~MapGumpWorld() = default;
+// What the game area asks of the world, the session and the windows, by concern. Each answers
+// nothing until one is installed (the caller keeps it alive while it is installed).
 
-    // ---- objects (the world model's, passed through untouched) ----
+// The world model's objects, passed through untouched.
+class GameAreaObjects {
+public:
+    virtual ~GameAreaObjects() = default;
+
     virtual CObj* ObjectAt(int32_t, int32_t) { return nullptr; }  // drawn at a screen point
     virtual CObj* PickAt(int32_t, int32_t, bool /*mobiles*/) { return nullptr; }
     virtual CObj* FindObject(uint32_t) { return nullptr; }
@@ -45,8 +48,21 @@ public:
     virtual void Redraw(CObj*) {}
     // Every corpse of the same cell at the same place (the clicked one included).
     virtual std::vector<CObj*> CorpsePile(CObj* corpse) { return {corpse}; }
+    // Whether the item properties display describes the object: movable, a mobile, a corpse
+    // or an always-described graphic.
+    virtual bool IsDescribed(CObj* o) { return (IsDynamic(o) && IsMovable(o)) || IsMobile(o) || IsCorpse(o); }
 
-    // ---- the player ----
+    static void Install(GameAreaObjects& objects);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaObjects& Current();
+};
+
+// The player's character.
+class GameAreaPlayer {
+public:
+    virtual ~GameAreaPlayer() = default;
+
     virtual CObj* Player() { return nullptr; }
     virtual bool PlayerWarMode() { return false; }
     virtual bool PlayerDead() { return false; }
@@ -56,14 +72,37 @@ public:
     // The object code's value that turns a double click on oneself into a plain use.
     virtual int32_t PlayerPaperdollState() { return 0; }
     virtual void ShowOverPlayer(const char*) {}
+    virtual bool IsPartyMember(uint32_t) { return false; }
 
-    // ---- targeting and settings ----
+    static void Install(GameAreaPlayer& player);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaPlayer& Current();
+};
+
+// The target cursor.
+class GameAreaTargeting {
+public:
+    virtual ~GameAreaTargeting() = default;
+
     virtual bool Targeting() { return false; }
     virtual bool HasTargetHandler() { return false; }
     virtual int32_t TargetKind() { return 0; }
     virtual int32_t CriminalCheckMode() { return 0; }
     virtual void CallTargetHandler(CObj*) {}
     virtual void EndTargeting() {}
+
+    static void Install(GameAreaTargeting& targeting);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaTargeting& Current();
+};
+
+// The options and the keys held that change what a click does.
+class GameAreaSettings {
+public:
+    virtual ~GameAreaSettings() = default;
+
     virtual bool NotorietyQuery() { return false; }
     virtual bool UsesNotorietyQueryHere() { return false; }
     virtual bool AllowPathfind() { return true; }
@@ -73,32 +112,60 @@ public:
     virtual bool CtrlDown() { return false; }
     virtual bool ShiftAtPress() { return false; }
 
-    // ---- actions ----
+    static void Install(GameAreaSettings& settings);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaSettings& Current();
+};
+
+// What a click asks of the server.
+class GameAreaMessages {
+public:
+    virtual ~GameAreaMessages() = default;
+
     virtual void SendUse(uint32_t) {}       // 0x06
     virtual void SendAttack(uint32_t) {}    // 0x05
     virtual void SendObjectClick(CObj*) {}  // the look request or the properties
     virtual void RequestPopupMenu(uint32_t) {}
     virtual void RequestOwnPaperdoll() {}
+    virtual void SendStatusRequest(uint32_t) {}  // 0x34 type 4
+    virtual void ConfirmCriminalAction(uint32_t) {}
+    virtual void ConfirmAttack(uint32_t) {}
+
+    static void Install(GameAreaMessages& messages);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaMessages& Current();
+};
+
+// What a click asks of the windows: using and dragging items, name labels, status bars and the
+// item properties display.
+class GameAreaWindows {
+public:
+    virtual ~GameAreaWindows() = default;
+
     virtual void UseItem(CObj*) {}  // the item's own double-click action
     virtual void ShowNameLabel(CObj*) {}
     virtual bool Dragging() { return false; }
     virtual void PickUp(CObj*) {}
-    virtual bool IsPartyMember(uint32_t) { return false; }
     // Pulls out the mobile's status bar; answers whether a bar hangs on the pointer now.
     virtual bool PullStatusBar(CObj*) { return false; }
-    virtual void SendStatusRequest(uint32_t) {}  // 0x34 type 4
-    virtual void ConfirmCriminalAction(uint32_t) {}
-    virtual void ConfirmAttack(uint32_t) {}
-    // The item properties display: whether it describes the object (movable, a mobile, a
-    // corpse or an always-described graphic), hiding it, a hover request for the object, and
-    // the serials it shows and waits to show (0 for none).
-    virtual bool IsDescribed(CObj* o) { return (IsDynamic(o) && IsMovable(o)) || IsMobile(o) || IsCorpse(o); }
+    // The item properties display: hiding it, a hover request for the object, and the serials
+    // it shows and waits to show (0 for none).
     virtual void HideItemProperties() {}
     virtual void ShowItemProperties(CObj*) {}
     virtual bool ItemPropertiesShown() { return false; }
     virtual uint32_t ItemPropertiesShownSerial() { return 0; }
     virtual uint32_t ItemPropertiesPendingSerial() { return 0; }
+
+    static void Install(GameAreaWindows& windows);
+    static void Uninstall();
+    static bool Installed();
+    static GameAreaWindows& Current();
 };
+
+// Puts every concern above back on its default.
+void UninstallGameAreaWorld();
 
 class CMapGump : public CGump {
 public:
@@ -110,10 +177,6 @@ public:
 
     // The one game-area gump, or null.
     static CMapGump* Instance();
-    // The world it talks to; a world that answers nothing until one is set. The caller keeps
-    // it alive while it is set.
-    static void SetWorld(MapGumpWorld* world);
-    static MapGumpWorld& World();
 
     bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
@@ -162,7 +225,9 @@ public:
 
 private:
     void CompletePendingLeftClick();
-    static CObj* Hovered(uint32_t serial) { return serial != 0 ? World().FindObject(serial) : nullptr; }
+    static CObj* Hovered(uint32_t serial) {
+        return serial != 0 ? GameAreaObjects::Current().FindObject(serial) : nullptr;
+    }
     uint32_t hoveredMobileSerial_ = 0;
 };
 

@@ -33,21 +33,26 @@ namespace {
 
 void Send(const PacketBuffer& msg) { SendPacket(msg); }
 
-class ClientGameAreaWorld final : public MapGumpWorld {
+// A target pick may land on a land tile, which is no world object: the pick keeps it aside
+// for the target handler that follows.
+CDrawItem* g_landPick = nullptr;
+
+uint32_t SerialOfObject(CObj* o) { return o->IsDynamic() ? static_cast<CDynamicObj*>(o)->serial : 0; }
+
+// The world objects and the draw list's picks.
+class ClientObjects final : public GameAreaObjects {
 public:
     CObj* ObjectAt(int32_t x, int32_t y) override {
         CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
         return item && item->IsObject() && ValidateDrawItem(item, "CMapGump::ObjectAt") ? static_cast<CObj*>(item)
                                                                                         : nullptr;
     }
-    // A target pick may land on a land tile, which is no world object: it is kept aside for
-    // the target handler that follows.
     CObj* PickAt(int32_t x, int32_t y, bool) override {
-        landPick_ = nullptr;
+        g_landPick = nullptr;
         CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
         if (!item || !ValidateDrawItem(item, "CMapGump::PickAt")) return nullptr;
         if (item->IsObject()) return static_cast<CObj*>(item);
-        if (item->IsLand() || item->IsStretchedLand()) landPick_ = item;
+        if (item->IsLand() || item->IsStretchedLand()) g_landPick = item;
         return nullptr;
     }
     bool SpotAt(int32_t x, int32_t y, int32_t* wx, int32_t* wy, int32_t* wz) override {
@@ -70,83 +75,18 @@ public:
         const int32_t n = static_cast<CMobile*>(o)->GetNotoriety();
         return n >= 4 && n <= 6;
     }
-    uint32_t SerialOf(CObj* o) override { return o->IsDynamic() ? static_cast<CDynamicObj*>(o)->serial : 0; }
+    uint32_t SerialOf(CObj* o) override { return SerialOfObject(o); }
     void PositionOf(CObj* o, int32_t* x, int32_t* y, int32_t* z) override {
         *x = o->x;
         *y = o->y;
         *z = o->z;
     }
     void Redraw(CObj* o) override { InvalidateDrawItem(o); }
-
-    CObj* Player() override { return WorldCalls::Player(); }
-    bool PlayerWarMode() override { return WorldCalls::Player() && WorldCalls::Player()->warMode != 0; }
-    bool PlayerDead() override { return WorldCalls::Player() && WorldCalls::Player()->IsDead(); }
-    bool IsPartyMember(uint32_t serial) override { return Party::IsMember(serial); }
-    bool PlayerFollowing() override { return WorldCalls::Player() && WorldCalls::Player()->followMode != 0; }
-    void SetFollow(CObj* o) override {
-        CPlayerMobile* p = WorldCalls::Player();
-        if (!p) return;
-        p->followMode = o ? 1 : 0;
-        p->followedSerial = o ? SerialOf(o) : 0;
-    }
-    void ShowOverPlayer(const char* text) override {
-        if (CPlayerMobile* p = WorldCalls::Player()) AddOverheadText(p, text, 0, 3, nullptr, 0);
-    }
-
-    // The application's one targeting state.
-    bool Targeting() override { return ::Targeting::Active(); }
-    bool HasTargetHandler() override { return ::Targeting::Receiver() != nullptr; }
-    int32_t TargetKind() override { return static_cast<int32_t>(::Targeting::Request().kind); }
-    int32_t CriminalCheckMode() override { return ::Targeting::CriminalCheckMode(); }
-    void CallTargetHandler(CObj* o) override {
-        CDrawItem* picked = o ? static_cast<CDrawItem*>(o) : landPick_;
-        landPick_ = nullptr;
-        ::Targeting::Pick(picked);
-    }
-    void EndTargeting() override {
-        // The handler stays: a confirmed criminal action still hands it the object.
-        ::Targeting::Finish();
-    }
-    bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }
-    bool CtrlDown() override { return (qxp::KeyState(qxp::VK_CONTROL) & qxp::kKeyDownBit) != 0; }
-    // The click acts after the release, so the shift state is the release's.
-    bool ShiftAtPress() override { return MouseManager::WasShiftAtRelease(); }
-    bool ContextMenusAllowed() override { return AreContextMenusOn(); }
-    void RequestPopupMenu(uint32_t serial) override { ::RequestPopupMenu(serial); }
-
-    bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
-    bool UsesNotorietyQueryHere() override {
-        const uint32_t flags = CharacterListFlags().notorietyQueryEverywhere ? 0x4u : 0u;
-        return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
-    }
-    void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
     // An innocent's notoriety hue decides whether a double-click attack asks first.
     int32_t NotorietyHue(CObj* o) override {
         return o->IsMobile() ? GetNotorietyHue(static_cast<CMobile*>(o)->GetNotoriety()) : 0;
     }
-    void ConfirmAttack(uint32_t serial) override { ::ConfirmAttack(serial); }
-    bool AllowPathfind() override { return Options().allowPathfind != 0; }
-    bool ShiftForContext() override { return Options().shiftForContext != 0; }
-
-    void SendUse(uint32_t serial) override {
-        PacketBuffer msg;
-        BuildDoubleClick(msg, serial);
-        Send(msg);
-    }
-    void SendAttack(uint32_t serial) override {
-        PacketBuffer msg;
-        BuildAttackRequest(msg, serial);
-        Send(msg);
-    }
-    void SendObjectClick(CObj* o) override { ::SendObjectClick(o); }
-    void RequestOwnPaperdoll() override { GetGumpHost().RequestOwnPaperdoll(); }
     bool IsDescribed(CObj* o) override { return IsDescribedObject(o); }
-    void HideItemProperties() override { GetGumpHost().ItemPropsHide(); }
-    void ShowItemProperties(CObj* o) override { GetUpperWindows().ShowItemProperties(SerialOf(o), false, true); }
-    bool ItemPropertiesShown() override { return GetUpperWindows().ItemPropertiesShownSerial() != 0; }
-    uint32_t ItemPropertiesShownSerial() override { return GetUpperWindows().ItemPropertiesShownSerial(); }
-    uint32_t ItemPropertiesPendingSerial() override { return GetUpperWindows().ItemPropertiesPendingSerial(); }
-    void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     // The corpses lying at the clicked corpse's place, from the draw-list cell it is drawn in, so
     // that a pile of corpses opens together.
     std::vector<CObj*> CorpsePile(CObj* corpse) override {
@@ -164,12 +104,98 @@ public:
         if (!clicked) pile.push_back(corpse);
         return pile;
     }
+};
+
+// The player object and the party.
+class ClientPlayer final : public GameAreaPlayer {
+public:
+    CObj* Player() override { return WorldCalls::Player(); }
+    bool PlayerWarMode() override { return WorldCalls::Player() && WorldCalls::Player()->warMode != 0; }
+    bool PlayerDead() override { return WorldCalls::Player() && WorldCalls::Player()->IsDead(); }
+    bool IsPartyMember(uint32_t serial) override { return Party::IsMember(serial); }
+    bool PlayerFollowing() override { return WorldCalls::Player() && WorldCalls::Player()->followMode != 0; }
+    void SetFollow(CObj* o) override {
+        CPlayerMobile* p = WorldCalls::Player();
+        if (!p) return;
+        p->followMode = o ? 1 : 0;
+        p->followedSerial = o ? SerialOfObject(o) : 0;
+    }
+    void ShowOverPlayer(const char* text) override {
+        if (CPlayerMobile* p = WorldCalls::Player()) AddOverheadText(p, text, 0, 3, nullptr, 0);
+    }
+};
+
+// The application's one targeting state.
+class ClientTargeting final : public GameAreaTargeting {
+public:
+    // The application's one targeting state.
+    bool Targeting() override { return ::Targeting::Active(); }
+    bool HasTargetHandler() override { return ::Targeting::Receiver() != nullptr; }
+    int32_t TargetKind() override { return static_cast<int32_t>(::Targeting::Request().kind); }
+    int32_t CriminalCheckMode() override { return ::Targeting::CriminalCheckMode(); }
+    void CallTargetHandler(CObj* o) override {
+        CDrawItem* picked = o ? static_cast<CDrawItem*>(o) : g_landPick;
+        g_landPick = nullptr;
+        ::Targeting::Pick(picked);
+    }
+    void EndTargeting() override {
+        // The handler stays: a confirmed criminal action still hands it the object.
+        ::Targeting::Finish();
+    }
+};
+
+// The options and the keyboard.
+class ClientSettings final : public GameAreaSettings {
+public:
+    bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }
+    bool CtrlDown() override { return (qxp::KeyState(qxp::VK_CONTROL) & qxp::kKeyDownBit) != 0; }
+    // The click acts after the release, so the shift state is the release's.
+    bool ShiftAtPress() override { return MouseManager::WasShiftAtRelease(); }
+    bool ContextMenusAllowed() override { return AreContextMenusOn(); }
+    bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
+    bool UsesNotorietyQueryHere() override {
+        const uint32_t flags = CharacterListFlags().notorietyQueryEverywhere ? 0x4u : 0u;
+        return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
+    }
+    bool AllowPathfind() override { return Options().allowPathfind != 0; }
+    bool ShiftForContext() override { return Options().shiftForContext != 0; }
+};
+
+// The messages the clicks send.
+class ClientMessages final : public GameAreaMessages {
+public:
+    void RequestPopupMenu(uint32_t serial) override { ::RequestPopupMenu(serial); }
+    void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
+    void ConfirmAttack(uint32_t serial) override { ::ConfirmAttack(serial); }
+    void SendUse(uint32_t serial) override {
+        PacketBuffer msg;
+        BuildDoubleClick(msg, serial);
+        Send(msg);
+    }
+    void SendAttack(uint32_t serial) override {
+        PacketBuffer msg;
+        BuildAttackRequest(msg, serial);
+        Send(msg);
+    }
+    void SendObjectClick(CObj* o) override { ::SendObjectClick(o); }
+    void RequestOwnPaperdoll() override { GetGumpHost().RequestOwnPaperdoll(); }
+    void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
+};
+
+// The object manager's use and drag, the status bars and the item properties display.
+class ClientWindows final : public GameAreaWindows {
+public:
+    void HideItemProperties() override { GetGumpHost().ItemPropsHide(); }
+    void ShowItemProperties(CObj* o) override { GetUpperWindows().ShowItemProperties(SerialOfObject(o), false, true); }
+    bool ItemPropertiesShown() override { return GetUpperWindows().ItemPropertiesShownSerial() != 0; }
+    uint32_t ItemPropertiesShownSerial() override { return GetUpperWindows().ItemPropertiesShownSerial(); }
+    uint32_t ItemPropertiesPendingSerial() override { return GetUpperWindows().ItemPropertiesPendingSerial(); }
+    void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }
     // The drop is the dragged item's own: the object manager's pick-up makes the CDragGump,
     // whose release decides where the item goes.
     void PickUp(CObj* o) override { CObjectManager::GetObject(o, 0); }
-    void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
     // The bar hangs centred on the pointer and follows it until the button is released.
     bool PullStatusBar(CObj* o) override {
         if (o == nullptr || !o->IsMobile()) return false;
@@ -190,14 +216,25 @@ public:
         MouseManager::SetCapture(bar);
         return true;
     }
-
-private:
-    CDrawItem* landPick_ = nullptr;
 };
+
+ClientObjects g_gameAreaObjects;
+ClientPlayer g_gameAreaPlayer;
+ClientTargeting g_gameAreaTargeting;
+ClientSettings g_gameAreaSettings;
+ClientMessages g_gameAreaMessages;
+ClientWindows g_gameAreaWindows;
 
 }  // namespace
 
-MapGumpWorld& ClientMapGumpWorld() {
-    static ClientGameAreaWorld world;
-    return world;
+GameAreaObjects& ClientGameAreaObjects() { return g_gameAreaObjects; }
+GameAreaPlayer& ClientGameAreaPlayer() { return g_gameAreaPlayer; }
+
+void InstallClientGameArea() {
+    GameAreaObjects::Install(g_gameAreaObjects);
+    GameAreaPlayer::Install(g_gameAreaPlayer);
+    GameAreaTargeting::Install(g_gameAreaTargeting);
+    GameAreaSettings::Install(g_gameAreaSettings);
+    GameAreaMessages::Install(g_gameAreaMessages);
+    GameAreaWindows::Install(g_gameAreaWindows);
 }

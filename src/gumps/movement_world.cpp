@@ -36,7 +36,8 @@ namespace {
 
 CPlayerMobile* ThePlayer() { return CObjectManager::GetPlayer(); }
 
-class ClientMovementWorld final : public Movement::World {
+// The player object as the walk moves it.
+class ClientPlayerObject final : public Movement::PlayerObject {
 public:
     bool HavePlayer() override { return ThePlayer() != nullptr; }
     void GetPlayerPosition(int32_t* x, int32_t* y, int32_t* z) override {
@@ -57,7 +58,6 @@ public:
         if (CPlayerMobile* p = ThePlayer()) p->direction = facing & 7;
     }
     uint16_t GetPlayerBody() override { return ThePlayer() ? ThePlayer()->graphic : 400; }
-    void CloseFarContainers() override { CloseFarContainerGumps(); }
     bool IsPlayerAlive() override { return ThePlayer() && !ThePlayer()->IsDead(); }
     uint32_t GetPlayerStamina() override { return ThePlayer() ? ThePlayer()->stamina : 0; }
     bool IsPlayerMounted() override { return ThePlayer() && ThePlayer()->GetLayerItem(25) != nullptr; }
@@ -74,7 +74,7 @@ public:
             MobileMotion::StopAction(*p);
             // Its worn lights and the circle of transparency move with it.
             RefreshEquipmentLight(p);
-            p->lastMoveTime = TickCount();
+            p->lastMoveTime = Movement::ClockAndSound::Current().TickCount();
             p->idle = 0;
         }
     }
@@ -100,6 +100,31 @@ public:
         // The player's own light follows the walking figure, not its tile.
         LightMap::SetPlayerWalkOffsets(q.stepOffsetX, q.stepOffsetY);
     }
+};
+
+// The followed mobile, the combatant and the containers around the player.
+class ClientSurroundings final : public Movement::Surroundings {
+public:
+    void CloseFarContainers() override { CloseFarContainerGumps(); }
+    bool IsFollowing() override { return ThePlayer() && ThePlayer()->followMode != 0; }
+    void StopFollowing() override {
+        if (CPlayerMobile* p = ThePlayer()) {
+            p->followMode = 0;
+            p->followedSerial = 0;
+        }
+    }
+    bool CombatantPosition(int32_t* x, int32_t* y) override {
+        const CMobile* m = WorldCalls::FindMobile(LastFightSerial());
+        if (!m || m->IsPlayer()) return false;
+        *x = m->x;
+        *y = m->y;
+        return true;
+    }
+};
+
+// The screen, the map centre and the texts over the player.
+class ClientView final : public Movement::View {
+public:
     void GetViewPosition(int32_t* x, int32_t* y) override {
         *x = GraphicManager::GetViewScrollX();
         *y = GraphicManager::GetViewScrollY();
@@ -122,14 +147,6 @@ public:
     }
     uint16_t PlayerSpeechHue() override { return CAppCore::state().speechHue; }
     uint16_t PlayerSpeechFont() override { return CAppCore::state().speechFont; }
-    bool IsFollowing() override { return ThePlayer() && ThePlayer()->followMode != 0; }
-    void StopFollowing() override {
-        if (CPlayerMobile* p = ThePlayer()) {
-            p->followMode = 0;
-            p->followedSerial = 0;
-        }
-    }
-
     void GetMapCenter(int32_t* x, int32_t* y) override {
         *x = MapManager::GetCenterX();
         *y = MapManager::GetCenterY();
@@ -138,6 +155,11 @@ public:
     void SetMapCenter(int32_t x, int32_t y, int32_t z) override {
         MapManager::SetCenter(x, y, z, MapManager::GetServerIndex());
     }
+};
+
+// The step checks, the animation table's frames and the options that choose running.
+class ClientStepRules final : public Movement::StepRules {
+public:
     bool CheckStep(int32_t* direction, int32_t* z, Movement::StepKind kind) override {
         return Movement::CheckStep(
             direction, z,
@@ -145,7 +167,14 @@ public:
     }
     int32_t WalkFrames(uint16_t body) override { return AnimInfoTable::Get(body).walkFrames; }
     int32_t RunFrames(uint16_t body) override { return AnimInfoTable::Get(body).runFrames; }
+    bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
+    bool AlwaysRun() override { return Options().alwaysRun != 0; }
+    bool PrivilegedClient() override { return IsPrivilegedClient(); }
+};
 
+// The game connection.
+class ClientWire final : public Movement::Wire {
+public:
     bool HaveGameConnection() override { return IsConnected(); }
     uint32_t TakeWalkKey() override { return Movement::Keys().Take(); }
     void SendWalkRequest(uint8_t directionAndRun, uint8_t sequence, uint32_t key) override {
@@ -158,34 +187,38 @@ public:
         BuildResyncRequest(msg);
         SendPacket(msg);
     }
-    bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
-    bool AlwaysRun() override { return Options().alwaysRun != 0; }
-    bool PrivilegedClient() override { return IsPrivilegedClient(); }
-    bool CombatantPosition(int32_t* x, int32_t* y) override {
-        const CMobile* m = WorldCalls::FindMobile(LastFightSerial());
-        if (!m || m->IsPlayer()) return false;
-        *x = m->x;
-        *y = m->y;
-        return true;
-    }
-    uint64_t SecondsClock() override { return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0; }
 };
+
+// The frame's seconds clock; the tick, chance and sound stay the program's.
+class ClientClockAndSound final : public Movement::ClockAndSound {
+public:
+    uint64_t SecondsClock() override { return AppHooks().CurrentSeconds(); }
+};
+
+ClientPlayerObject g_playerObject;
+ClientSurroundings g_surroundings;
+ClientView g_view;
+ClientStepRules g_stepRules;
+ClientWire g_wire;
+ClientClockAndSound g_clockAndSound;
 
 }  // namespace
 
 namespace Movement {
 
-World& ClientWorld() {
-    static ClientMovementWorld world;
-    return world;
-}
-
 void InstallClientWorld() {
-    SetWorld(&ClientWorld());
+    PlayerObject::Install(g_playerObject);
+    Surroundings::Install(g_surroundings);
+    View::Install(g_view);
+    StepRules::Install(g_stepRules);
+    Wire::Install(g_wire);
+    ClockAndSound::Install(g_clockAndSound);
     PathManager::SetStandingZSource([](int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) {
         return Movement::FindStandingZ(x, y, z, direction, out);
     });
     PathManager::SetPrivileged(IsPrivilegedClient());
 }
+
+bool ClientClockAndSoundInstalled() { return &ClockAndSound::Current() == &g_clockAndSound; }
 
 }  // namespace Movement

@@ -4,7 +4,9 @@
 #include "world/movement.h"
 
 namespace Movement {
-World& ClientWorld();
-// Makes the client world the walk code's world and gives the path finder the step rules.
+// Installs the client's answer to each of the walk code's concerns and gives the path finder
+// the step rules.
 void InstallClientWorld();
+// Whether the clock and sound in use are the client's (the concern's own default works too).
+bool ClientClockAndSoundInstalled();
 }  // namespace Movement

@@ -1,5 +1,7 @@
 #include "gumps/skill_table.h"
 
+#include "core/settings_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -222,3 +224,16 @@ int32_t SaveSkillGroups() {
     QXReport::warning("SaveSkillGroups: cannot open file '%s' for writing.\n", SkillGroups::kFileName);
     return 0;
 }
+
+namespace {
+
+class ClientSkillGroupsLoader final : public SkillGroupsLoader {
+public:
+    void Load() override { LoadSkillGroups(); }
+};
+
+ClientSkillGroupsLoader g_skillGroupsLoader;
+
+}  // namespace
+
+void InstallClientSkillGroupsLoader() { SkillGroupsLoader::Install(g_skillGroupsLoader); }

@@ -97,6 +97,8 @@ std::string CharacterPath();
 // Sets the defaults, then reads the character's groups file, else the plain one; 0 when no file
 // could be read (a refused file counts as none: the defaults stand).
 int32_t LoadSkillGroups();
+// The settings files' skill groups loader (core/settings_files.h) reloads them with LoadSkillGroups.
+void InstallClientSkillGroupsLoader();
 // Writes the character's groups file, else the plain one; 0 (with a report) when neither can be
 // written, which leaves the groups in memory as they are.
 int32_t SaveSkillGroups();

@@ -794,13 +794,16 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
     press.pressY = py;
     if (Targeting::Active() && Targeting::Receiver() != nullptr) {
         // Harm to an innocent, or help to a criminal, asks first (the game area's rule).
-        MapGumpWorld& w = CMapGump::World();
+        GameAreaObjects& areaObjects = GameAreaObjects::Current();
+        GameAreaTargeting& areaTargeting = GameAreaTargeting::Current();
+        GameAreaSettings& areaSettings = GameAreaSettings::Current();
+        GameAreaMessages& areaMessages = GameAreaMessages::Current();
         CMobile* m = Mobile();
         const int32_t mode = Targeting::CriminalCheckMode();
-        if (m != nullptr && w.NotorietyQuery() && w.UsesNotorietyQueryHere() &&
-            ((mode == 1 && w.IsInnocent(m)) || (mode == 2 && w.IsCriminal(m)))) {
-            w.EndTargeting();
-            w.ConfirmCriminalAction(m->serial);
+        if (m != nullptr && areaSettings.NotorietyQuery() && areaSettings.UsesNotorietyQueryHere() &&
+            ((mode == 1 && areaObjects.IsInnocent(m)) || (mode == 2 && areaObjects.IsCriminal(m)))) {
+            areaTargeting.EndTargeting();
+            areaMessages.ConfirmCriminalAction(m->serial);
         } else if (m != nullptr) {
             Targeting::Pick(m);
         }

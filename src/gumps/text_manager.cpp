@@ -8,6 +8,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/system_messages.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
@@ -194,6 +195,26 @@ CBarkGump* TextManager::SystemMessageUnicode(uint16_t hue, uint16_t font, const 
     SpeakerMode = kPlain;
     return ShownOverTheWorld(MakeUnicodeBarkGump(nullptr, text ? text : u"", hue, font, languageCode, nullptr), hue);
 }
+
+namespace {
+
+// The base's own system lines (a settings-file notice, the spam delay) shown and journaled as
+// any other system line.
+class ClientSystemMessages final : public SystemMessageSink {
+public:
+    void Message(uint16_t hue, uint16_t font, const char* text) override {
+        TextManager::SystemMessage(hue, font, text);
+    }
+    void MessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) override {
+        TextManager::SystemMessageUnicode(hue, font, text, language);
+    }
+};
+
+ClientSystemMessages g_systemMessages;
+
+}  // namespace
+
+void InstallClientSystemMessages() { SystemMessageSink::Install(g_systemMessages); }
 
 const JournalLine* TextManager::Oldest() { return g.oldest; }
 const JournalLine* TextManager::Newest() { return g.newest; }

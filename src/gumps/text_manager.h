@@ -66,6 +66,9 @@ public:
     static void CloseJournalFile();
 };
 
+// The base's system lines (core/system_messages.h) go to the journal and the game area.
+void InstallClientSystemMessages();
+
 // Leaves full screen when the window is in it: asks the main window for the screen-mode
 // toggle, puts the game area at the window's top left and redraws the whole screen.
 void LeaveFullScreen();

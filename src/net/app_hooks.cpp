@@ -4,40 +4,15 @@
 #include "world/frame_driver.h"
 #include "platform/clock.h"
 
-namespace {
-
-uint64_t CurrentSeconds() { return qxp::WallTimeMillis() / 1000; }
+uint64_t NetAppHooks::CurrentSeconds() { return qxp::WallTimeMillis() / 1000; }
 
 // The screen goes on showing the lost-connection box while the connection is retried.
-void RedrawScreen() { GraphicManager::DrawFrame(); }
+void NetAppHooks::RedrawScreen() { GraphicManager::DrawFrame(); }
 
-bool NoWaitingBox() { return false; }
-void Nothing() {}
-void NoShardSwitch(ShardConnection*) {}
-void NoSystemMessage(uint16_t, uint16_t, const char16_t*) {}
-void NoTextOver(CObj*, const char*, uint16_t, uint16_t) {}
-// A party that was never joined: looting allowed, no invitation.
-uint8_t NoPartyLootPermission() { return 1; }
-uint32_t NoPartyInviteLeader() { return 0; }
+namespace {
 
-const NetAppHooks kDefaults = {
-    .connectGameServer = &CAppCore::ConnectGameServer,
-    .clearWorld = &CAppCore::ClearWorld,
-    .switchShard = &NoShardSwitch,
-    .currentSeconds = &CurrentSeconds,
-    .waitingBoxOpen = &NoWaitingBox,
-    .openConnectionLostBox = &Nothing,
-    .connectionLost = &Nothing,
-    .redrawScreen = &RedrawScreen,
-    .pollGMChat = &Nothing,
-    .systemMessageUnicode = &NoSystemMessage,
-    .textOver = &NoTextOver,
-    .partyLootPermission = &NoPartyLootPermission,
-    .partyInviteLeader = &NoPartyInviteLeader,
-};
-
-NetAppHooks g_installed = kDefaults;
-NetAppHooks g_hooks = kDefaults;
+NetAppHooks g_defaults;
+NetAppHooks* g_hooks = &g_defaults;
 
 }  // namespace
 
@@ -51,23 +26,8 @@ bool InWorld() { return CurrentSession().InWorld(); }
 bool LoginConnection() { return CurrentSession().LoginConnection(); }
 bool QuitPending() { return CurrentSession().QuitPending(); }
 }  // namespace NetSession
-NetAppHooks& AppHooks() { return g_hooks; }
-const NetAppHooks& DefaultAppHooks() { return kDefaults; }
+NetAppHooks& AppHooks() { return *g_hooks; }
 
-void InstallAppHooks(const NetAppHooks& hooks) {
-    g_installed = hooks;
-    g_hooks = hooks;
-}
-
-void ResetAppHooks() { g_hooks = g_installed; }
-
-bool AppHooksInstalled() {
-    const NetAppHooks& h = g_installed;
-    const NetAppHooks& d = kDefaults;
-    return h.connectGameServer != d.connectGameServer || h.clearWorld != d.clearWorld ||
-           h.switchShard != d.switchShard || h.currentSeconds != d.currentSeconds ||
-           h.waitingBoxOpen != d.waitingBoxOpen || h.openConnectionLostBox != d.openConnectionLostBox ||
-           h.connectionLost != d.connectionLost || h.redrawScreen != d.redrawScreen || h.pollGMChat != d.pollGMChat ||
-           h.systemMessageUnicode != d.systemMessageUnicode || h.textOver != d.textOver ||
-           h.partyLootPermission != d.partyLootPermission || h.partyInviteLeader != d.partyInviteLeader;
-}
+void NetAppHooks::Install(NetAppHooks& hooks) { g_hooks = &hooks; }
+void NetAppHooks::Uninstall() { g_hooks = &g_defaults; }
+bool NetAppHooks::Installed() { return g_hooks != &g_defaults; }

@@ -1,9 +1,9 @@
 // Where the network layer calls into the session core, the login screens, the chat and the
-// overhead texts. Each call is a function pointer. The session core's operations are the
-// defaults; the calls into the windows above the wire default to doing nothing (a closed
-// waiting box, no party) until the application installs its set at start-up
-// (InstallClientAppHooks, app/net_app_hooks.h). The network tests install their own to watch
-// the calls without a session around them.
+// overhead texts. The session core's operations are the defaults; the calls into the windows
+// above the wire default to doing nothing (a closed waiting box, no party) until the
+// application installs its answer at start-up (InstallClientPorts, app/client_ports.h; the
+// answer is InstallClientAppHooks, app/net_app_hooks.h). The network tests install their own
+// to watch the calls without a session around them.
 #pragma once
 #include <cstdint>
 
@@ -28,43 +28,45 @@ bool LoginConnection();
 bool QuitPending();
 }  // namespace NetSession
 
-struct NetAppHooks {
+class NetAppHooks {
+public:
+    virtual ~NetAppHooks() = default;
+
     // Connects the current record to a game server (address, port). Default: the session
     // core's CAppCore::ConnectGameServer, which reaches the application through AppPort.
-    void (*connectGameServer)(uint32_t address, uint16_t port);
+    virtual void ConnectGameServer(uint32_t address, uint16_t port) { CAppCore::ConnectGameServer(address, port); }
     // Empties the world. Default: CAppCore::ClearWorld, through AppPort.
-    void (*clearWorld)();
+    virtual void ClearWorld() { CAppCore::ClearWorld(); }
     // Makes another shard's record the main connection. Default: nothing (the application
-    // installs CApp::SwitchShard).
-    void (*switchShard)(ShardConnection* record);
-    // `GetCurrentSeconds`: the frame's seconds clock.
-    uint64_t (*currentSeconds)();
+    // answers with CApp::SwitchShard).
+    virtual void SwitchShard(ShardConnection* /*record*/) {}
+    // `GetCurrentSeconds`: the frame's seconds clock (default: the wall clock).
+    virtual uint64_t CurrentSeconds();
     // Whether the login road's waiting box (or a message box standing in for it) is open.
-    bool (*waitingBoxOpen)();
+    virtual bool WaitingBoxOpen() { return false; }
     // A log-in lost its connection: deletes the dragged-item gump if there is one and opens the
     // "Connection lost" box, which becomes the waiting box; closing it returns to the main menu.
-    void (*openConnectionLostBox)();
+    virtual void OpenConnectionLostBox() {}
     // The main connection was lost after the log-in with no other shard open: back to a fresh
     // main menu with the "Connection lost" box.
-    void (*connectionLost)();
-    // `GraphicManager::DrawFrame`.
-    void (*redrawScreen)();
+    virtual void ConnectionLost() {}
+    // `GraphicManager::DrawFrame` (the default draws it).
+    virtual void RedrawScreen();
     // Services the GM chat socket once per network poll, when it exists.
-    void (*pollGMChat)();
+    virtual void PollGMChat() {}
     // A system message in the journal and the game area (hue, font, text).
-    void (*systemMessageUnicode)(uint16_t hue, uint16_t font, const char16_t* text);
+    virtual void SystemMessageUnicode(uint16_t /*hue*/, uint16_t /*font*/, const char16_t* /*text*/) {}
     // A text over a world object, which is never null (text, hue, font).
-    void (*textOver)(CObj* object, const char* text, uint16_t hue, uint16_t font);
-    // The party's loot permission (0 or 1) and the serial of the last party invitation's leader.
-    uint8_t (*partyLootPermission)();
-    uint32_t (*partyInviteLeader)();
+    virtual void TextOver(CObj* /*object*/, const char* /*text*/, uint16_t /*hue*/, uint16_t /*font*/) {}
+    // The party's loot permission (0 or 1) and the serial of the last party invitation's leader;
+    // a party that was never joined allows looting and has no invitation.
+    virtual uint8_t PartyLootPermission() { return 1; }
+    virtual uint32_t PartyInviteLeader() { return 0; }
+
+    // The caller keeps the hooks alive while they are installed.
+    static void Install(NetAppHooks& hooks);
+    static void Uninstall();
+    static bool Installed();
 };
+// The calls in use (the network layer's own while none is installed).
 NetAppHooks& AppHooks();
-// The calls as the network layer knows them, with nothing installed above it.
-const NetAppHooks& DefaultAppHooks();
-// Makes `hooks` the calls in use and the set ResetAppHooks returns to (start-up).
-void InstallAppHooks(const NetAppHooks& hooks);
-// Whether the installed calls are other than the defaults.
-bool AppHooksInstalled();
-// Back to the installed calls (tests).
-void ResetAppHooks();

@@ -48,8 +48,8 @@ void CGameSock::OnClose(const char* /*text*/) {
         }
         if (this != net.mainConnection) return;
         if (ShardConnection* other = net.connections.First()) {
-            AppHooks().clearWorld();
-            AppHooks().switchShard(other);
+            AppHooks().ClearWorld();
+            AppHooks().SwitchShard(other);
             return;
         }
     }
@@ -57,14 +57,14 @@ void CGameSock::OnClose(const char* /*text*/) {
         // After the log-in the loss of the main connection ends the session: back to a fresh
         // main menu, never a frozen world.
         if (this == net.mainConnection && NetSession::LoginConnection() && !NetSession::QuitPending())
-            AppHooks().connectionLost();
+            AppHooks().ConnectionLost();
         return;
     }
-    if (!AppHooks().waitingBoxOpen()) AppHooks().openConnectionLostBox();
+    if (!AppHooks().WaitingBoxOpen()) AppHooks().OpenConnectionLostBox();
     if (--net.lostConnectionCounter <= 0) {
         net.lostConnectionCounter = 13;
         if (!NetSession::InWorld()) CloseConnection();
     }
-    AppHooks().redrawScreen();
+    AppHooks().RedrawScreen();
     qxp::SleepMillis(76);
 }

@@ -99,7 +99,7 @@ void PollNetwork() {
         if (record->closeRequest && record->connection) record->connection->Close();
         if (record->pendingConnect) {
             record->pendingConnect = 0;
-            AppHooks().connectGameServer(record->pendingAddress, record->pendingPort);
+            AppHooks().ConnectGameServer(record->pendingAddress, record->pendingPort);
         }
         if (!net.current || !net.connections.Contains(record)) break;
         if (record->connection) record->connection->Poll();
@@ -108,12 +108,12 @@ void PollNetwork() {
         record = net.connections.Next(record);
     }
     net.current = nullptr;
-    AppHooks().pollGMChat();
+    AppHooks().PollGMChat();
 }
 
 void SendKeepAlive() {
     NetworkGlobals& net = Net();
-    const uint64_t now = AppHooks().currentSeconds();
+    const uint64_t now = AppHooks().CurrentSeconds();
     CGameSock* m = net.mainConnection;
     if (!net.keepAliveForced && (!m || !m->gamePhase())) {
         net.lastKeepAlive = now;

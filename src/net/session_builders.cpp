@@ -54,7 +54,20 @@ bool SendSettingsFile(uint8_t kind, uint16_t length, const uint8_t* compressed) 
     return true;
 }
 
-void InstallSettingsFileSender() { CServerConfigFiles::SetSender(&SendSettingsFile); }
+namespace {
+
+class ClientSettingsFileSender final : public SettingsFileSender {
+public:
+    bool Send(uint8_t kind, uint16_t length, const uint8_t* compressed) override {
+        return SendSettingsFile(kind, length, compressed);
+    }
+};
+
+ClientSettingsFileSender g_settingsFileSender;
+
+}  // namespace
+
+void InstallSettingsFileSender() { SettingsFileSender::Install(g_settingsFileSender); }
 
 bool SendLogoutOk(PacketBuffer& msg) {
     DebugLine("Sending Logout OK packet!");

@@ -5,6 +5,7 @@
 
 #include "core/app.h"
 #include "core/language_manager.h"
+#include "core/speech_budget.h"
 #include "core/wide_text.h"
 #include "core/word_lists.h"
 #include "net/app_hooks.h"
@@ -215,6 +216,23 @@ void SendUnicodeSpeech(const char16_t* text, int32_t length, int32_t type) {
     }
 }
 
+namespace {
+
+// A line the spam budget held back leaves as a fresh send when the budget releases it.
+class ClientSpeechLineSenders final : public SpeechLineSenders {
+public:
+    void Narrow(const char* text, int32_t value1, int32_t value2) override { SendSpeech(text, value1, value2); }
+    void Unicode(const char16_t* text, int32_t value1, int32_t value2) override {
+        SendUnicodeSpeech(text, value1, value2);
+    }
+};
+
+ClientSpeechLineSenders g_speechLineSenders;
+
+}  // namespace
+
+void InstallClientSpeechLineSenders() { SpeechLineSenders::Install(g_speechLineSenders); }
+
 void SendSpeechNow(const char* text, int32_t length, int32_t type) {
     const std::u16string wide = Widen(text, length);
     BuildUnicodeSpeech(wide.c_str(), static_cast<int32_t>(wide.size()), type);
@@ -246,13 +264,13 @@ void SendPartyLootPermission() {
     PacketBegin(msg, 0xBF);
     PacketWriteWord(msg, 6);
     PacketWriteByte(msg, 6);
-    PacketWriteByte(msg, AppHooks().partyLootPermission());
+    PacketWriteByte(msg, AppHooks().PartyLootPermission());
     SendPacket(msg);
 }
 
 void SendPartyAccept() {
-    SendPartySerial(8, AppHooks().partyInviteLeader());
+    SendPartySerial(8, AppHooks().PartyInviteLeader());
     SendPartyLootPermission();
 }
 
-void SendPartyDecline() { SendPartySerial(9, AppHooks().partyInviteLeader()); }
+void SendPartyDecline() { SendPartySerial(9, AppHooks().PartyInviteLeader()); }

@@ -15,6 +15,8 @@ enum SpeechType : uint8_t { kSpeechNormal = 0, kSpeechEmote = 2, kSpeechWhisper 
 // Through the spam budget: sent at once while the budget is under the limit, else queued.
 void SendSpeech(const char* text, int32_t length, int32_t type);
 void SendUnicodeSpeech(const char16_t* text, int32_t length, int32_t type);
+// The budget's released lines leave through these two (core/speech_budget.h).
+void InstallClientSpeechLineSenders();
 // At once, outside the budget (widened first).
 void SendSpeechNow(const char* text, int32_t length, int32_t type);
 // Builds and sends one 0xAD: the keyword form when keywords match (never for emotes).

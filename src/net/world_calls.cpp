@@ -181,7 +181,7 @@ void SetNotoriety(CMobile* mobile, int32_t value) {
 void Invalidate(CObj* object) { InvalidateDrawItem(object); }
 void Redraw(CObj* object) { InvalidateDrawItem(object); }
 void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) {
-    if (object) AppHooks().textOver(object, text, hue, font);
+    if (object) AppHooks().TextOver(object, text, hue, font);
 }
 
 void ApplyPlayerLook(uint16_t body, uint16_t hue, uint8_t flags, uint8_t direction) {
@@ -216,7 +216,7 @@ void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet) {
     if (MapManager::isStarted())
         MapManager::SetCenter(x, y, z, facet);
     else
-        Movement::GetWorld().SetMapCenter(x, y, z);
+        Movement::View::Current().SetMapCenter(x, y, z);
 }
 
 void PlacePlayer(int32_t x, int32_t y, int32_t z) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-FeatureQuery g_featureQuery = nullptr;
+FeatureQuery g_noFeatures;
+FeatureQuery* g_featureQuery = &g_noFeatures;
 
 struct Range {
     int first;
@@ -112,10 +113,11 @@ bool ReadInt(std::string_view line, size_t& pos, int32_t& out) {
 
 }  // namespace
 
-void SetFeatureQuery(FeatureQuery query) { g_featureQuery = query; }
-bool FeatureQueryInstalled() { return g_featureQuery != nullptr; }
+void FeatureQuery::Install(FeatureQuery& query) { g_featureQuery = &query; }
+void FeatureQuery::Uninstall() { g_featureQuery = &g_noFeatures; }
+bool FeatureQuery::Installed() { return g_featureQuery != &g_noFeatures; }
 
-bool IsFeatureAvailable(int feature) { return g_featureQuery != nullptr && g_featureQuery(feature); }
+bool IsFeatureAvailable(int feature) { return g_featureQuery->Available(feature); }
 
 namespace BodyTypeTable {
 

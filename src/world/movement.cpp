@@ -13,8 +13,6 @@ namespace {
 struct ModuleState {
     WalkQueue queue;
     WalkKeys keys;
-    World nullWorld;
-    World* world = nullptr;
 };
 
 ModuleState& M() {
@@ -27,9 +25,8 @@ constexpr int32_t kHurtSounds[10] = {340, 331, 341, 332, 342, 333, 343, 334, 344
 
 void Resynchronise() {
     WalkQueue& q = M().queue;
-    World& w = GetWorld();
     if (!q.resyncRequested) {
-        w.SendResyncRequest();
+        Wire::Current().SendResyncRequest();
         q.resyncRequested = true;
     }
     q.resyncPending = true;
@@ -45,7 +42,7 @@ void AcknowledgeEntry(uint8_t sequence) {
         return;
     }
     WalkQueueEntry& e = q.entries[index];
-    if (e.IsMove()) GetWorld().MoveMapCenterBy(kStepDx[e.direction], kStepDy[e.direction], e.targetZ);
+    if (e.IsMove()) View::Current().MoveMapCenterBy(kStepDx[e.direction], kStepDy[e.direction], e.targetZ);
     if (index < q.animatedIndex) {
         // Already animated: it may leave only in order.
         if (index == 0)
@@ -60,21 +57,20 @@ void AcknowledgeEntry(uint8_t sequence) {
 // Fills and appends the entry for a checked step; false when nothing was queued.
 bool QueueCheckedStep(int32_t direction, int32_t targetZ, bool run) {
     WalkQueue& q = M().queue;
-    World& w = GetWorld();
     if (q.Full()) return false;
     int32_t px = 0, py = 0, pz = 0;
-    w.GetPlayerPosition(&px, &py, &pz);
+    PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
     // The z the entry starts from: the last queued move's target, else the player's.
     int32_t zBefore = pz;
     for (int32_t i = 0; i < q.count; ++i)
         if (q.entries[i].IsMove()) zBefore = q.entries[i].targetZ;
     WalkQueueEntry e;
     e.direction = static_cast<uint8_t>(direction & 7);
-    e.facingBefore = q.LastDirection(w.GetPlayerFacing());
+    e.facingBefore = q.LastDirection(PlayerObject::Current().GetPlayerFacing());
     e.sequence = q.TakeSequence();
     e.acknowledged = 0;
     e.run = run ? 1 : 0;
-    e.sendTime = w.TickCount();
+    e.sendTime = ClockAndSound::Current().TickCount();
     e.targetZ = static_cast<int8_t>(targetZ);
     e.fall = (e.IsMove() && zBefore - targetZ >= 11) ? 1 : 0;
     q.entries[q.count++] = e;
@@ -82,21 +78,73 @@ bool QueueCheckedStep(int32_t direction, int32_t targetZ, bool run) {
 }
 
 bool DecideRun(RunMode run) {
-    World& w = GetWorld();
-    bool running = run == RunMode::ByMouse ? !w.MouseNearCenter() : run == RunMode::Run;
-    if (w.AlwaysRun()) running = true;
+    bool running = run == RunMode::ByMouse ? !StepRules::Current().MouseNearCenter() : run == RunMode::Run;
+    if (StepRules::Current().AlwaysRun()) running = true;
     // A tired player walks whatever was asked.
-    if (w.IsPlayerAlive() && w.GetPlayerStamina() <= 1) running = false;
+    if (PlayerObject::Current().IsPlayerAlive() && PlayerObject::Current().GetPlayerStamina() <= 1) running = false;
     return running;
 }
 
 }  // namespace
 
-uint32_t World::TickCount() { return qxp::TickCount(); }
-int32_t World::Random(int32_t n) { return RandomInt(n); }
+uint32_t ClockAndSound::TickCount() { return qxp::TickCount(); }
+int32_t ClockAndSound::Random(int32_t n) { return RandomInt(n); }
 
-void SetWorld(World* world) { M().world = world; }
-World& GetWorld() { return M().world ? *M().world : M().nullWorld; }
+namespace {
+
+// The installed object of each concern, or the concern's own do-nothing one.
+template <class Port>
+Port& NoPort() {
+    static Port none;
+    return none;
+}
+template <class Port>
+Port*& InstalledPort() {
+    static Port* installed = &NoPort<Port>();
+    return installed;
+}
+
+}  // namespace
+
+void PlayerObject::Install(PlayerObject& port) { InstalledPort<PlayerObject>() = &port; }
+void PlayerObject::Uninstall() { InstalledPort<PlayerObject>() = &NoPort<PlayerObject>(); }
+bool PlayerObject::Installed() { return InstalledPort<PlayerObject>() != &NoPort<PlayerObject>(); }
+PlayerObject& PlayerObject::Current() { return *InstalledPort<PlayerObject>(); }
+
+void Surroundings::Install(Surroundings& port) { InstalledPort<Surroundings>() = &port; }
+void Surroundings::Uninstall() { InstalledPort<Surroundings>() = &NoPort<Surroundings>(); }
+bool Surroundings::Installed() { return InstalledPort<Surroundings>() != &NoPort<Surroundings>(); }
+Surroundings& Surroundings::Current() { return *InstalledPort<Surroundings>(); }
+
+void View::Install(View& port) { InstalledPort<View>() = &port; }
+void View::Uninstall() { InstalledPort<View>() = &NoPort<View>(); }
+bool View::Installed() { return InstalledPort<View>() != &NoPort<View>(); }
+View& View::Current() { return *InstalledPort<View>(); }
+
+void StepRules::Install(StepRules& port) { InstalledPort<StepRules>() = &port; }
+void StepRules::Uninstall() { InstalledPort<StepRules>() = &NoPort<StepRules>(); }
+bool StepRules::Installed() { return InstalledPort<StepRules>() != &NoPort<StepRules>(); }
+StepRules& StepRules::Current() { return *InstalledPort<StepRules>(); }
+
+void Wire::Install(Wire& port) { InstalledPort<Wire>() = &port; }
+void Wire::Uninstall() { InstalledPort<Wire>() = &NoPort<Wire>(); }
+bool Wire::Installed() { return InstalledPort<Wire>() != &NoPort<Wire>(); }
+Wire& Wire::Current() { return *InstalledPort<Wire>(); }
+
+void ClockAndSound::Install(ClockAndSound& port) { InstalledPort<ClockAndSound>() = &port; }
+void ClockAndSound::Uninstall() { InstalledPort<ClockAndSound>() = &NoPort<ClockAndSound>(); }
+bool ClockAndSound::Installed() { return InstalledPort<ClockAndSound>() != &NoPort<ClockAndSound>(); }
+ClockAndSound& ClockAndSound::Current() { return *InstalledPort<ClockAndSound>(); }
+
+void UninstallWorld() {
+    PlayerObject::Uninstall();
+    Surroundings::Uninstall();
+    View::Uninstall();
+    StepRules::Uninstall();
+    Wire::Uninstall();
+    ClockAndSound::Uninstall();
+}
+
 WalkQueue& Queue() { return M().queue; }
 WalkKeys& Keys() { return M().keys; }
 
@@ -116,11 +164,10 @@ int32_t FramesForPlayerStep(bool mounted, bool running, int32_t walkFrames, int3
 }
 
 void ProjectedStart(int32_t* x, int32_t* y, int32_t* z) {
-    World& w = GetWorld();
     WalkQueue& q = M().queue;
     int32_t px = 0, py = 0, pz = 0;
-    w.GetPlayerPosition(&px, &py, &pz);
-    w.GetMapCenter(x, y);
+    PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
+    View::Current().GetMapCenter(x, y);
     *z = pz;
     for (int32_t i = 0; i < q.count; ++i) {
         const WalkQueueEntry& e = q.entries[i];
@@ -133,29 +180,27 @@ void ProjectedStart(int32_t* x, int32_t* y, int32_t* z) {
 
 void RequestStep(int32_t directionCode, RunMode run, StepKind kind) {
     WalkQueue& q = M().queue;
-    World& w = GetWorld();
-    q.lastRequestSeconds = w.SecondsClock();
+    q.lastRequestSeconds = ClockAndSound::Current().SecondsClock();
     // A negative code is no direction (the pointer outside the game area).
     if (q.resyncPending || directionCode < 0) return;
     int32_t direction = (directionCode - 1) & 7;
-    if (q.Full() || !w.HaveGameConnection()) return;
+    if (q.Full() || !Wire::Current().HaveGameConnection()) return;
     int32_t targetZ = 0;
-    if (!w.CheckStep(&direction, &targetZ, kind)) return;
+    if (!StepRules::Current().CheckStep(&direction, &targetZ, kind)) return;
     const bool running = DecideRun(run);
     if (!QueueCheckedStep(direction, targetZ, running)) return;
     const WalkQueueEntry& e = q.entries[q.count - 1];
-    const uint32_t key = w.TakeWalkKey();
-    w.SendWalkRequest(static_cast<uint8_t>(e.direction | (e.run ? 0x80 : 0)), e.sequence, key);
+    const uint32_t key = Wire::Current().TakeWalkKey();
+    Wire::Current().SendWalkRequest(static_cast<uint8_t>(e.direction | (e.run ? 0x80 : 0)), e.sequence, key);
     ++q.unacknowledgedRequests;
-    w.CloseFarContainers();
+    Surroundings::Current().CloseFarContainers();
 }
 
 void StepFromKey(int32_t directionCode, uint32_t keyFlags, bool run) {
-    World& w = GetWorld();
     WalkQueue& q = M().queue;
-    if (w.IsFollowing()) {
-        w.ShowOverPlayer("Stopped following.", 0, 3);
-        w.StopFollowing();
+    if (Surroundings::Current().IsFollowing()) {
+        View::Current().ShowOverPlayer("Stopped following.", 0, 3);
+        Surroundings::Current().StopFollowing();
     }
     // A held key queues a new step only once the previous ones have been shown.
     if ((keyFlags & 0x40000000u) && (q.resyncPending || !q.AllAnimated())) return;
@@ -163,22 +208,20 @@ void StepFromKey(int32_t directionCode, uint32_t keyFlags, bool run) {
 }
 
 void StopFollowAndStep(int32_t directionCode, RunMode run) {
-    World& w = GetWorld();
     WalkQueue& q = M().queue;
-    if (w.IsFollowing()) {
-        w.ShowOverPlayer("Stopped following.", 0, 3);
-        w.StopFollowing();
+    if (Surroundings::Current().IsFollowing()) {
+        View::Current().ShowOverPlayer("Stopped following.", 0, 3);
+        Surroundings::Current().StopFollowing();
     }
     if (q.resyncPending || !q.AllAnimated()) return;
     RequestStep(directionCode, run, StepKind::MayMove);
 }
 
 void Update() {
-    World& w = GetWorld();
     WalkQueue& q = M().queue;
-    if (!w.HavePlayer() || w.DeathFadeRunning()) return;
+    if (!PlayerObject::Current().HavePlayer() || View::Current().DeathFadeRunning()) return;
     int32_t px = 0, py = 0, pz = 0;
-    w.GetPlayerPosition(&px, &py, &pz);
+    PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
     const int32_t px0 = px, py0 = py, pz0 = pz;
 
     // 1. The fall of the entry about to be animated.
@@ -196,12 +239,12 @@ void Update() {
     if (q.Empty() && q.playerWalking) {
         q.playerWalking = false;
         q.animationCounter = 3;
-        w.TakePlayerOffDrawList();
-        w.PutPlayerOnDrawList();
+        PlayerObject::Current().TakePlayerOffDrawList();
+        PlayerObject::Current().PutPlayerOnDrawList();
     } else if (!q.Empty() && !q.playerWalking) {
         q.playerWalking = true;
-        w.TakePlayerOffDrawList();
-        w.PutPlayerOnDrawList();
+        PlayerObject::Current().TakePlayerOffDrawList();
+        PlayerObject::Current().PutPlayerOnDrawList();
     }
 
     // 3. Anything to animate?
@@ -211,13 +254,14 @@ void Update() {
 
     // 4. One frame.
     int32_t viewX0 = 0, viewY0 = 0;
-    w.GetViewPosition(&viewX0, &viewY0);
-    w.OnPlayerFrame();
-    w.TakePlayerOffDrawList();
+    View::Current().GetViewPosition(&viewX0, &viewY0);
+    PlayerObject::Current().OnPlayerFrame();
+    PlayerObject::Current().TakePlayerOffDrawList();
     ++q.animationCounter;
     ++q.frame;
-    const uint16_t body = w.GetPlayerBody();
-    q.framesForStep = FramesForPlayerStep(w.IsPlayerMounted(), q.currentRun != 0, w.WalkFrames(body), w.RunFrames(body),
+    const uint16_t body = PlayerObject::Current().GetPlayerBody();
+    q.framesForStep = FramesForPlayerStep(PlayerObject::Current().IsPlayerMounted(), q.currentRun != 0,
+                                          StepRules::Current().WalkFrames(body), StepRules::Current().RunFrames(body),
                                           q.fall.active, q.fall.startZ, q.fall.endZ);
     const uint8_t direction = e.direction;
     const bool move = e.IsMove();
@@ -225,26 +269,27 @@ void Update() {
     // 5. The step ends.
     if (q.frame >= q.framesForStep || !move) {
         if (q.fall.active) {
-            if (w.IsPlayerAlive() && q.fall.startZ - q.fall.endZ >= 22) {
-                w.ShowOverPlayer("ouch!", w.PlayerSpeechHue(), w.PlayerSpeechFont());
-                const int32_t r = w.Random(5);
-                w.PlaySound(kHurtSounds[(2 * r + (body & 1)) % 10]);
+            if (PlayerObject::Current().IsPlayerAlive() && q.fall.startZ - q.fall.endZ >= 22) {
+                View::Current().ShowOverPlayer("ouch!", View::Current().PlayerSpeechHue(),
+                                               View::Current().PlayerSpeechFont());
+                const int32_t r = ClockAndSound::Current().Random(5);
+                ClockAndSound::Current().PlaySound(kHurtSounds[(2 * r + (body & 1)) % 10]);
             }
             q.fall = WalkQueue::Fall{};
         }
         q.frame = 0;
         q.currentRun = e.run;
-        w.SetPlayerFacing(direction);
+        PlayerObject::Current().SetPlayerFacing(direction);
         if (move) {
             px += kStepDx[direction];
             py += kStepDy[direction];
             pz = e.targetZ;
-            w.SetPlayerPosition(px, py, pz);
+            PlayerObject::Current().SetPlayerPosition(px, py, pz);
             HouseDesign::OnPlayerStep();
         }
         if (e.acknowledged) {
             q.RemoveAt(q.animatedIndex);
-            w.CloseFarContainers();
+            Surroundings::Current().CloseFarContainers();
         } else {
             ++q.animatedIndex;
         }
@@ -252,16 +297,16 @@ void Update() {
 
     // 6. Where the player stands within the step.
     StepScreenOffset(direction, q.frame, q.framesForStep, &q.stepOffsetX, &q.stepOffsetY);
-    w.UpdatePlayerStepZ();
+    PlayerObject::Current().UpdatePlayerStepZ();
 
     // 7. The view follows.
     int32_t viewX1 = 0, viewY1 = 0;
-    w.GetViewPosition(&viewX1, &viewY1);
-    w.OnViewMoved(viewX1 - viewX0, viewY1 - viewY0);
+    View::Current().GetViewPosition(&viewX1, &viewY1);
+    View::Current().OnViewMoved(viewX1 - viewX0, viewY1 - viewY0);
 
     // 8. Back into the draw list.
-    w.PutPlayerOnDrawList();
-    if (px != px0 || py != py0 || pz != pz0) w.OnPlayerPlaceChanged();
+    PlayerObject::Current().PutPlayerOnDrawList();
+    if (px != px0 || py != py0 || pz != pz0) View::Current().OnPlayerPlaceChanged();
 }
 
 void OnMoveAck(uint8_t sequence) {
@@ -271,10 +316,9 @@ void OnMoveAck(uint8_t sequence) {
 }
 
 void ResyncPosition(int32_t x, int32_t y, int32_t z) {
-    World& w = GetWorld();
     WalkQueue& q = M().queue;
     q.unacknowledgedRequests = 0;
-    w.TakePlayerOffDrawList();
+    PlayerObject::Current().TakePlayerOffDrawList();
     q.frame = 0;
     q.nextSequence = 0;
     q.Clear();
@@ -283,65 +327,63 @@ void ResyncPosition(int32_t x, int32_t y, int32_t z) {
     q.fall = WalkQueue::Fall{};
     if (x == -1) {
         int32_t cx = 0, cy = 0, px = 0, py = 0, pz = 0;
-        w.GetMapCenter(&cx, &cy);
-        w.GetPlayerPosition(&px, &py, &pz);
-        w.SetPlayerPosition(cx, cy, pz);
+        View::Current().GetMapCenter(&cx, &cy);
+        PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
+        PlayerObject::Current().SetPlayerPosition(cx, cy, pz);
     } else {
-        w.SetMapCenter(x, y, z);
-        w.SetPlayerPosition(x, y, z);
+        View::Current().SetMapCenter(x, y, z);
+        PlayerObject::Current().SetPlayerPosition(x, y, z);
     }
-    w.PutPlayerOnDrawList();
-    w.InvalidateScreen();
-    w.UpdatePlayerStepZ();
-    w.OnPlayerPlaceChanged();
+    PlayerObject::Current().PutPlayerOnDrawList();
+    View::Current().InvalidateScreen();
+    PlayerObject::Current().UpdatePlayerStepZ();
+    View::Current().OnPlayerPlaceChanged();
 }
 
 void OnServerStep(uint8_t direction) {
     WalkQueue& q = M().queue;
-    World& w = GetWorld();
-    q.lastRequestSeconds = w.SecondsClock();
+    q.lastRequestSeconds = ClockAndSound::Current().SecondsClock();
     if (q.resyncPending) return;
     if (q.Full()) Resynchronise();
-    if (!w.HaveGameConnection()) return;
+    if (!Wire::Current().HaveGameConnection()) return;
     int32_t d = direction & 7;
     int32_t targetZ = 0;
-    if (!w.CheckStep(&d, &targetZ, StepKind::MayMove)) return;
-    if (!QueueCheckedStep(d, targetZ, !w.MouseNearCenter())) return;
+    if (!StepRules::Current().CheckStep(&d, &targetZ, StepKind::MayMove)) return;
+    if (!QueueCheckedStep(d, targetZ, !StepRules::Current().MouseNearCenter())) return;
     AcknowledgeEntry(q.entries[q.count - 1].sequence);
 }
 
 void FaceCombatant() {
-    World& w = GetWorld();
     const WalkQueue& q = M().queue;
-    if (q.unacknowledgedRequests > 0 || w.SecondsClock() - q.lastRequestSeconds <= 3) return;
+    if (q.unacknowledgedRequests > 0 || ClockAndSound::Current().SecondsClock() - q.lastRequestSeconds <= 3) return;
     int32_t px = 0, py = 0, pz = 0, cx = 0, cy = 0;
-    if (!w.HavePlayer() || !w.CombatantPosition(&cx, &cy)) return;
-    w.GetPlayerPosition(&px, &py, &pz);
+    if (!PlayerObject::Current().HavePlayer() || !Surroundings::Current().CombatantPosition(&cx, &cy)) return;
+    PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
     const int32_t sx = (cx > px) - (cx < px), sy = (cy > py) - (cy < py);
     int32_t direction = 7;
     for (int32_t d = 0; d < 7; ++d)
         if (kStepDx[d] == sx && kStepDy[d] == sy) direction = d;
-    if (direction != w.GetPlayerFacing()) RequestStep(DirectionCode(direction), RunMode::ByMouse, StepKind::TurnOnly);
+    if (direction != PlayerObject::Current().GetPlayerFacing())
+        RequestStep(DirectionCode(direction), RunMode::ByMouse, StepKind::TurnOnly);
 }
 
 void PathfindTo(int32_t x, int32_t y, int32_t z) {
-    World& w = GetWorld();
-    if (!w.HavePlayer()) return;
+    if (!PlayerObject::Current().HavePlayer()) return;
     // Every request is carried out; a search in progress gives way to the new one.
     EndPathWalk();
     int32_t cx = 0, cy = 0, px = 0, py = 0, pz = 0;
-    w.GetMapCenter(&cx, &cy);
-    w.GetPlayerPosition(&px, &py, &pz);
+    View::Current().GetMapCenter(&cx, &cy);
+    PlayerObject::Current().GetPlayerPosition(&px, &py, &pz);
     PathNode* goal = PathManager::FindPath(cx, cy, pz, x, y, z, 500, 1);
     if (!goal) {
         EndPathWalk();
         return;
     }
-    BeginPathWalk(goal, w.GetPlayerFacing());
+    BeginPathWalk(goal, PlayerObject::Current().GetPlayerFacing());
     char text[64];
     snprintf(text, sizeof text, "Pathfinding to %d, %d, %d.", static_cast<int>(x), static_cast<int>(y),
              static_cast<int>(z));
-    w.ShowOverPlayer(text, 0, 3);
+    View::Current().ShowOverPlayer(text, 0, 3);
 }
 
 }  // namespace Movement

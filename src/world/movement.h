@@ -5,9 +5,10 @@
 // rejection or any disagreement ends in a resynchronisation that puts the player where
 // the server says. Main thread only.
 //
-// Everything the walk code reads and changes outside itself goes through
-// Movement::World, so the rules can be driven by tests on their own; the client installs
-// the world that talks to the player object, the map manager and the connection.
+// Everything the walk code reads and changes outside itself goes through the classes below
+// (the player object, its surroundings, the view, the step rules, the wire, the clock and
+// sound), so the rules can be driven by tests on their own; the client installs the ones
+// that talk to the player object, the map manager and the connection.
 #pragma once
 #include <cstdint>
 
@@ -25,11 +26,16 @@ enum class RunMode : int32_t { Walk = 0, Run = 1, ByMouse = -1 };
 // A step that may move, or only a turn on the spot.
 enum class StepKind : int32_t { TurnOnly = 0, MayMove = 1 };
 
-class World {
-public:
-    virtual ~World() = default;
+// What the walk code reads and changes outside itself, by concern. Each has do-nothing
+// defaults (a world with no player and no connection, whose clock and chance are the
+// program's) and is installed on its own; the caller keeps an installed object alive while it
+// is installed.
 
-    // ---- the player ----
+// The player's character as the walk moves it.
+class PlayerObject {
+public:
+    virtual ~PlayerObject() = default;
+
     virtual bool HavePlayer() { return false; }
     virtual void GetPlayerPosition(int32_t* x, int32_t* y, int32_t* z) { *x = *y = *z = 0; }
     virtual void SetPlayerPosition(int32_t, int32_t, int32_t) {}
@@ -46,6 +52,36 @@ public:
     virtual void OnPlayerFrame() {}
     // The player's drawn height for the frame (see view_position.h) and the view it gives.
     virtual void UpdatePlayerStepZ() {}
+
+    static void Install(PlayerObject& player);
+    static void Uninstall();
+    static bool Installed();
+    static PlayerObject& Current();
+};
+
+// The objects around the player a step changes or follows.
+class Surroundings {
+public:
+    virtual ~Surroundings() = default;
+
+    virtual bool IsFollowing() { return false; }
+    virtual void StopFollowing() {}
+    // Where the mobile the player fights stands; false when there is none.
+    virtual bool CombatantPosition(int32_t*, int32_t*) { return false; }
+    // After a step: the bank box closes and containers out of reach close.
+    virtual void CloseFarContainers() {}
+
+    static void Install(Surroundings& surroundings);
+    static void Uninstall();
+    static bool Installed();
+    static Surroundings& Current();
+};
+
+// The screen and the map centre the walk moves, and what it shows over the player.
+class View {
+public:
+    virtual ~View() = default;
+
     // The view moved by (dx, dy) view pixels: the screen scrolls or is redrawn, the weather,
     // missiles and speech gumps follow.
     virtual void OnViewMoved(int32_t, int32_t) {}
@@ -53,47 +89,77 @@ public:
     virtual void OnPlayerPlaceChanged() {}  // roof cut-off
     virtual void InvalidateScreen() {}
     virtual void ShowOverPlayer(const char*, uint16_t /*hue*/, uint16_t /*font*/) {}
-    // The hurt sound of a fall, when sound is on.
-    virtual void PlaySound(int32_t id) { SoundManager::PlaySoundIfEnabled(id, 0, 0); }
     virtual uint16_t PlayerSpeechHue() { return 0; }
     virtual uint16_t PlayerSpeechFont() { return 3; }
-    virtual bool IsFollowing() { return false; }
-    virtual void StopFollowing() {}
-    // After a step: the bank box closes and containers out of reach close.
-    virtual void CloseFarContainers() {}
     virtual bool DeathFadeRunning() { return false; }
-    // Where the mobile the player fights stands; false when there is none.
-    virtual bool CombatantPosition(int32_t*, int32_t*) { return false; }
-
-    // ---- the map ----
     virtual void GetMapCenter(int32_t* x, int32_t* y) { *x = *y = 0; }
     virtual void MoveMapCenterBy(int32_t, int32_t, int32_t) {}
     virtual void SetMapCenter(int32_t, int32_t, int32_t) {}
+
+    static void Install(View& view);
+    static void Uninstall();
+    static bool Installed();
+    static View& Current();
+};
+
+// Whether and how a step is taken: the step check, the frames a step lasts, walking or running.
+class StepRules {
+public:
+    virtual ~StepRules() = default;
+
     // The step check: may replace the direction (a diagonal blocked at a corner slides) and
     // gives the target z. Called with the queue as it stands.
     virtual bool CheckStep(int32_t* /*direction*/, int32_t* /*z*/, StepKind) { return false; }
     // Walk and run frames of a body (the animation info table).
     virtual int32_t WalkFrames(uint16_t) { return 4; }
     virtual int32_t RunFrames(uint16_t) { return 2; }
-
-    // ---- the connection and the input ----
-    virtual bool HaveGameConnection() { return false; }
-    virtual uint32_t TakeWalkKey() { return 0; }
-    virtual void SendWalkRequest(uint8_t /*directionAndRun*/, uint8_t /*sequence*/, uint32_t /*key*/) {}
-    virtual void SendResyncRequest() {}
     virtual bool MouseNearCenter() { return false; }
     virtual bool AlwaysRun() { return false; }
     // A privileged client walks as the living whatever its body.
     virtual bool PrivilegedClient() { return false; }
+
+    static void Install(StepRules& rules);
+    static void Uninstall();
+    static bool Installed();
+    static StepRules& Current();
+};
+
+// The game connection the walk requests leave on.
+class Wire {
+public:
+    virtual ~Wire() = default;
+
+    virtual bool HaveGameConnection() { return false; }
+    virtual uint32_t TakeWalkKey() { return 0; }
+    virtual void SendWalkRequest(uint8_t /*directionAndRun*/, uint8_t /*sequence*/, uint32_t /*key*/) {}
+    virtual void SendResyncRequest() {}
+
+    static void Install(Wire& wire);
+    static void Uninstall();
+    static bool Installed();
+    static Wire& Current();
+};
+
+// Time, chance and the one sound the walk plays: by default the program's tick, chance and
+// sound, and no seconds clock.
+class ClockAndSound {
+public:
+    virtual ~ClockAndSound() = default;
+
+    // The hurt sound of a fall, when sound is on.
+    virtual void PlaySound(int32_t id) { SoundManager::PlaySoundIfEnabled(id, 0, 0); }
     virtual uint64_t SecondsClock() { return 0; }
     virtual uint32_t TickCount();
     virtual int32_t Random(int32_t n);
+
+    static void Install(ClockAndSound& clock);
+    static void Uninstall();
+    static bool Installed();
+    static ClockAndSound& Current();
 };
 
-// The world the walk code talks to; a null world (no player, no connection) until one is
-// installed. The caller keeps the object alive while it is installed.
-void SetWorld(World* world);
-World& GetWorld();
+// Puts every concern above back on its default.
+void UninstallWorld();
 
 WalkQueue& Queue();
 // The player's walk keys.

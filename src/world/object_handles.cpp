@@ -1,12 +1,12 @@
 #include "world/object_handles.h"
 
 namespace {
-ObjectHandlesForget g_forget = nullptr;
+ObjectHandlesForget g_nobody;
+ObjectHandlesForget* g_forget = &g_nobody;
 }  // namespace
 
-void SetObjectHandlesForget(ObjectHandlesForget forget) { g_forget = forget; }
-bool ObjectHandlesForgetInstalled() { return g_forget != nullptr; }
+void ObjectHandlesForget::Install(ObjectHandlesForget& holder) { g_forget = &holder; }
+void ObjectHandlesForget::Uninstall() { g_forget = &g_nobody; }
+bool ObjectHandlesForget::Installed() { return g_forget != &g_nobody; }
 
-void ForgetObjectHandles(const void* object) {
-    if (g_forget != nullptr) g_forget(object);
-}
+void ForgetObjectHandles(const void* object) { g_forget->Forget(object); }

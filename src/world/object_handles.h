@@ -9,10 +9,19 @@
 
 class CObj;
 
-using ObjectHandlesForget = void (*)(const void* object);
-// Null uninstalls.
-void SetObjectHandlesForget(ObjectHandlesForget forget);
-bool ObjectHandlesForgetInstalled();
+class ObjectHandlesForget {
+public:
+    virtual ~ObjectHandlesForget() = default;
+
+    // Every handle of the object goes stale.
+    virtual void Forget(const void* /*object*/) {}
+
+    // The caller keeps the holder alive while it is installed.
+    static void Install(ObjectHandlesForget& holder);
+    static void Uninstall();
+    static bool Installed();
+};
+
 // Every handle of the object goes stale (its destructor calls this).
 void ForgetObjectHandles(const void* object);
 

@@ -929,7 +929,7 @@ CPlayerMobile::~CPlayerMobile() {
     if (CObjectManager::GetPlayer() == this) CObjectManager::SetPlayer(nullptr);
 }
 
-void CPlayerMobile::UpdateStepZ() { Movement::GetWorld().UpdatePlayerStepZ(); }
+void CPlayerMobile::UpdateStepZ() { Movement::PlayerObject::Current().UpdatePlayerStepZ(); }
 
 void CPlayerMobile::SetNotoriety(int32_t value) {
     notoriety = value;

@@ -73,7 +73,7 @@ WalkMode GetWalkMode() {
                mount && mount->graphic == kSeaMountGraphic) {
         mode = WalkMode::Water;
     }
-    if (!GetWorld().PrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
+    if (!StepRules::Current().PrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
     return mode;
 }
 

@@ -5,6 +5,6 @@
 #pragma once
 
 // The sound's questions (audio/audio_world.h).
-void InstallWorldAudioPort();
+void InstallClientAudioWorld();
 // The display's question (graphics/display.h).
-void InstallWorldDisplayPort();
+void InstallClientDisplayWorld();

@@ -25,7 +25,7 @@ void InstallLatePortsAsStartUpDoes() {
     InstallClientFrameHost();
     InstallSettingsFileSender();
     Movement::InstallClientWorld();
-    CMapGump::SetWorld(&ClientMapGumpWorld());
+    InstallClientGameArea();
 }
 
 // Leaves the ports as every test starts with them.
@@ -46,8 +46,11 @@ TEST_F(ClientPortsTest, StartUpLeavesNoPortOnItsDefaultAndUninstallPutsEveryOneB
     InstallClientPorts();
     // Only the ones their start-up steps install are still missing.
     EXPECT_EQ(MissingClientPorts(),
-              (std::vector<std::string>{"SettingsFileSender", "DisplayLock", "SoftwareCursor", "FrameHost",
-                                        "Movement::World", "StandingZSource", "GumpHost", "MapGumpWorld"}));
+              (std::vector<std::string>{
+                  "SettingsFileSender", "DisplayLock", "SoftwareCursor", "FrameHost", "Movement::PlayerObject",
+                  "Movement::Surroundings", "Movement::View", "Movement::StepRules", "Movement::Wire",
+                  "Movement::ClockAndSound", "StandingZSource", "GumpHost", "GameAreaObjects", "GameAreaPlayer",
+                  "GameAreaTargeting", "GameAreaSettings", "GameAreaMessages", "GameAreaWindows"}));
 
     InstallLatePortsAsStartUpDoes();
     EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{});

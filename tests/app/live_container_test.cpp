@@ -171,42 +171,43 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
     // The rest of the pile comes back from the shard under a serial of its own.
-    s.Step(
-        "the coins held",
-        qxtest::Network("the drag and the rest of the pile",
-                        [] {
-                            return CDragGump::Current() != nullptr &&
-                                   CObjectManager::FindObject(ShardWorld::kFirstSplit) != nullptr;
-                        }),
-        [&] {
-            CDynamicObj* rest = CObjectManager::FindObject(ShardWorld::kFirstSplit);
-            seen.dragGumpAfterOk = true;
-            seen.heldAmount = CObjectManager::GetDragState().amount;
-            seen.coinsLeftInChest = rest->container == Chest();
-            seen.leftAmount = rest->amount;
-            // Two tiles from the player, on bare land in reach with a clear view.
-            const int32_t px = CObjectManager::GetPlayer()->x, py = CObjectManager::GetPlayer()->y;
-            CDragGump* drag = CDragGump::Current();
-            at = {};
-            for (int32_t dy = -2; dy <= 2 && !at.found(); ++dy)
-                for (int32_t dx = -2; dx <= 2; ++dx) {
-                    if (std::max(std::abs(dx), std::abs(dy)) != 2) continue;
-                    const Point land = LandPointOfTile(px + dx, py + dy);
-                    if (!land.found()) continue;
-                    // The mouse stands where the item's lower middle falls on that land.
-                    const Point mouse{land.x - (drag->width / 2 - 22), land.y - (drag->height / 2 - 22)};
-                    if (ClientMapGumpWorld().ObjectAt(mouse.x, mouse.y) != nullptr || !OverGameArea(mouse.x, mouse.y))
-                        continue;
-                    const MapPoint3 eye{int16_t(px), int16_t(py), int16_t(CObjectManager::GetPlayer()->z + 12)};
-                    if (!MapManager::IsPathClear(eye, MapPoint3{int16_t(px + dx), int16_t(py + dy), 0}, 0x40)) continue;
-                    seen.targetX = px + dx;
-                    seen.targetY = py + dy;
-                    at = {mouse.x + GameAreaOrigin().x, mouse.y + GameAreaOrigin().y};
-                    break;
-                }
-            if (!at.found()) return s.Fail("no bare land in reach two tiles away");
-            qxp::TranslateMouseMove(at.x, at.y);
-        });
+    s.Step("the coins held",
+           qxtest::Network("the drag and the rest of the pile",
+                           [] {
+                               return CDragGump::Current() != nullptr &&
+                                      CObjectManager::FindObject(ShardWorld::kFirstSplit) != nullptr;
+                           }),
+           [&] {
+               CDynamicObj* rest = CObjectManager::FindObject(ShardWorld::kFirstSplit);
+               seen.dragGumpAfterOk = true;
+               seen.heldAmount = CObjectManager::GetDragState().amount;
+               seen.coinsLeftInChest = rest->container == Chest();
+               seen.leftAmount = rest->amount;
+               // Two tiles from the player, on bare land in reach with a clear view.
+               const int32_t px = CObjectManager::GetPlayer()->x, py = CObjectManager::GetPlayer()->y;
+               CDragGump* drag = CDragGump::Current();
+               at = {};
+               for (int32_t dy = -2; dy <= 2 && !at.found(); ++dy)
+                   for (int32_t dx = -2; dx <= 2; ++dx) {
+                       if (std::max(std::abs(dx), std::abs(dy)) != 2) continue;
+                       const Point land = LandPointOfTile(px + dx, py + dy);
+                       if (!land.found()) continue;
+                       // The mouse stands where the item's lower middle falls on that land.
+                       const Point mouse{land.x - (drag->width / 2 - 22), land.y - (drag->height / 2 - 22)};
+                       if (ClientGameAreaObjects().ObjectAt(mouse.x, mouse.y) != nullptr ||
+                           !OverGameArea(mouse.x, mouse.y))
+                           continue;
+                       const MapPoint3 eye{int16_t(px), int16_t(py), int16_t(CObjectManager::GetPlayer()->z + 12)};
+                       if (!MapManager::IsPathClear(eye, MapPoint3{int16_t(px + dx), int16_t(py + dy), 0}, 0x40))
+                           continue;
+                       seen.targetX = px + dx;
+                       seen.targetY = py + dy;
+                       at = {mouse.x + GameAreaOrigin().x, mouse.y + GameAreaOrigin().y};
+                       break;
+                   }
+               if (!at.found()) return s.Fail("no bare land in reach two tiles away");
+               qxp::TranslateMouseMove(at.x, at.y);
+           });
     s.Step("drop on the ground", qxtest::Passes(2), [&] {  // the item followed the mouse
         Press(at);
         Release(at);

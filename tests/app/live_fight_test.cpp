@@ -50,7 +50,8 @@ Point LowestPointOf(const CObj* object) {
     const Point o = qxtest::GameAreaOrigin();
     for (int32_t y = GraphicManager::GetScreenHeight() - 8; y >= 8; y -= 2)
         for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2)
-            if (ClientMapGumpWorld().ObjectAt(x, y) == object && qxtest::OverGameArea(x, y)) return {o.x + x, o.y + y};
+            if (ClientGameAreaObjects().ObjectAt(x, y) == object && qxtest::OverGameArea(x, y))
+                return {o.x + x, o.y + y};
     return {};
 }
 

@@ -265,7 +265,7 @@ bool GuardPoint(int32_t& x, int32_t& y) {
     const ScreenRect r = o->ScreenRectOf();
     for (int32_t yy = (r.top + r.bottom) / 2; yy < r.bottom; ++yy)
         for (int32_t xx = r.left; xx < r.right; ++xx)
-            if (CMapGump::World().ObjectAt(xx, yy) == o) {
+            if (GameAreaObjects::Current().ObjectAt(xx, yy) == o) {
                 x = xx + GameAreaOffsetX();
                 y = yy + GameAreaOffsetY();
                 return true;

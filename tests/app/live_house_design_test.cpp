@@ -72,7 +72,7 @@ qxtest::Point TilePoint(int32_t dx, int32_t dy) {
     const ScreenRect r = marker->ScreenRectOf();
     for (int32_t gy = std::max(0, r.top + (r.top & 1)); gy < std::min(480, r.bottom); gy += 2)
         for (int32_t gx = std::max(0, r.left + (r.left & 1)); gx < std::min(640, r.right); gx += 2) {
-            if (!qxtest::OverGameArea(gx, gy) || ClientMapGumpWorld().ObjectAt(gx, gy) != marker) continue;
+            if (!qxtest::OverGameArea(gx, gy) || ClientGameAreaObjects().ObjectAt(gx, gy) != marker) continue;
             sumX += gx;
             sumY += gy;
             ++n;

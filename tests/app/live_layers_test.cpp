@@ -548,7 +548,7 @@ PlayerPicture PlayerPixels(const qxtest::PresentedFrame& f) {
             if (x < 0 || y < 0 || x >= GraphicManager::GetScreenWidth() || y >= GraphicManager::GetScreenHeight())
                 continue;
             if (o.x + x >= f.width || o.y + y >= f.height) continue;
-            if (ClientMapGumpWorld().ObjectAt(x, y) != player || !qxtest::OverGameArea(x, y)) continue;
+            if (ClientGameAreaObjects().ObjectAt(x, y) != player || !qxtest::OverGameArea(x, y)) continue;
             out.points.push_back(qxtest::Point{x, y});
             out.pixels.push_back(f.At(o.x + x, o.y + y));
         }

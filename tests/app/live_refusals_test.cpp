@@ -281,7 +281,7 @@ TEST_F(LiveRefusals, AShirtOnATakenSlotAndAPileTooFarAwayStayOnTheMouseAndSayWhy
                        const Point screen{mouse.x + qxtest::GameAreaOrigin().x, mouse.y + qxtest::GameAreaOrigin().y};
                        CGump* over = CGumpManager::GetGumpAt(screen.x, screen.y, drag, true);
                        if (over == nullptr || !over->IsMapGump()) continue;
-                       CObj* under = ClientMapGumpWorld().ObjectAt(mouse.x, mouse.y);
+                       CObj* under = ClientGameAreaObjects().ObjectAt(mouse.x, mouse.y);
                        if (under != nullptr && !under->IsLand()) continue;
                        seen.farX = land->x;
                        seen.farY = land->y;

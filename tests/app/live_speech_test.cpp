@@ -66,7 +66,7 @@ bool ObjectPoint(uint32_t serial, int& x, int& y) {
         bool found = false;
         for (int32_t py = (r.top + r.bottom) / 2; py < r.bottom && !found; ++py)
             for (int32_t px = r.left; px < r.right && !found; ++px)
-                if (CMapGump::World().ObjectAt(px, py) == o) {
+                if (GameAreaObjects::Current().ObjectAt(px, py) == o) {
                     x = px;
                     y = py;
                     found = true;

@@ -56,7 +56,7 @@ std::set<uint32_t> DrawnInClient() {
     std::set<uint32_t> out;
     for (int32_t y = 8; y < GraphicManager::GetScreenHeight() - 8; y += 2)
         for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2) {
-            const CObj* o = ClientMapGumpWorld().ObjectAt(x, y);
+            const CObj* o = ClientGameAreaObjects().ObjectAt(x, y);
             if (!o || !o->IsDynamic() || !qxtest::OverGameArea(x, y)) continue;
             const uint32_t serial = static_cast<const CDynamicObj*>(o)->serial;
             if (serial != testshard::ShardWorld::kLoopMobile && town.count(serial)) out.insert(serial);

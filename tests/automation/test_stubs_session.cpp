@@ -287,8 +287,13 @@ TEST_F(SessionStubs, NetworkRowsRefuseATarget) {
 
 // ---- walking and casting ---------------------------------------------------------------------
 
-class StepRecorder : public Movement::World {
+class StepRecorder : public Movement::PlayerObject, public Movement::StepRules, public Movement::Wire {
 public:
+    void Install() {
+        Movement::PlayerObject::Install(*this);
+        Movement::StepRules::Install(*this);
+        Movement::Wire::Install(*this);
+    }
     bool HavePlayer() override { return true; }
     bool HaveGameConnection() override { return true; }
     bool CheckStep(int32_t* direction, int32_t*, Movement::StepKind kind) override {
@@ -311,9 +316,9 @@ TEST_F(SessionStubs, StepsAreRequestedWithTheDirectionAndTheRunValue) {
         SCOPED_TRACE(testing::Message() << c.direction << " " << c.run);
         StepRecorder world;
         Movement::ResetWalkQueue();
-        Movement::SetWorld(&world);
+        world.Install();
         EXPECT_EQ(Words(Call(145, 0, c.direction, c.run)), kDone);
-        Movement::SetWorld(nullptr);
+        Movement::UninstallWorld();
         Movement::ResetWalkQueue();
         ASSERT_EQ(world.kinds.size(), 1u);
         EXPECT_EQ(world.kinds[0], Movement::StepKind::MayMove) << "the step may move";
@@ -321,9 +326,9 @@ TEST_F(SessionStubs, StepsAreRequestedWithTheDirectionAndTheRunValue) {
     }
     // No direction: nothing is asked.
     StepRecorder world;
-    Movement::SetWorld(&world);
+    world.Install();
     EXPECT_EQ(Words(Call(145, 0, -1, 0)), kDone);
-    Movement::SetWorld(nullptr);
+    Movement::UninstallWorld();
     Movement::ResetWalkQueue();
     EXPECT_TRUE(world.checked.empty());
 }

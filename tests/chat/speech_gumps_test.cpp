@@ -224,8 +224,21 @@ TEST_F(SpeechGumps, ALabelOverAnItemInAnOpenContainerHangsAtTheLastClickInItsWin
 
 // A game-area world with the answers each case gives; it records what the speech gump asked
 // of it.
-class ClickWorld : public MapGumpWorld {
+class ClickWorld : public GameAreaObjects,
+                   public GameAreaPlayer,
+                   public GameAreaTargeting,
+                   public GameAreaSettings,
+                   public GameAreaMessages,
+                   public GameAreaWindows {
 public:
+    void Install() {
+        GameAreaObjects::Install(*this);
+        GameAreaPlayer::Install(*this);
+        GameAreaTargeting::Install(*this);
+        GameAreaSettings::Install(*this);
+        GameAreaMessages::Install(*this);
+        GameAreaWindows::Install(*this);
+    }
     bool targeting = true, handler = true, query = true, queryHere = true;
     int32_t mode = 0;
     bool innocent = false, criminal = false;
@@ -284,7 +297,7 @@ TEST_F(SpeechGumps, ASingleClickAnswersATargetWithTheSpeakerOrAsksBeforeACrimina
         world.mode = c.mode;
         world.innocent = c.innocent;
         world.criminal = c.criminal;
-        CMapGump::SetWorld(&world);
+        world.Install();
         CObj* who = c.speaker == kMobile ? static_cast<CObj*>(mobile) : c.speaker == kCorpse ? corpse : item;
         CBarkGump* text = MakeBarkGump(who, "hail", 0, 3, nullptr, 0);
         ASSERT_NE(text, nullptr) << c.name;
@@ -299,7 +312,7 @@ TEST_F(SpeechGumps, ASingleClickAnswersATargetWithTheSpeakerOrAsksBeforeACrimina
         EXPECT_EQ(world.ended, c.confirmed) << c.name << ": the warning ends the target cursor";
         EXPECT_EQ(text->press.clickState, 0) << c.name;
         delete text;
-        CMapGump::SetWorld(nullptr);
+        UninstallGameAreaWorld();
     }
     item->Release();
     delete corpse;
@@ -307,7 +320,7 @@ TEST_F(SpeechGumps, ASingleClickAnswersATargetWithTheSpeakerOrAsksBeforeACrimina
 }
 
 TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
-    CMapGump::SetWorld(&ClientMapGumpWorld());
+    InstallClientGameArea();
     auto* mobile = new CMobile(0x2001, 400, 0);
     CDynamicObj* item = NewDynamicObj(0x40000021, 0x0E75, 0);
     CBarkGump* overMobile = MakeBarkGump(mobile, "hail", 0, 3, nullptr, 0);
@@ -363,7 +376,7 @@ TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
 
     Targeting::Cancel();
     Targeting::SetReceiver(nullptr);
-    CMapGump::SetWorld(nullptr);
+    UninstallGameAreaWorld();
     item->Release();
     delete mobile;
 }

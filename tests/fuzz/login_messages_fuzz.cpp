@@ -22,7 +22,6 @@
 #include "gumps/feature_flags.h"
 #include "gumps/login_lists.h"
 #include "login/login_state.h"
-#include "net/app_hooks.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
@@ -65,7 +64,6 @@ void Reset() {
     LoginScreens::QuitHook = &NoQuit;
     ResetLoginLists();
     ResetFeatureFlags();
-    ResetAppHooks();
 }
 
 bool Setup() {

@@ -130,11 +130,13 @@ class ScopedAnimWorld {
 public:
     static inline bool featureOne = false;
     static inline bool featureTwo = false;
-    static bool Query(int f) { return (f == 1 && featureOne) || (f == 2 && featureTwo); }
+    struct Features : public FeatureQuery {
+        bool Available(int f) override { return (f == 1 && featureOne) || (f == 2 && featureTwo); }
+    };
 
     explicit ScopedAnimWorld(const std::map<ArtTableId, std::string>& defs = {}) {
         featureOne = featureTwo = false;
-        SetFeatureQuery(&Query);
+        FeatureQuery::Install(features_);
         BodyConv::Clear();
         BodyTypeTable::Init();
         TileData::Clear();
@@ -147,7 +149,7 @@ public:
         LoadArtTablesFrom(install.str() + "/");
     }
     ~ScopedAnimWorld() {
-        SetFeatureQuery(nullptr);
+        FeatureQuery::Uninstall();
         BodyConv::Clear();
         BodyTypeTable::Reset();
         TileData::Clear();
@@ -155,6 +157,9 @@ public:
     }
     ScopedAnimWorld(const ScopedAnimWorld&) = delete;
     ScopedAnimWorld& operator=(const ScopedAnimWorld&) = delete;
+
+private:
+    Features features_;
 };
 
 }  // namespace animtest

@@ -656,7 +656,7 @@ TEST_F(Inventory, AStepClosesTheWindowsOfContainersOutOfReach) {
 
     // A step in place leaves every window within reach open but the bank box's.
     Movement::InstallClientWorld();
-    Movement::GetWorld().CloseFarContainers();
+    Movement::Surroundings::Current().CloseFarContainers();
     EXPECT_EQ(BankBoxGump.Get(), nullptr);
     EXPECT_NE(edgeRef.Get(), nullptr);
 
@@ -664,8 +664,8 @@ TEST_F(Inventory, AStepClosesTheWindowsOfContainersOutOfReach) {
     // backpack stay.
     player->x = kCentre - 1;
     MapManager::PlaceCenter(kCentre - 1, kCentre, 0);
-    Movement::GetWorld().CloseFarContainers();
-    Movement::SetWorld(nullptr);
+    Movement::Surroundings::Current().CloseFarContainers();
+    Movement::UninstallWorld();
     EXPECT_EQ(edgeRef.Get(), nullptr);
     EXPECT_NE(nearRef.Get(), nullptr);
     EXPECT_NE(packRef.Get(), nullptr);

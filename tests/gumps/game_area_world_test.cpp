@@ -37,11 +37,11 @@ protected:
         Pump();
         CApp::session().inWorld = true;
         area = new CMapGump();
-        CMapGump::SetWorld(&ClientMapGumpWorld());
+        InstallClientGameArea();
         player->PlaceInWorld(100, 100, 0);
     }
     void TearDown() override {
-        CMapGump::SetWorld(nullptr);
+        UninstallGameAreaWorld();
         CObjectManager::ClearDragState();
         ResetMainWindowForTests();
         qxp::StopVideo();
@@ -109,10 +109,10 @@ protected:
 TEST_F(GameAreaWorld, TheGameAreaKnowsThePartysMembers) {
     // A dead player may still pull out a member's status bar: the game area asks the party.
     Party::Clear();
-    EXPECT_FALSE(ClientMapGumpWorld().IsPartyMember(0x42));
+    EXPECT_FALSE(ClientGameAreaPlayer().IsPartyMember(0x42));
     Party::Get().members[1].serial = 0x42;
-    EXPECT_TRUE(ClientMapGumpWorld().IsPartyMember(0x42));
-    EXPECT_FALSE(ClientMapGumpWorld().IsPartyMember(0x43));
+    EXPECT_TRUE(ClientGameAreaPlayer().IsPartyMember(0x42));
+    EXPECT_FALSE(ClientGameAreaPlayer().IsPartyMember(0x43));
     Party::Clear();
 }
 

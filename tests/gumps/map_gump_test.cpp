@@ -24,10 +24,24 @@ struct FakeObject {
 CObj* AsObj(FakeObject* o) { return reinterpret_cast<CObj*>(o); }
 FakeObject* AsFake(CObj* o) { return reinterpret_cast<FakeObject*>(o); }
 
-class RecordingWorld : public MapGumpWorld {
+// The game area's whole world, installed while it lives.
+class RecordingWorld : public GameAreaObjects,
+                       public GameAreaPlayer,
+                       public GameAreaTargeting,
+                       public GameAreaSettings,
+                       public GameAreaMessages,
+                       public GameAreaWindows {
 public:
-    RecordingWorld() { CMapGump::SetWorld(this); }
-    ~RecordingWorld() override { CMapGump::SetWorld(nullptr); }
+    RecordingWorld() { Install(); }
+    ~RecordingWorld() override { UninstallGameAreaWorld(); }
+    void Install() {
+        GameAreaObjects::Install(*this);
+        GameAreaPlayer::Install(*this);
+        GameAreaTargeting::Install(*this);
+        GameAreaSettings::Install(*this);
+        GameAreaMessages::Install(*this);
+        GameAreaWindows::Install(*this);
+    }
 
     CObj* ObjectAt(int32_t, int32_t) override { return under ? AsObj(under) : nullptr; }
     CObj* PickAt(int32_t, int32_t, bool) override { return under ? AsObj(under) : nullptr; }
@@ -256,7 +270,7 @@ TEST_F(MapGumpTest, WarModeDoubleClickOnAnInnocentAsksFirst) {
     mobile.innocent = false;
     DoubleClickWorldObject(AsObj(&mobile));
     EXPECT_EQ(noto.Count("attack"), 1u);
-    CMapGump::SetWorld(&world);
+    world.Install();
 }
 
 TEST_F(MapGumpTest, DoubleClickOnOneselfAsksForThePaperdoll) {

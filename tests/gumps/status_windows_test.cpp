@@ -245,7 +245,7 @@ void Record(CDrawItem* item) {
 }  // namespace picked
 
 TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
-    CMapGump::SetWorld(&ClientMapGumpWorld());
+    InstallClientGameArea();
     Options().notorietyQuery = 1;
     ASSERT_EQ(MapManager::GetFacet(), 0) << "the first facet asks about notoriety";
     struct Case {
@@ -282,7 +282,7 @@ TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
         CApp::resetState();
         delete bar;
     }
-    CMapGump::SetWorld(nullptr);
+    UninstallGameAreaWorld();
     ResetOptionValues();
 }
 

@@ -42,7 +42,6 @@ inline void ResetAll() {
     ResetLoginScreenState();
     ResetLoginLists();
     ResetFeatureFlags();
-    ResetAppHooks();
     ResetCipherConstants();
     SeedRandom(1);
     // Every test starts without a stored hardware profile, so its first server list reports it.

@@ -470,5 +470,5 @@ TEST_F(LoginHandlers, TheFeatureWordOpensTheAnimationSetsTheInstallHas) {
         EXPECT_EQ(IsFeatureAvailable(2), c.third) << std::hex << c.word;
         EXPECT_FALSE(IsFeatureAvailable(3));
     }
-    SetFeatureQuery(nullptr);
+    FeatureQuery::Uninstall();
 }

@@ -125,6 +125,18 @@ struct CloseLog {
     static inline ShardConnection* switchedTo = nullptr;
 };
 
+class CloseHooks : public nettest::TestAppHooks {
+public:
+    void ClearWorld() override { ++CloseLog::clears; }
+    void SwitchShard(ShardConnection* r) override {
+        CloseLog::switchedTo = r;
+        Net().mainConnection = r->connection;
+    }
+    void OpenConnectionLostBox() override { ++CloseLog::boxes; }
+    bool WaitingBoxOpen() override { return CloseLog::boxes > 0; }
+    void ConnectionLost() override { ++CloseLog::losses; }
+};
+
 class ConnectionClose : public Dispatcher {
 protected:
     void SetUp() override {
@@ -133,15 +145,8 @@ protected:
         CloseLog::switchedTo = nullptr;
         // A case may set the quit flag so its unconnected sockets are not reported closed.
         CApp::session().quitPending = false;
-        AppHooks().clearWorld = [] { ++CloseLog::clears; };
-        AppHooks().switchShard = [](ShardConnection* r) {
-            CloseLog::switchedTo = r;
-            Net().mainConnection = r->connection;
-        };
-        AppHooks().openConnectionLostBox = [] { ++CloseLog::boxes; };
-        AppHooks().waitingBoxOpen = [] { return CloseLog::boxes > 0; };
-        AppHooks().connectionLost = [] { ++CloseLog::losses; };
     }
+    CloseHooks hooks;
     qxtest::FakeClock clock;
 };
 

@@ -273,12 +273,14 @@ TEST_F(SendSide, PollOfAClosedConnectionReportsItUnlessQuitting) {
 }
 
 TEST_F(SendSide, RelayRequestConnectsOnTheNextPoll) {
-    static uint32_t s_addr = 0;
-    static uint16_t s_port = 0;
-    AppHooks().connectGameServer = [](uint32_t a, uint16_t p) {
-        s_addr = a;
-        s_port = p;
-    };
+    struct RelayHooks : nettest::TestAppHooks {
+        uint32_t addr = 0;
+        uint16_t port = 0;
+        void ConnectGameServer(uint32_t a, uint16_t p) override {
+            addr = a;
+            port = p;
+        }
+    } hooks;
     ShardConnection* r = Net().connections.Add("Relay", nullptr);
     RequestRelayConnect(1, 2);  // no record is current: nothing
     EXPECT_EQ(r->pendingConnect, 0);
@@ -286,8 +288,8 @@ TEST_F(SendSide, RelayRequestConnectsOnTheNextPoll) {
     RequestRelayConnect(0x0A000001, 2593);
     Net().current = nullptr;
     PollNetwork();
-    EXPECT_EQ(s_addr, 0x0A000001u);
-    EXPECT_EQ(s_port, 2593);
+    EXPECT_EQ(hooks.addr, 0x0A000001u);
+    EXPECT_EQ(hooks.port, 2593);
     EXPECT_EQ(r->pendingConnect, 0);
 }
 

@@ -33,7 +33,7 @@ Point ScreenPointOfObject(const CObj* object) {
     const Point o = GameAreaOrigin();
     for (int32_t y = 8; y < GraphicManager::GetScreenHeight() - 8; y += 2)
         for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2)
-            if (ClientMapGumpWorld().ObjectAt(x, y) == object && OverGameArea(x, y)) return {o.x + x, o.y + y};
+            if (ClientGameAreaObjects().ObjectAt(x, y) == object && OverGameArea(x, y)) return {o.x + x, o.y + y};
     return {};
 }
 

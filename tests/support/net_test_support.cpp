@@ -35,7 +35,6 @@ void HandledLog::RegisterFor(std::initializer_list<uint8_t> ids) {
 }
 
 void NetFixture::SetUp() {
-    ResetAppHooks();
     ResetCipherConstants();
     ShutdownNetwork();
     PacketManager::startup();
@@ -46,7 +45,6 @@ void NetFixture::SetUp() {
 void NetFixture::TearDown() {
     ShutdownNetwork();
     PacketManager::shutdown();
-    ResetAppHooks();
     ResetCipherConstants();
     HandledLog::Messages().clear();
 }

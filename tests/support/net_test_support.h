@@ -56,6 +56,24 @@ private:
 
 std::string Hex(const std::vector<uint8_t>& v);
 
+// Hooks a test installs over the client's while it lives, to watch the network layer's calls;
+// a call it does not override answers as the network layer's own default.
+class TestAppHooks : public NetAppHooks {
+public:
+    TestAppHooks() : previous_(NetAppHooks::Installed() ? &AppHooks() : nullptr) { NetAppHooks::Install(*this); }
+    ~TestAppHooks() override {
+        if (previous_)
+            NetAppHooks::Install(*previous_);
+        else
+            NetAppHooks::Uninstall();
+    }
+    TestAppHooks(const TestAppHooks&) = delete;
+    TestAppHooks& operator=(const TestAppHooks&) = delete;
+
+private:
+    NetAppHooks* previous_;
+};
+
 // Records every message a handler receives (the handler copies it; bytes 1-2 as the handler
 // saw them).
 struct HandledLog {

@@ -10,17 +10,17 @@
 namespace worldtest {
 
 // Features the test switches on; the feature query reads them.
-struct Features {
+struct Features : public FeatureQuery {
     static inline bool one = false;
     static inline bool two = false;
-    static bool Query(int feature) { return (feature == 1 && one) || (feature == 2 && two); }
+    bool Available(int feature) override { return (feature == 1 && one) || (feature == 2 && two); }
 };
 
 class ScopedWorldTables {
 public:
     ScopedWorldTables() {
         Features::one = Features::two = false;
-        SetFeatureQuery(&Features::Query);
+        FeatureQuery::Install(features_);
         BodyConv::Clear();
         BodyTypeTable::Init();
         TileData::Clear();
@@ -29,7 +29,7 @@ public:
         SetSeason(kStartSeason);
     }
     ~ScopedWorldTables() {
-        SetFeatureQuery(nullptr);
+        FeatureQuery::Uninstall();
         BodyConv::Clear();
         BodyTypeTable::Reset();
         TileData::Clear();
@@ -41,6 +41,9 @@ public:
     }
     ScopedWorldTables(const ScopedWorldTables&) = delete;
     ScopedWorldTables& operator=(const ScopedWorldTables&) = delete;
+
+private:
+    Features features_;
 };
 
 }  // namespace worldtest

@@ -86,7 +86,7 @@ protected:
         if (thread.joinable()) thread.join();
         shard.reset();
         gumps.reset();
-        Movement::SetWorld(nullptr);
+        Movement::UninstallWorld();
         Movement::ResetWalkQueue();
         PathManager::shutdown();
         MapManager::shutdown();

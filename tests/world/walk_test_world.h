@@ -1,4 +1,4 @@
-// A Movement::World for tests: a player on an open plain (tiles in `blocked` refuse steps),
+// The walk code's whole world for tests: a player on an open plain (tiles in `blocked` refuse steps),
 // a map centre, and a record of every message the walk code sent.
 #pragma once
 #include <cstdint>
@@ -11,7 +11,12 @@
 
 namespace qxtest {
 
-class WalkTestWorld : public Movement::World {
+class WalkTestWorld : public Movement::PlayerObject,
+                      public Movement::Surroundings,
+                      public Movement::View,
+                      public Movement::StepRules,
+                      public Movement::Wire,
+                      public Movement::ClockAndSound {
 public:
     struct Sent {
         uint8_t directionAndRun;
@@ -20,12 +25,17 @@ public:
     };
 
     WalkTestWorld() {
-        Movement::SetWorld(this);
+        Movement::PlayerObject::Install(*this);
+        Movement::Surroundings::Install(*this);
+        Movement::View::Install(*this);
+        Movement::StepRules::Install(*this);
+        Movement::Wire::Install(*this);
+        Movement::ClockAndSound::Install(*this);
         Movement::ResetWalkQueue();
         Movement::Queue().resyncRequested = false;
     }
     ~WalkTestWorld() override {
-        Movement::SetWorld(nullptr);
+        Movement::UninstallWorld();
         Movement::ResetWalkQueue();
         Movement::Queue().resyncRequested = false;
     }

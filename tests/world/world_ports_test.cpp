@@ -39,7 +39,10 @@ public:
 };
 
 std::vector<const void*> g_forgotten;
-void RecordForget(const void* object) { g_forgotten.push_back(object); }
+class RecordForget : public ObjectHandlesForget {
+public:
+    void Forget(const void* object) override { g_forgotten.push_back(object); }
+};
 
 TEST_F(ObjMgrTest, PickingUpDroppingAndUsingAskTheInstalledWire) {
     RecordingWire wire;
@@ -71,12 +74,13 @@ TEST_F(ObjMgrTest, WithoutAWireThePickUpStillTakesTheObjectAndNothingLeaves) {
 
 TEST_F(ObjMgrTest, AnObjectGoingMakesItsHandlesStale) {
     g_forgotten.clear();
-    SetObjectHandlesForget(&RecordForget);
+    RecordForget record;
+    ObjectHandlesForget::Install(record);
     CDynamicObj* plain = Item(0x40000001, kPlain);
     ASSERT_NE(plain, nullptr);
     const void* address = plain;
     CObjectManager::DeleteObject(0x40000001);
-    SetObjectHandlesForget(nullptr);
+    ObjectHandlesForget::Uninstall();
     EXPECT_NE(std::find(g_forgotten.begin(), g_forgotten.end(), address), g_forgotten.end());
 
     // With nobody holding handles an object goes all the same.

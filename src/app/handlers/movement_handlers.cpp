@@ -71,7 +71,7 @@ void HandleMoveReject(const uint8_t* msg) {
     MoveMsg::MoveReject r;
     if (!MoveMsg::DecodeMoveReject(msg, r)) return ReportDroppedMessage("HandleMoveReject", msg);
     Movement::ResyncPosition(r.x, r.y, r.z);
-    Movement::GetWorld().SetPlayerFacing(r.direction & 7);
+    Movement::PlayerObject::Current().SetPlayerFacing(r.direction & 7);
 }
 
 void HandleMoveAck(const uint8_t* msg) {

@@ -41,7 +41,7 @@ void HandlePropertyList(const uint8_t* msg) {
         if (Config().runtimeDebugMsg) {
             CWideString line = LanguageManager::GetClilocString(static_cast<int32_t>(e.cliloc));
             if (!e.text.empty()) LanguageManager::FormatCliloc(line, e.text.c_str(), static_cast<int32_t>(e.cliloc));
-            AppHooks().systemMessageUnicode(33, 3, line.GetText());
+            AppHooks().SystemMessageUnicode(33, 3, line.GetText());
         }
         CItemPropertyCache::AddProperty(o.serial, o.revision, e.cliloc, e.text);
     }
