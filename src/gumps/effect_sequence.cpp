@@ -271,3 +271,16 @@ bool RecordSoundStep(uint16_t soundId, int16_t x, int16_t y, int16_t z) {
     CSequence::Current()->AddStep(CSequence::kSound, &s, sizeof s);
     return true;
 }
+
+SequenceHandle WindowHandles::Of(const CSequence* sequence) {
+    return CSequence::IsLive(sequence) ? Make<SequenceHandleKind>(sequence, sequence->generation) : SequenceHandle();
+}
+
+CSequence* WindowHandles::Find(SequenceHandle handle) {
+    // A sequence's memory goes back to the heap: it is looked up among the live ones before it
+    // is read.
+    const auto* sequence = static_cast<const CSequence*>(AddressOf(handle));
+    return CSequence::IsLive(sequence) && sequence->generation == GenerationOf(handle)
+               ? const_cast<CSequence*>(sequence)
+               : nullptr;
+}
