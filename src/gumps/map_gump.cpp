@@ -64,52 +64,6 @@ CMapGump::~CMapGump() {
 }
 
 CMapGump* CMapGump::Instance() { return S().instance; }
-namespace {
-
-// The installed object of each concern, or the concern's own do-nothing one.
-template <class Port>
-Port& NoPort() {
-    static Port none;
-    return none;
-}
-template <class Port>
-Port*& InstalledPort() {
-    static Port* installed = &NoPort<Port>();
-    return installed;
-}
-
-}  // namespace
-
-void GameAreaObjects::Install(GameAreaObjects& port) { InstalledPort<GameAreaObjects>() = &port; }
-void GameAreaObjects::Uninstall() { InstalledPort<GameAreaObjects>() = &NoPort<GameAreaObjects>(); }
-bool GameAreaObjects::Installed() { return InstalledPort<GameAreaObjects>() != &NoPort<GameAreaObjects>(); }
-GameAreaObjects& GameAreaObjects::Current() { return *InstalledPort<GameAreaObjects>(); }
-
-void GameAreaPlayer::Install(GameAreaPlayer& port) { InstalledPort<GameAreaPlayer>() = &port; }
-void GameAreaPlayer::Uninstall() { InstalledPort<GameAreaPlayer>() = &NoPort<GameAreaPlayer>(); }
-bool GameAreaPlayer::Installed() { return InstalledPort<GameAreaPlayer>() != &NoPort<GameAreaPlayer>(); }
-GameAreaPlayer& GameAreaPlayer::Current() { return *InstalledPort<GameAreaPlayer>(); }
-
-void GameAreaTargeting::Install(GameAreaTargeting& port) { InstalledPort<GameAreaTargeting>() = &port; }
-void GameAreaTargeting::Uninstall() { InstalledPort<GameAreaTargeting>() = &NoPort<GameAreaTargeting>(); }
-bool GameAreaTargeting::Installed() { return InstalledPort<GameAreaTargeting>() != &NoPort<GameAreaTargeting>(); }
-GameAreaTargeting& GameAreaTargeting::Current() { return *InstalledPort<GameAreaTargeting>(); }
-
-void GameAreaSettings::Install(GameAreaSettings& port) { InstalledPort<GameAreaSettings>() = &port; }
-void GameAreaSettings::Uninstall() { InstalledPort<GameAreaSettings>() = &NoPort<GameAreaSettings>(); }
-bool GameAreaSettings::Installed() { return InstalledPort<GameAreaSettings>() != &NoPort<GameAreaSettings>(); }
-GameAreaSettings& GameAreaSettings::Current() { return *InstalledPort<GameAreaSettings>(); }
-
-void GameAreaMessages::Install(GameAreaMessages& port) { InstalledPort<GameAreaMessages>() = &port; }
-void GameAreaMessages::Uninstall() { InstalledPort<GameAreaMessages>() = &NoPort<GameAreaMessages>(); }
-bool GameAreaMessages::Installed() { return InstalledPort<GameAreaMessages>() != &NoPort<GameAreaMessages>(); }
-GameAreaMessages& GameAreaMessages::Current() { return *InstalledPort<GameAreaMessages>(); }
-
-void GameAreaWindows::Install(GameAreaWindows& port) { InstalledPort<GameAreaWindows>() = &port; }
-void GameAreaWindows::Uninstall() { InstalledPort<GameAreaWindows>() = &NoPort<GameAreaWindows>(); }
-bool GameAreaWindows::Installed() { return InstalledPort<GameAreaWindows>() != &NoPort<GameAreaWindows>(); }
-GameAreaWindows& GameAreaWindows::Current() { return *InstalledPort<GameAreaWindows>(); }
-
 void UninstallGameAreaWorld() {
     GameAreaObjects::Uninstall();
     GameAreaPlayer::Uninstall();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/port_slot.h"
 #include "gumps/gump.h"
 
 class CObj;
@@ -21,7 +22,7 @@ class CObj;
 // nothing until one is installed (the caller keeps it alive while it is installed).
 
 // The world model's objects, passed through untouched.
-class GameAreaObjects {
+class GameAreaObjects : public PortSlot<GameAreaObjects> {
 public:
     virtual ~GameAreaObjects() = default;
 
@@ -51,15 +52,10 @@ public:
     // Whether the item properties display describes the object: movable, a mobile, a corpse
     // or an always-described graphic.
     virtual bool IsDescribed(CObj* o) { return (IsDynamic(o) && IsMovable(o)) || IsMobile(o) || IsCorpse(o); }
-
-    static void Install(GameAreaObjects& objects);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaObjects& Current();
 };
 
 // The player's character.
-class GameAreaPlayer {
+class GameAreaPlayer : public PortSlot<GameAreaPlayer> {
 public:
     virtual ~GameAreaPlayer() = default;
 
@@ -73,15 +69,10 @@ public:
     virtual int32_t PlayerPaperdollState() { return 0; }
     virtual void ShowOverPlayer(const char*) {}
     virtual bool IsPartyMember(uint32_t) { return false; }
-
-    static void Install(GameAreaPlayer& player);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaPlayer& Current();
 };
 
 // The target cursor.
-class GameAreaTargeting {
+class GameAreaTargeting : public PortSlot<GameAreaTargeting> {
 public:
     virtual ~GameAreaTargeting() = default;
 
@@ -91,15 +82,10 @@ public:
     virtual int32_t CriminalCheckMode() { return 0; }
     virtual void CallTargetHandler(CObj*) {}
     virtual void EndTargeting() {}
-
-    static void Install(GameAreaTargeting& targeting);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaTargeting& Current();
 };
 
 // The options and the keys held that change what a click does.
-class GameAreaSettings {
+class GameAreaSettings : public PortSlot<GameAreaSettings> {
 public:
     virtual ~GameAreaSettings() = default;
 
@@ -111,15 +97,10 @@ public:
     virtual bool AltDown() { return false; }
     virtual bool CtrlDown() { return false; }
     virtual bool ShiftAtPress() { return false; }
-
-    static void Install(GameAreaSettings& settings);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaSettings& Current();
 };
 
 // What a click asks of the server.
-class GameAreaMessages {
+class GameAreaMessages : public PortSlot<GameAreaMessages> {
 public:
     virtual ~GameAreaMessages() = default;
 
@@ -131,16 +112,11 @@ public:
     virtual void SendStatusRequest(uint32_t) {}  // 0x34 type 4
     virtual void ConfirmCriminalAction(uint32_t) {}
     virtual void ConfirmAttack(uint32_t) {}
-
-    static void Install(GameAreaMessages& messages);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaMessages& Current();
 };
 
 // What a click asks of the windows: using and dragging items, name labels, status bars and the
 // item properties display.
-class GameAreaWindows {
+class GameAreaWindows : public PortSlot<GameAreaWindows> {
 public:
     virtual ~GameAreaWindows() = default;
 
@@ -157,11 +133,6 @@ public:
     virtual bool ItemPropertiesShown() { return false; }
     virtual uint32_t ItemPropertiesShownSerial() { return 0; }
     virtual uint32_t ItemPropertiesPendingSerial() { return 0; }
-
-    static void Install(GameAreaWindows& windows);
-    static void Uninstall();
-    static bool Installed();
-    static GameAreaWindows& Current();
 };
 
 // Puts every concern above back on its default.

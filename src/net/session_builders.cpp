@@ -10,7 +10,7 @@
 namespace {
 
 void DebugLine(const char* text) {
-    if (Config().runtimeDebugMsg) WorldTexts::Get().SystemMessage(33, 3, text);
+    if (Config().runtimeDebugMsg) WorldTexts::Current().SystemMessage(33, 3, text);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void AddToContainer(uint32_t serial, uint16_t graphic, uint8_t increment, uint16
 void SetContainerContentsFlag(bool on) { CObjectManager::SetContainerContentsFlag(on); }
 
 void KeepOverheadTexts(CObj* object) {
-    if (object) WorldTexts::Get().KeepOverheadTexts(object);
+    if (object) WorldTexts::Current().KeepOverheadTexts(object);
 }
 
 void ReleaseObject(CObj* object) {

@@ -83,16 +83,16 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
     item->detached = 0;
 
     if (boxGraphic == kVendorStockGraphic) {
-        if (container->openGump) ContainerWindows::Get().OpenStockGained(container, object);
-        ContainerWindows::Get().VendorStockChanged(container, item->serial);
+        if (container->openGump) ContainerWindows::Current().OpenStockGained(container, object);
+        ContainerWindows::Current().VendorStockChanged(container, item->serial);
         return true;
     }
     if (container->HasSpellbookGraphic()) {
-        if (container->openGump) ContainerWindows::Get().RedrawSpellbook(container->openGump);
+        if (container->openGump) ContainerWindows::Current().RedrawSpellbook(container->openGump);
         return true;
     }
     // An open board asks the shard for the new message's subject line.
-    if (container->openGump) ContainerWindows::Get().OpenContainerGained(container, object);
+    if (container->openGump) ContainerWindows::Current().OpenContainerGained(container, object);
     // A corpse lying in the world shows what it holds: it is redrawn.
     if (container->IsCorpse() && !container->container && container->inList) {
         container->RemoveFromDrawList();
@@ -131,7 +131,7 @@ bool Equip(CDynamicObj* object, CMobile* mobile, int32_t layer) {
         object->inLightList = 1;
         InvalidateObjectLight(object);
     }
-    WorldViews::Get().PaperdollsChanged(mobile);
+    WorldViews::Current().PaperdollsChanged(mobile);
     return true;
 }
 

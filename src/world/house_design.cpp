@@ -132,10 +132,10 @@ void HouseDesign::Begin(uint32_t serial) {
     State& s = S();
     // A design begun while another's tool bar is open: the old bar goes without ending
     // anything, so the new design is set up on a clean slate and stays.
-    if (HouseBarWindows::Get().HouseBarOpen()) {
+    if (HouseBarWindows::Current().HouseBarOpen()) {
         SetFloorView(0, kFloorViewNormal, true);
         ClearMarks();
-        HouseBarWindows::Get().CloseHouseBarQuietly();
+        HouseBarWindows::Current().CloseHouseBarQuietly();
         ClearDesignState();
     }
     ReloadCatalogues();
@@ -151,12 +151,12 @@ void HouseDesign::Begin(uint32_t serial) {
                                                     FloorCountFor(b));
     CountComponents();
     if (s.grid) s.grid->Rebuild(serial);
-    HouseBarWindows::Get().OpenHouseBar(50, 50);
+    HouseBarWindows::Current().OpenHouseBar(50, 50);
     BuildFloorMarkers();
 }
 
 void HouseDesign::End() {
-    HouseBarWindows::Get().DeleteHouseBar();
+    HouseBarWindows::Current().DeleteHouseBar();
     ClearDesignState();
 }
 
@@ -599,7 +599,7 @@ void HouseDesign::Revert() { SendCommand(HouseCommand::kRevert, {}); }
 bool HouseDesign::Commit() {
     // Without a grid (the house's multi data was missing) the server is left to judge.
     if (S().grid && !S().grid->Validate()) {
-        WorldTexts::Get().SystemMessage(kMessageHue, kMessageFont, "House not legal, not committing!");
+        WorldTexts::Current().SystemMessage(kMessageHue, kMessageFont, "House not legal, not committing!");
         return false;
     }
     SendCommand(HouseCommand::kCommit, {});
@@ -622,7 +622,7 @@ void HouseDesign::OnRevision(uint32_t serial) {
     if (!IsActive() || serial != S().serial) return;
     ApplyFloorViews();
     UpdateFloorMarkers();
-    HouseBarWindows::Get().RebuildHouseBar();
+    HouseBarWindows::Current().RebuildHouseBar();
 }
 
 void HouseDesign::OnFullDesign(uint32_t serial) {
@@ -636,7 +636,7 @@ void HouseDesign::OnFullDesign(uint32_t serial) {
 void HouseDesign::OnPlayerStep() {
     if (!IsActive()) return;
     UpdateFloorMarkers();
-    HouseBarWindows::Get().RebuildHouseBar();
+    HouseBarWindows::Current().RebuildHouseBar();
 }
 
 // ---- piece lists ------------------------------------------------------------------------

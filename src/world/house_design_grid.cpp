@@ -325,11 +325,11 @@ bool CHouseDesignGrid::ValidateFloor(int32_t f) const {
         for (int32_t y = 0; y < depth_; ++y) {
             const DesignGridCell& c = Cell(x, y, f);
             if (c.objectGraphic != 0 && c.objectLegal == 0) {
-                WorldTexts::Get().SystemMessage(kHue, kFont, "Illegal Object!");
+                WorldTexts::Current().SystemMessage(kHue, kFont, "Illegal Object!");
                 return false;
             }
             if (c.floorGraphic != 0 && !c.floorLegal) {
-                WorldTexts::Get().SystemMessage(kHue, kFont, "Illegal Floor!");
+                WorldTexts::Current().SystemMessage(kHue, kFont, "Illegal Floor!");
                 return false;
             }
         }

@@ -148,14 +148,14 @@ void UpdateEraseMark(CDynamicObj* house, int32_t px, int32_t py, int32_t force) 
 
 void HouseDesign::MousePoint(int32_t* px, int32_t* py) {
     int32_t mx = 0, my = 0;
-    HouseBarWindows::Get().MousePosition(mx, my);
+    HouseBarWindows::Current().MousePosition(mx, my);
     *px = mx - GameAreaOffsetX();
     *py = my - GameAreaOffsetY();
 }
 
 bool HouseDesign::TileUnderPoint(int32_t px, int32_t py, int32_t* tx, int32_t* ty) {
     int32_t x = -1, y = -1;
-    HouseBarWindows::Get().WorldTileAt(px, py + GetFloorPixelOffset(), x, y);
+    HouseBarWindows::Current().WorldTileAt(px, py + GetFloorPixelOffset(), x, y);
     *tx = x;
     *ty = y;
     return x >= 0 && y >= 0;
@@ -195,8 +195,8 @@ void HouseDesign::OnTargetClick(CDrawItem* clicked) {
             const auto* o = static_cast<const CObj*>(clicked);
             const HouseCatalogueHit hit = FindInCatalogues(o->graphic);
             if (hit.found)
-                HouseBarWindows::Get().SelectHouseBarPiece(o->graphic, hit.category, hit.group, hit.page,
-                                                           hit.alternate);
+                HouseBarWindows::Current().SelectHouseBarPiece(o->graphic, hit.category, hit.group, hit.page,
+                                                               hit.alternate);
         }
         break;
     default: break;

@@ -46,7 +46,7 @@ std::set<uint32_t> KeptSerials() {
     std::set<uint32_t> kept;
     const DragState& drag = CObjectManager::GetDragState();
     if (drag.active) kept.insert(drag.serial);
-    WorldViews::Get().CollectShownSerials(kept);
+    WorldViews::Current().CollectShownSerials(kept);
     return kept;
 }
 
@@ -166,7 +166,7 @@ int32_t CountProperties(uint32_t serial) {
 
 size_t CountEntries() { return Entries().size(); }
 
-void RefreshPropertyViews(uint32_t serial) { WorldViews::Get().PropertiesChanged(serial); }
+void RefreshPropertyViews(uint32_t serial) { WorldViews::Current().PropertiesChanged(serial); }
 
 void BuildTooltip(uint32_t serial, CWideString& out, bool center, bool full) {
     out.assign(u"");

@@ -368,7 +368,7 @@ void RefreshWindow() {
             else
                 CreateLandTile(x, y);
         }
-    WorldViews::Get().RadarChanged();
+    WorldViews::Current().RadarChanged();
     UpdateBelowLandCutoff();
 }
 

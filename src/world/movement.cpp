@@ -90,52 +90,6 @@ bool DecideRun(RunMode run) {
 uint32_t ClockAndSound::TickCount() { return qxp::TickCount(); }
 int32_t ClockAndSound::Random(int32_t n) { return RandomInt(n); }
 
-namespace {
-
-// The installed object of each concern, or the concern's own do-nothing one.
-template <class Port>
-Port& NoPort() {
-    static Port none;
-    return none;
-}
-template <class Port>
-Port*& InstalledPort() {
-    static Port* installed = &NoPort<Port>();
-    return installed;
-}
-
-}  // namespace
-
-void PlayerObject::Install(PlayerObject& port) { InstalledPort<PlayerObject>() = &port; }
-void PlayerObject::Uninstall() { InstalledPort<PlayerObject>() = &NoPort<PlayerObject>(); }
-bool PlayerObject::Installed() { return InstalledPort<PlayerObject>() != &NoPort<PlayerObject>(); }
-PlayerObject& PlayerObject::Current() { return *InstalledPort<PlayerObject>(); }
-
-void Surroundings::Install(Surroundings& port) { InstalledPort<Surroundings>() = &port; }
-void Surroundings::Uninstall() { InstalledPort<Surroundings>() = &NoPort<Surroundings>(); }
-bool Surroundings::Installed() { return InstalledPort<Surroundings>() != &NoPort<Surroundings>(); }
-Surroundings& Surroundings::Current() { return *InstalledPort<Surroundings>(); }
-
-void View::Install(View& port) { InstalledPort<View>() = &port; }
-void View::Uninstall() { InstalledPort<View>() = &NoPort<View>(); }
-bool View::Installed() { return InstalledPort<View>() != &NoPort<View>(); }
-View& View::Current() { return *InstalledPort<View>(); }
-
-void StepRules::Install(StepRules& port) { InstalledPort<StepRules>() = &port; }
-void StepRules::Uninstall() { InstalledPort<StepRules>() = &NoPort<StepRules>(); }
-bool StepRules::Installed() { return InstalledPort<StepRules>() != &NoPort<StepRules>(); }
-StepRules& StepRules::Current() { return *InstalledPort<StepRules>(); }
-
-void Wire::Install(Wire& port) { InstalledPort<Wire>() = &port; }
-void Wire::Uninstall() { InstalledPort<Wire>() = &NoPort<Wire>(); }
-bool Wire::Installed() { return InstalledPort<Wire>() != &NoPort<Wire>(); }
-Wire& Wire::Current() { return *InstalledPort<Wire>(); }
-
-void ClockAndSound::Install(ClockAndSound& port) { InstalledPort<ClockAndSound>() = &port; }
-void ClockAndSound::Uninstall() { InstalledPort<ClockAndSound>() = &NoPort<ClockAndSound>(); }
-bool ClockAndSound::Installed() { return InstalledPort<ClockAndSound>() != &NoPort<ClockAndSound>(); }
-ClockAndSound& ClockAndSound::Current() { return *InstalledPort<ClockAndSound>(); }
-
 void UninstallWorld() {
     PlayerObject::Uninstall();
     Surroundings::Uninstall();

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
 #include "audio/sound_manager.h"
 #include "world/walk_queue.h"
 
@@ -32,7 +33,7 @@ enum class StepKind : int32_t { TurnOnly = 0, MayMove = 1 };
 // is installed.
 
 // The player's character as the walk moves it.
-class PlayerObject {
+class PlayerObject : public PortSlot<PlayerObject> {
 public:
     virtual ~PlayerObject() = default;
 
@@ -52,15 +53,10 @@ public:
     virtual void OnPlayerFrame() {}
     // The player's drawn height for the frame (see view_position.h) and the view it gives.
     virtual void UpdatePlayerStepZ() {}
-
-    static void Install(PlayerObject& player);
-    static void Uninstall();
-    static bool Installed();
-    static PlayerObject& Current();
 };
 
 // The objects around the player a step changes or follows.
-class Surroundings {
+class Surroundings : public PortSlot<Surroundings> {
 public:
     virtual ~Surroundings() = default;
 
@@ -70,15 +66,10 @@ public:
     virtual bool CombatantPosition(int32_t*, int32_t*) { return false; }
     // After a step: the bank box closes and containers out of reach close.
     virtual void CloseFarContainers() {}
-
-    static void Install(Surroundings& surroundings);
-    static void Uninstall();
-    static bool Installed();
-    static Surroundings& Current();
 };
 
 // The screen and the map centre the walk moves, and what it shows over the player.
-class View {
+class View : public PortSlot<View> {
 public:
     virtual ~View() = default;
 
@@ -95,15 +86,10 @@ public:
     virtual void GetMapCenter(int32_t* x, int32_t* y) { *x = *y = 0; }
     virtual void MoveMapCenterBy(int32_t, int32_t, int32_t) {}
     virtual void SetMapCenter(int32_t, int32_t, int32_t) {}
-
-    static void Install(View& view);
-    static void Uninstall();
-    static bool Installed();
-    static View& Current();
 };
 
 // Whether and how a step is taken: the step check, the frames a step lasts, walking or running.
-class StepRules {
+class StepRules : public PortSlot<StepRules> {
 public:
     virtual ~StepRules() = default;
 
@@ -117,15 +103,10 @@ public:
     virtual bool AlwaysRun() { return false; }
     // A privileged client walks as the living whatever its body.
     virtual bool PrivilegedClient() { return false; }
-
-    static void Install(StepRules& rules);
-    static void Uninstall();
-    static bool Installed();
-    static StepRules& Current();
 };
 
 // The game connection the walk requests leave on.
-class Wire {
+class Wire : public PortSlot<Wire> {
 public:
     virtual ~Wire() = default;
 
@@ -133,16 +114,11 @@ public:
     virtual uint32_t TakeWalkKey() { return 0; }
     virtual void SendWalkRequest(uint8_t /*directionAndRun*/, uint8_t /*sequence*/, uint32_t /*key*/) {}
     virtual void SendResyncRequest() {}
-
-    static void Install(Wire& wire);
-    static void Uninstall();
-    static bool Installed();
-    static Wire& Current();
 };
 
 // Time, chance and the one sound the walk plays: by default the program's tick, chance and
 // sound, and no seconds clock.
-class ClockAndSound {
+class ClockAndSound : public PortSlot<ClockAndSound> {
 public:
     virtual ~ClockAndSound() = default;
 
@@ -151,11 +127,6 @@ public:
     virtual uint64_t SecondsClock() { return 0; }
     virtual uint32_t TickCount();
     virtual int32_t Random(int32_t n);
-
-    static void Install(ClockAndSound& clock);
-    static void Uninstall();
-    static bool Installed();
-    static ClockAndSound& Current();
 };
 
 // Puts every concern above back on its default.

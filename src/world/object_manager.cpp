@@ -267,7 +267,7 @@ bool FollowUpdate(CMobile* m) {
                          ? PathManager::FindPath(player->x, player->y, player->z, tx, ty, tz, kFollowNodeLimit, 1)
                          : nullptr;
     if (!goal) {
-        WorldTexts::Get().SystemMessage(0, 3, "Can't get there (follow)");
+        WorldTexts::Current().SystemMessage(0, 3, "Can't get there (follow)");
         PathWalk().active = false;
         return false;
     }
@@ -342,7 +342,7 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
         if (!FollowUpdate(m)) return;
     }
 
-    if (newItem) WorldTexts::Get().RestoreOverheadTexts(obj);
+    if (newItem) WorldTexts::Current().RestoreOverheadTexts(obj);
     if (obj != GetPlayer() && !obj->IsInUpdateRange() && !obj->IsMultiComponent()) {
         obj->Unlink();
         obj->Release();
@@ -407,7 +407,7 @@ void StepOtherMobile(CMobile& m) {
         const bool stepped = MobileMotion::StepMobile(m, &released);
         if (released) return;
         // What the mobile says walks with it.
-        if (stepped && m.overheadTexts) WorldTexts::Get().OverheadTextsFollow(&m);
+        if (stepped && m.overheadTexts) WorldTexts::Current().OverheadTextsFollow(&m);
         return;
     }
     if (m.idle) {
@@ -528,7 +528,7 @@ bool DeleteObject(uint32_t serial) {
         QXReport::warning("CObjectManager::DeleteObject: 0x%08x holds the player; ignored.\n", serial);
         return false;
     }
-    WorldTexts::Get().KeepOverheadTexts(obj);
+    WorldTexts::Current().KeepOverheadTexts(obj);
     // A ware gone from a vendor's stock leaves the shopping lists as it is unlinked.
     obj->Unlink();
     obj->Release();
@@ -578,7 +578,7 @@ void GetObject(CObj* object, uint16_t amount) {
     const int32_t g = (object->graphic + object->graphicIncrement) & 0x3fff;
     const uint32_t tileFlags = GetItemTileData(g).flags;
     if (amount == 0 && object->amount > 1 && (tileFlags & kTileStackable)) {
-        if (!HandWindows::Get().OpenAmountWindow(object)) {
+        if (!HandWindows::Current().OpenAmountWindow(object)) {
             QXReport::warning(
                 "CObjectManager::GetObject: Prevented client crash by testing for return value from "
                 "'(CStackGump*)CGumpManager::OpenGump(pObj, 49, NULL, FALSE);'. It is NULL! Returning from "
@@ -622,7 +622,7 @@ void GetObject(CObj* object, uint16_t amount) {
     ClearGameAreaHighlight();
     g_state.pickUpPending = true;
     GetWorldWire().PickUp(serial, sent);
-    HandWindows::Get().CreateDragWindow();
+    HandWindows::Current().CreateDragWindow();
 }
 
 const DragState& GetDragState() { return g_state.drag; }
@@ -633,11 +633,11 @@ void ClearDragState() {
 }
 
 bool DropIntoObject(uint32_t targetSerial) {
-    if (!HandWindows::Get().DragWindowOpen()) return false;
+    if (!HandWindows::Current().DragWindowOpen()) return false;
     CDynamicObj* target = FindObject(targetSerial);
     if (!target || !target->IsContainer()) return false;
     GetWorldWire().Drop(g_state.drag.serial, 0xffff, 0xffff, 255, targetSerial);
-    HandWindows::Get().DeleteDragWindow();
+    HandWindows::Current().DeleteDragWindow();
     return true;
 }
 
@@ -645,7 +645,7 @@ bool DropAt(int32_t x, int32_t y, int32_t z, uint32_t targetSerial) {
     if (!g_state.drag.active) return false;
     GetWorldWire().Drop(g_state.drag.serial, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                         static_cast<uint8_t>(z), targetSerial);
-    HandWindows::Get().DeleteDragWindow();
+    HandWindows::Current().DeleteDragWindow();
     g_state.drag.active = false;
     return true;
 }
@@ -679,8 +679,8 @@ void DoubleClick(CObj* object) {
 
 void ShowNameLabel(CObj* object) {
     if (!object || object->IsDynamic() || object->overheadTexts) return;
-    WorldTexts::Get().ShowOverheadText(object, GetDisplayName(object), 995, 3,
-                                       LanguageManager::getUserLanguageCodeString());
+    WorldTexts::Current().ShowOverheadText(object, GetDisplayName(object), 995, 3,
+                                           LanguageManager::getUserLanguageCodeString());
 }
 
 uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }

@@ -164,7 +164,7 @@ CObj::~CObj() {
     ForgetObjectHandles(this);
     if (!g_quietTeardown) {
         if (!detached) CObj::Unlink();
-        WorldTexts::Get().DeleteOverheadTexts(this);
+        WorldTexts::Current().DeleteOverheadTexts(this);
         if (IsMultiComponent()) Multis::Remove(WorldLists::multiComponents, this);
     }
     placedNext = placedPrev = lightNext = lightPrev = animNext = animPrev = nullptr;
@@ -288,7 +288,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
         auto* self = static_cast<CDynamicObj*>(this);
         if (self->personalLight != 0) {
             WorldLists::personalLightSum += self->personalLight;
-            WorldViews::Get().RadarChanged();
+            WorldViews::Current().RadarChanged();
             InvalidateScreen();
         }
     }
@@ -383,11 +383,11 @@ CDynamicObj::~CDynamicObj() {
     // The amount gump of a pile that goes has nothing left to pick up.
     if (const WindowHandle stack = amountGump) {
         amountGump = nullptr;
-        ObjectWindows::Get().DeleteWindowOf(stack, this);
+        ObjectWindows::Current().DeleteWindowOf(stack, this);
     }
     // The board windows let go of the object before it goes.
-    ContainerWindows::Get().BoardObjectLeaving(this, true);
-    ObjectWindows::Get().ObjectGone(this);
+    ContainerWindows::Current().BoardObjectLeaving(this, true);
+    ObjectWindows::Current().ObjectGone(this);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     if (Dynamic::Remove(WorldLists::dynamic, this)) WorldLists::Unlinked(this);
@@ -452,7 +452,7 @@ void CDynamicObj::Unlink() {
                 mobile->layers[layerIndex] = nullptr;
                 if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
                 if (layerIndex == 25) mobile->mounted = 0;
-                WorldViews::Get().PaperdollsChanged(mobile);
+                WorldViews::Current().PaperdollsChanged(mobile);
             }
         } else if (!container->IsContainer() || container->IsCorpse()) {
             InvalidateDrawItem(container);
@@ -468,25 +468,25 @@ void CDynamicObj::Unlink() {
         }
         // The container's window repaints where the item lay, now that it is gone.
         if (!container->IsMobile() && container->IsContainer())
-            ContainerWindows::Get().ContainerItemLeft(container, this);
+            ContainerWindows::Current().ContainerItemLeft(container, this);
         container = nullptr;
         // A message leaving its board leaves the board's list, and its window closes.
-        if (attachedGump || messageGump) ContainerWindows::Get().BoardObjectLeaving(this, false);
+        if (attachedGump || messageGump) ContainerWindows::Current().BoardObjectLeaving(this, false);
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;
-        WorldViews::Get().RadarChanged();
+        WorldViews::Current().RadarChanged();
         InvalidateScreen();
     }
     CObj::Unlink();
-    if (stock != nullptr) ContainerWindows::Get().VendorStockChanged(stock, serial);
+    if (stock != nullptr) ContainerWindows::Current().VendorStockChanged(stock, serial);
     if (g_quietTeardown) return;
     // The windows that showed the object where it was go with it: a mobile's status bar (the
     // player's and a party member's stay), and the amount window of a pile.
-    if (IsMobile() && ObjectWindows::Get().MobileLeftWorld(static_cast<CMobile*>(this))) return;
+    if (IsMobile() && ObjectWindows::Current().MobileLeftWorld(static_cast<CMobile*>(this))) return;
     if (const WindowHandle stack = amountGump) {
         amountGump = nullptr;
-        ObjectWindows::Get().DeleteWindowOf(stack, this);
+        ObjectWindows::Current().DeleteWindowOf(stack, this);
     }
 }
 
@@ -519,7 +519,7 @@ CMapObj::~CMapObj() {
     mapGump = nullptr;
 }
 
-bool CMapObj::RaiseMapGump() { return ObjectWindows::Get().RaiseWindowIfLive(mapGump); }
+bool CMapObj::RaiseMapGump() { return ObjectWindows::Current().RaiseWindowIfLive(mapGump); }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
     // The link that points at pin `index` (the end link for index == count).
@@ -585,7 +585,7 @@ CContainerObj::~CContainerObj() {
     // The container's window goes with it; the contents are released below.
     if (const WindowHandle window = openGump) {
         openGump = nullptr;
-        ObjectWindows::Get().DeleteWindowOf(window, this);
+        ObjectWindows::Current().DeleteWindowOf(window, this);
     }
     while (CObj* item = contents) {
         // Releasing unlinks it from this chain; one that was not linked properly is cut
@@ -710,8 +710,8 @@ CMobile::~CMobile() {
     // The server hears that the trade is off, as it would from the window's own cancel.
     if (const WindowHandle window = tradeGump) {
         tradeGump = nullptr;
-        if (!g_quietTeardown) ObjectWindows::Get().TradePartnerLeaving(window);
-        ObjectWindows::Get().DeleteWindowOf(window, this);
+        if (!g_quietTeardown) ObjectWindows::Current().TradePartnerLeaving(window);
+        ObjectWindows::Current().DeleteWindowOf(window, this);
     }
     if (!detached) CDynamicObj::Unlink();
     for (auto*& slot : layers) {
@@ -948,7 +948,7 @@ void SetServerFlags(CObj* object, uint8_t flags) {
     }
     auto* mobile = static_cast<CMobile*>(object);
     if (!mobile->IsPlayer() && (flags & ServerFlags::kHidden) && !(mobile->serverFlags & ServerFlags::kHidden))
-        ObjectWindows::Get().DeleteGumpsOwnedBy(mobile);
+        ObjectWindows::Current().DeleteGumpsOwnedBy(mobile);
     mobile->warMode = (flags & ServerFlags::kWarMode) ? 1 : 0;
     mobile->serverFlags = flags;
     if (mobile->IsDead()) mobile->warMode = 0;
@@ -958,7 +958,7 @@ void SetPersonalLight(CDynamicObj* object, int32_t level) {
     if (!object || !object->IsPlayer()) return;
     if (CObj::Placed::Contains(WorldLists::placed, object)) {
         WorldLists::personalLightSum += level - object->personalLight;
-        WorldViews::Get().RadarChanged();
+        WorldViews::Current().RadarChanged();
         InvalidateScreen();
     }
     object->personalLight = level;

@@ -276,5 +276,5 @@ void HandleSpellbookContent(uint32_t serial, uint16_t firstSpell, const uint8_t 
     for (int32_t i = 0; i < 8; ++i)
         for (int32_t j = 0; j < 8; ++j)
             if (bits[i] & (1u << j)) book->spellIds.push_back(int32_t{firstSpell} + 8 * i + j);
-    ContainerWindows::Get().RefreshSpellbooks();
+    ContainerWindows::Current().RefreshSpellbooks();
 }

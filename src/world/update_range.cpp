@@ -114,7 +114,7 @@ void UpdateRangeInfo() {
     else
         std::snprintf(text, sizeof text, "Desired update range is %d, current is %d", g_range.desiredRange,
                       int(p->GetViewRange()));
-    WorldTexts::Get().SystemMessage(0, 3, text);
+    WorldTexts::Current().SystemMessage(0, 3, text);
 }
 
 void SetColorOutOfRange(bool on) {

@@ -11,30 +11,14 @@
 #include <cstdint>
 #include <set>
 
+#include "core/port_slot.h"
 #include "core/window_handle.h"
 
 class CObj;
 class CMobile;
 
-// Where a concern's answer is installed: the caller keeps it alive while it is installed; Get
-// answers with a do-nothing one while none is.
-template <class Port>
-class WorldWindowsPort {
-public:
-    static void Install(Port& port) { installed_ = &port; }
-    static void Uninstall() { installed_ = nullptr; }
-    static bool Installed() { return installed_ != nullptr; }
-    static Port& Get() {
-        static Port none;
-        return installed_ != nullptr ? *installed_ : none;
-    }
-
-private:
-    static inline Port* installed_ = nullptr;
-};
-
 // The windows that show an object or that it holds, as the object changes or goes.
-class ObjectWindows : public WorldWindowsPort<ObjectWindows> {
+class ObjectWindows : public PortSlot<ObjectWindows> {
 public:
     virtual ~ObjectWindows() = default;
     // Every top-level window that shows the object (its owner) is deleted: a mobile that turns
@@ -57,7 +41,7 @@ public:
 };
 
 // The windows of containers: bulletin boards, vendors' stock, spellbooks and the rest.
-class ContainerWindows : public WorldWindowsPort<ContainerWindows> {
+class ContainerWindows : public PortSlot<ContainerWindows> {
 public:
     virtual ~ContainerWindows() = default;
     // The board windows let go of a message or board: it is gone (destroyed) or only left its
@@ -79,7 +63,7 @@ public:
 };
 
 // The windows that show what the world holds, told when it changes.
-class WorldViews : public WorldWindowsPort<WorldViews> {
+class WorldViews : public PortSlot<WorldViews> {
 public:
     virtual ~WorldViews() = default;
     // The mobile's worn items changed: its paperdolls are drawn again.
@@ -94,7 +78,7 @@ public:
 };
 
 // The texts over objects and the system message lines.
-class WorldTexts : public WorldWindowsPort<WorldTexts> {
+class WorldTexts : public PortSlot<WorldTexts> {
 public:
     virtual ~WorldTexts() = default;
     virtual void DeleteOverheadTexts(CObj* /*object*/) {}
@@ -111,7 +95,7 @@ public:
 };
 
 // The windows of the object in hand.
-class HandWindows : public WorldWindowsPort<HandWindows> {
+class HandWindows : public PortSlot<HandWindows> {
 public:
     virtual ~HandWindows() = default;
     // The amount window of a pile; false when it could not be made.
@@ -122,7 +106,7 @@ public:
 };
 
 // The house design's tool bar, and the pointer its tools follow.
-class HouseBarWindows : public WorldWindowsPort<HouseBarWindows> {
+class HouseBarWindows : public PortSlot<HouseBarWindows> {
 public:
     virtual ~HouseBarWindows() = default;
     virtual bool HouseBarOpen() { return false; }

@@ -228,7 +228,7 @@ TEST_F(MobileLife, ThePilesAmountWindowClosesWhenThePileLeavesItsPlace) {
     worldtest::ObjectWorld::Item(objmgrtest::kCoins, kTileStackable, 1);
     CDynamicObj* pile = Item(0x40000900, objmgrtest::kCoins, kCentre + 1, kCentre, 0, 40);
     ASSERT_NE(pile, nullptr);
-    ASSERT_TRUE(HandWindows::Get().OpenAmountWindow(pile));
+    ASSERT_TRUE(HandWindows::Current().OpenAmountWindow(pile));
     ASSERT_NE(pile->amountGump, nullptr);
     // The shard moves the pile (0x1A again, elsewhere): the window for the old place goes.
     Item(0x40000900, objmgrtest::kCoins, kCentre + 2, kCentre, 0, 40);
