@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,32 @@ bool IsIn(uint32_t serial, uint32_t container) {
            static_cast<CDynamicObj*>(o->container)->serial == container;
 }
 
+// Where the pane finds the item, counted, and of those the points where the frame shows the
+// pane's own ground (its commonest colour where it finds no item) instead of the item's picture.
+void ItemShown(CContainerGump* pane, const CObj* item, const qxtest::PresentedFrame& f, size_t& points,
+               size_t& ground) {
+    points = ground = 0;
+    if (pane == nullptr || item == nullptr) return;
+    std::map<uint16_t, size_t> colours;
+    std::vector<uint16_t> onItem;
+    for (int32_t y = 0; y < pane->height; ++y)
+        for (int32_t x = 0; x < pane->width; ++x) {
+            const Point p = qxtest::ScreenPointOfGump(pane, x, y);
+            if (p.x < 0 || p.y < 0 || p.x >= f.width || p.y >= f.height) continue;
+            const CObj* at = pane->ItemAt(x, y);
+            if (at == item)
+                onItem.push_back(f.At(p.x, p.y));
+            else if (at == nullptr)
+                ++colours[f.At(p.x, p.y)];
+        }
+    if (colours.empty()) return;
+    uint16_t commonest = colours.begin()->first;
+    for (const auto& [colour, count] : colours)
+        if (count > colours[commonest]) commonest = colour;
+    points = onItem.size();
+    for (uint16_t c : onItem) ground += c == commonest ? 1 : 0;
+}
+
 // How the trade ends once the window is open.
 enum class Ending { Accept, Cancel };
 
@@ -75,6 +102,9 @@ struct Seen {
     bool coinsInPartnerPane = false;
     std::string partnerName;
     qxtest::WindowLook look;
+    // The offer's pictures in their panes: points on the item, and of them points showing the
+    // pane's ground instead.
+    size_t shirtPoints = 0, shirtOnGround = 0, coinPoints = 0, coinsOnGround = 0;
     bool boxUncheckedAfterClick = false;
     bool boxCheckedOnEcho = false;
     bool partnerCheckedOnEcho = false;
@@ -163,6 +193,10 @@ protected:
             if (TradeWindow() == nullptr) return s.Fail("the trade window went");
             const qxtest::PresentedFrame& f = qxtest::LastPresented();
             seen.look = qxtest::LookAt(TradeWindow(), qxtest::Frame{f.width, f.height, f.pixels});
+            ItemShown(TradeWindow()->ownPane, CObjectManager::FindObject(ShardWorld::kLootShirt), f, seen.shirtPoints,
+                      seen.shirtOnGround);
+            ItemShown(TradeWindow()->partnerPane, CObjectManager::FindObject(ShardWorld::kTradeCoins), f,
+                      seen.coinPoints, seen.coinsOnGround);
         });
         if (ending == Ending::Accept) {
             s.Step("accept", qxtest::Now(), [&] {
@@ -273,6 +307,11 @@ TEST_F(LiveTrade, AcceptingWaitsForTheShardAndTheExchangeClosesTheWindow) {
             << "the trade window shows \"" << std::string(words.begin(), words.end()) << "\"";
     for (const std::string& fault : seen.look.faults) ADD_FAILURE() << fault;
     EXPECT_GT(seen.look.ownPixels, 0u);
+    // The offer is pictures, not words: where each pane finds its item, the frame shows it.
+    EXPECT_GT(seen.shirtPoints, 0u);
+    EXPECT_LT(seen.shirtOnGround * 20, seen.shirtPoints) << "the shirt is drawn in the player's pane";
+    EXPECT_GT(seen.coinPoints, 0u);
+    EXPECT_LT(seen.coinsOnGround * 20, seen.coinPoints) << "the coins are drawn in the guard's pane";
     EXPECT_EQ(seen.look.overdrawn, 0u) << "no world over the trade window, here: " << seen.look.overdrawnAt.left << ","
                                        << seen.look.overdrawnAt.top << " to " << seen.look.overdrawnAt.right << ","
                                        << seen.look.overdrawnAt.bottom;
