@@ -10,16 +10,23 @@
 
 namespace {
 
-void UseWalledPlain() {
-    PathManager::SetStandingZSource([](int32_t x, int32_t y, int32_t, int32_t, int32_t* out) {
+// Flat ground with a wall along x = 50 and a gap at its south end.
+class WalledPlain final : public PathManager::StandingZSource {
+public:
+    WalledPlain() { Install(*this); }
+    ~WalledPlain() override { Uninstall(); }
+    WalledPlain(const WalledPlain&) = delete;
+    WalledPlain& operator=(const WalledPlain&) = delete;
+
+    bool FindStandingZ(int32_t x, int32_t y, int32_t, int32_t, int32_t* out) override {
         *out = 0;
-        return !(x == 50 && y > -200 && y < 14);  // a wall with a gap at its south end
-    });
-}
+        return !(x == 50 && y > -200 && y < 14);
+    }
+};
 
 void BM_RouteAroundAWall(benchmark::State& state) {
     PathManager::startup();
-    UseWalledPlain();
+    const WalledPlain plain;
     bool found = true;
     for (auto _ : state) {
         PathNode* goal = PathManager::FindPath(40, 0, 0, 60, 0, 0, 500, 0);
@@ -31,14 +38,13 @@ void BM_RouteAroundAWall(benchmark::State& state) {
         PathManager::FreeLists();
     }
     if (!found) state.SkipWithError("the search did not find the route round the wall");
-    PathManager::SetStandingZSource(nullptr);
     PathManager::shutdown();
 }
 BENCHMARK(BM_RouteAroundAWall);
 
 void BM_UnreachableAtTheHardLimit(benchmark::State& state) {
     PathManager::startup();
-    UseWalledPlain();
+    const WalledPlain plain;
     PathManager::SetPrivileged(true);
     bool exhausted = true;
     for (auto _ : state) {
@@ -50,7 +56,6 @@ void BM_UnreachableAtTheHardLimit(benchmark::State& state) {
     }
     if (!exhausted) state.SkipWithError("the search did not close every node the hard limit allows");
     PathManager::SetPrivileged(false);
-    PathManager::SetStandingZSource(nullptr);
     PathManager::shutdown();
 }
 BENCHMARK(BM_UnreachableAtTheHardLimit);

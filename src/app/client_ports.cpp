@@ -29,7 +29,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/missile_gump.h"
-#include "gumps/movement_world.h"
+#include "gumps/movement_client.h"
 #include "gumps/skill_table.h"
 #include "gumps/text_manager.h"
 #include "gumps/upper_windows.h"
@@ -67,8 +67,8 @@
 // MainWindowHost           core/main_window_ops.h     app/main_window.cpp                InstallClientPorts
 // AudioWorld               audio/audio_world.h        world/world_ports.cpp              InstallClientPorts
 // DisplayWorld             graphics/display.h         world/world_ports.cpp              InstallClientPorts
-// DisplayLock              graphics/display.h         gumps/mouse_manager (its lock)     win_main StartMouseManager
-// SoftwareCursor           graphics/display.h         gumps/mouse_manager                win_main StartMouseManager
+// DisplayLock              graphics/display.h         gumps/display_client.cpp           win_main StartMouseManager
+// SoftwareCursor           graphics/display.h         gumps/display_client.cpp           win_main StartMouseManager
 // FrameHost                graphics/frame_host.h      app/client_frame_host.cpp          win_main StartGraphicManager
 // ScreenWindows            graphics/screen_windows.h  app/screen_windows_client.cpp      InstallClientPorts
 // EffectPort               world/effect_port.h        gumps/missile_gump.cpp             InstallClientPorts
@@ -82,13 +82,13 @@
 // ContentFeatures          world/content_features.h   login/content_features_client.cpp  InstallClientPorts
 // FeatureQuery             world/body_tables.h        gumps/feature_flags.cpp            InstallClientPorts
 // ObjectHandlesForget      world/object_handles.h     automation/hive_world_handles.cpp  InstallClientPorts
-// Movement::PlayerObject   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// Movement::Surroundings   world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// Movement::View           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// Movement::StepRules      world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// Movement::Wire           world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// Movement::ClockAndSound  world/movement.h           gumps/movement_world.cpp           win_main StartPathManager
-// StandingZSource          world/path_finding.h       world/movement (step rules)        win_main StartPathManager
+// Movement::PlayerObject   world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// Movement::Surroundings   world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// Movement::View           world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// Movement::StepRules      world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// Movement::Wire           world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// Movement::ClockAndSound  world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
+// StandingZSource          world/path_finding.h       gumps/movement_client.cpp          win_main StartPathManager
 // NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
 // UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
 // WindowOpeners            gumps/window_openers.h     gumps/window_openers_client.cpp    InstallClientPorts
@@ -142,12 +142,8 @@ const PortRow kPorts[] = {
      [] { SetMainWindowHost(nullptr); }},
     {"AudioWorld", &InstallClientAudioWorld, &AudioWorld::Installed, &AudioWorld::Uninstall},
     {"DisplayWorld", &InstallClientDisplayWorld, &DisplayWorld::Installed, &DisplayWorld::Uninstall},
-    {"DisplayLock", nullptr,
-     &DisplayLockInstalled,
-     [] { SetDisplayLock(nullptr); }},
-    {"SoftwareCursor", nullptr,
-     &SoftwareCursorHooksInstalled,
-     [] { SetSoftwareCursorHooks(nullptr, nullptr); }},
+    {"DisplayLock", nullptr, &DisplayLock::Installed, &DisplayLock::Uninstall},
+    {"SoftwareCursor", nullptr, &SoftwareCursor::Installed, &SoftwareCursor::Uninstall},
     {"FrameHost", nullptr,
      [] { return &GetFrameHost() == &ClientFrameHost(); },
      &UninstallClientFrameHost},
@@ -189,9 +185,7 @@ const PortRow kPorts[] = {
     {"Movement::StepRules", nullptr, &Movement::StepRules::Installed, &Movement::StepRules::Uninstall},
     {"Movement::Wire", nullptr, &Movement::Wire::Installed, &Movement::Wire::Uninstall},
     {"Movement::ClockAndSound", nullptr, &Movement::ClientClockAndSoundInstalled, &Movement::ClockAndSound::Uninstall},
-    {"StandingZSource", nullptr,
-     &PathManager::StandingZSourceInstalled,
-     [] { PathManager::SetStandingZSource(nullptr); }},
+    {"StandingZSource", nullptr, &PathManager::StandingZSource::Installed, &PathManager::StandingZSource::Uninstall},
     {"NetAppHooks", &InstallClientAppHooks, &NetAppHooks::Installed, &NetAppHooks::Uninstall},
     {"UpperWindows", &InstallClientUpperWindows,
      &UpperWindowsInstalled,

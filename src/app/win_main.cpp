@@ -68,7 +68,8 @@
 #include "world/object_manager.h"
 #include "world/tile_data.h"
 #include "world/region_manager.h"
-#include "gumps/movement_world.h"
+#include "gumps/display_client.h"
+#include "gumps/movement_client.h"
 #include "world/path_finding.h"
 #include "world/spell_table.h"
 
@@ -224,14 +225,12 @@ StepOutcome StartMouseManager() {
     MouseManager::startup();
     // The mouse manager's display lock is the one presentation and the mode switches take,
     // and it draws and erases the software cursor around each presentation.
-    SetDisplayLock(&MouseManager::DisplayLock());
-    SetSoftwareCursorHooks(&MouseManager::DrawCursor, &MouseManager::EraseCursor);
+    InstallClientDisplayLockAndCursor();
     return StepOutcome::Continue();
 }
 
 void StopMouseManager() {
-    SetSoftwareCursorHooks(nullptr, nullptr);
-    SetDisplayLock(nullptr);
+    UninstallClientDisplayLockAndCursor();
     MouseManager::shutdown();
     UninstallClientGumpHost();
 }

@@ -26,9 +26,6 @@ namespace {
 struct DisplayState {
     DisplaySurfaces surfaces;
     qxp::CriticalSection ownLock;
-    qxp::CriticalSection* lock = nullptr;
-    CursorHook drawCursor = nullptr;
-    CursorHook eraseCursor = nullptr;
     int32_t requestedWidth = 0;
     int32_t requestedHeight = 0;
 };
@@ -37,6 +34,8 @@ DisplayState& State() {
     static DisplayState state;
     return state;
 }
+
+qxp::CriticalSection& HeldLock() { return DisplayLock::Current().Section(); }
 
 qxp::PixelFormat16 BufferFormat() {
     return PixelFormat::Is565() ? qxp::PixelFormat16::Rgb565 : qxp::PixelFormat16::Rgb555;
@@ -74,24 +73,7 @@ void CopyToSurface(const BackBuffer& bb, int64_t ringStart, DisplaySurfaces& s) 
 
 DisplaySurfaces& TheDisplaySurfaces() { return State().surfaces; }
 
-qxp::CriticalSection& DisplayLock() {
-    DisplayState& s = State();
-    return s.lock ? *s.lock : s.ownLock;
-}
-
-void SetDisplayLock(qxp::CriticalSection* lock) { State().lock = lock; }
-bool DisplayLockInstalled() { return State().lock != nullptr; }
-
-void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor) {
-    qxp::CriticalSectionLock hold(DisplayLock());
-    State().drawCursor = drawCursor;
-    State().eraseCursor = eraseCursor;
-}
-
-bool SoftwareCursorHooksInstalled() {
-    qxp::CriticalSectionLock hold(DisplayLock());
-    return State().drawCursor != nullptr || State().eraseCursor != nullptr;
-}
+qxp::CriticalSection& DisplayLock::Section() { return State().ownLock; }
 
 // The back buffer keeps the offset: it is part of how its pixels are addressed by window.
 void SetGameAreaOffset(int32_t x, int32_t y) { TheBackBuffer().SetGameAreaOrigin(x, y); }
@@ -170,11 +152,12 @@ void ReleaseDisplaySurfaces() {
 }
 
 void PresentBackBuffer() {
-    qxp::CriticalSectionLock hold(DisplayLock());
+    qxp::CriticalSectionLock hold(HeldLock());
     DisplayState& st = State();
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
-    if (st.drawCursor) st.drawCursor();
+    SoftwareCursor& cursor = SoftwareCursor::Current();
+    cursor.DrawCursor();
 
     const int64_t s = bb.WindowStart();
 
@@ -200,7 +183,7 @@ void PresentBackBuffer() {
         qxp::PresentFrame(frame);
     }
 
-    if (st.eraseCursor) st.eraseCursor();
+    cursor.EraseCursor();
 }
 
 namespace {
@@ -227,7 +210,7 @@ void ReadCharacterConfig() { CAppCore::readConfig(kMainConfigFile, 1); }
 
 void SwitchToFullScreenMode() {
     {
-        qxp::CriticalSectionLock hold(DisplayLock());
+        qxp::CriticalSectionLock hold(HeldLock());
         DisplaySurfaces& s = State().surfaces;
         s.savedWidth = TheBackBuffer().Width();
         s.savedHeight = TheBackBuffer().Height();
@@ -240,7 +223,7 @@ void SwitchToFullScreenMode() {
 
 void SwitchToWindowedMode() {
     {
-        qxp::CriticalSectionLock hold(DisplayLock());
+        qxp::CriticalSectionLock hold(HeldLock());
         ReleaseDisplaySurfaces();
         const DisplaySurfaces& s = State().surfaces;
         if (s.savedWidth > 0 && s.savedHeight > 0) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/port_slot.h"
 #include "graphics/screen_rect.h"
 
 namespace qxp {
@@ -27,18 +28,26 @@ struct DisplaySurfaces {
 
 DisplaySurfaces& TheDisplaySurfaces();
 
-// The display lock. The mouse manager's start-up may install its own lock; until then a lock
-// of this module serves.
-qxp::CriticalSection& DisplayLock();
-void SetDisplayLock(qxp::CriticalSection* lock);
-// Whether a lock other than this module's own is installed.
-bool DisplayLockInstalled();
+// The display lock: presentation and the two mode switches take it. The mouse manager installs
+// its own lock at its start-up (it draws the cursor on the screen between frames under it);
+// until then a lock of this module serves.
+class DisplayLock : public PortSlot<DisplayLock> {
+public:
+    virtual ~DisplayLock() = default;
 
-// The software cursor: the mouse manager registers how it draws its cursor into the back
-// buffer and erases it again. Null hooks: no cursor.
-using CursorHook = void (*)();
-void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor);
-bool SoftwareCursorHooksInstalled();
+    virtual qxp::CriticalSection& Section();
+};
+
+// The software cursor: drawn into the back buffer just before each presentation and erased
+// again just after, both under the display lock. The mouse manager installs its cursor at its
+// start-up; until then there is none.
+class SoftwareCursor : public PortSlot<SoftwareCursor> {
+public:
+    virtual ~SoftwareCursor() = default;
+
+    virtual void DrawCursor() {}
+    virtual void EraseCursor() {}
+};
 
 // Where the game picture's top-left pixel lies in the window's client area.
 void SetGameAreaOffset(int32_t x, int32_t y);

@@ -1,3 +1,6 @@
+// The walk's rules half: the steps, the walk queue, acknowledgements and resynchronisation.
+// The client half, which answers the ports below, is gumps/movement_client.{h,cpp}.
+//
 // Movement: the player's own walking. Every step the player asks for is checked against the
 // tiles already loaded, queued in the WalkQueue and sent at once as a walk request with a
 // sequence number and a walk key; it is animated locally frame by frame while the server

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "core/qx_report.h"
@@ -18,7 +17,6 @@ constexpr int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 struct State {
     bool started = false;
-    StandingZSource standingZ;
     bool privileged = false;
     // Every node of the search lives here until FreeLists; the lists thread through them.
     std::vector<std::unique_ptr<PathNode>> nodes;
@@ -121,33 +119,27 @@ void AddNeighbour(PathNode* parent, int32_t x, int32_t y, int32_t z) {
     AddAsNeighbour(parent, node);
 }
 
-bool Stand(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) {
-    State& s = S();
-    return s.standingZ && s.standingZ(x, y, z, direction, out);
-}
-
 void ExpandNode(PathNode* node) {
+    StandingZSource& source = StandingZSource::Current();
     for (int32_t d = 0; d < 8; ++d) {
         const int32_t tx = node->x + kDx[d], ty = node->y + kDy[d];
         int32_t z = 0;
         if ((d & 1) == 0) {
-            if (Stand(tx, ty, node->z, d, &z)) AddNeighbour(node, tx, ty, z);
+            if (source.FindStandingZ(tx, ty, node->z, d, &z)) AddNeighbour(node, tx, ty, z);
             continue;
         }
         // A diagonal needs the diagonal tile and both side tiles: never cut a corner.
-        if (!Stand(tx, ty, node->z, d, &z)) continue;
+        if (!source.FindStandingZ(tx, ty, node->z, d, &z)) continue;
         const int32_t a = d - 1, b = (d + 1) & 7;
         int32_t sideZ = 0;
-        if (!Stand(node->x + kDx[a], node->y + kDy[a], node->z, a, &sideZ)) continue;
-        if (!Stand(node->x + kDx[b], node->y + kDy[b], node->z, b, &sideZ)) continue;
+        if (!source.FindStandingZ(node->x + kDx[a], node->y + kDy[a], node->z, a, &sideZ)) continue;
+        if (!source.FindStandingZ(node->x + kDx[b], node->y + kDy[b], node->z, b, &sideZ)) continue;
         AddNeighbour(node, tx, ty, z);
     }
 }
 
 }  // namespace
 
-void SetStandingZSource(StandingZSource source) { S().standingZ = std::move(source); }
-bool StandingZSourceInstalled() { return static_cast<bool>(S().standingZ); }
 void SetPrivileged(bool privileged) { S().privileged = privileged; }
 
 void startup() {

@@ -8,7 +8,8 @@
 // until FreeLists. The path walker of the game area then walks it one step per world step.
 #pragma once
 #include <cstdint>
-#include <functional>
+
+#include "core/port_slot.h"
 
 struct PathNode {
     float f = 0;  // g + h, the open list's sort key
@@ -32,9 +33,16 @@ constexpr int32_t kGoalZTolerance = 8;
 
 // Where the search learns whether (x, y) can be stood on when stepping there in `direction`
 // from height z, and at what z. The client installs the step rules; tests install grids.
-using StandingZSource = std::function<bool(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out)>;
-void SetStandingZSource(StandingZSource source);
-bool StandingZSourceInstalled();
+// Until one is installed nothing can be stood on, so no route is found.
+class StandingZSource : public PortSlot<StandingZSource> {
+public:
+    virtual ~StandingZSource() = default;
+
+    virtual bool FindStandingZ(int32_t /*x*/, int32_t /*y*/, int32_t /*z*/, int32_t /*direction*/, int32_t* /*out*/) {
+        return false;
+    }
+};
+
 // A privileged client searches up to the hard limit whatever the caller's limit.
 void SetPrivileged(bool privileged);
 

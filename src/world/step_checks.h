@@ -1,3 +1,6 @@
+// The walk's rules half, its step checks: where a step may go and at what height it stands.
+// The client half, which gives these to the walk and the path search, is gumps/movement_client.{h,cpp}.
+//
 // Standing height and step checks: before the player steps, the tiles already loaded decide
 // whether the destination can carry the player and at what z it will stand. The rules work
 // on a sorted list of the surfaces and blockers of one tile and on the heights of the tile

@@ -6,11 +6,10 @@
 #include "app/client_frame_host.h"
 #include "app/client_gump_host.h"
 #include "app/client_ports.h"
-#include "graphics/display.h"
+#include "gumps/display_client.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
-#include "gumps/mouse_manager.h"
-#include "gumps/movement_world.h"
+#include "gumps/movement_client.h"
 #include "net/session_builders.h"
 #include "support/test_frame_host.h"
 #include "world/world_wire.h"
@@ -20,8 +19,7 @@ namespace {
 // What the start-up steps that make the late ports' objects install, as they install it.
 void InstallLatePortsAsStartUpDoes() {
     InstallClientGumpHost();
-    SetDisplayLock(&MouseManager::DisplayLock());
-    SetSoftwareCursorHooks(&MouseManager::DrawCursor, &MouseManager::EraseCursor);
+    InstallClientDisplayLockAndCursor();
     InstallClientFrameHost();
     InstallSettingsFileSender();
     Movement::InstallClientWorld();

@@ -1,11 +1,12 @@
 // Presentation: the ring unrolled into the window, the game-area offset, the software cursor
-// hooks, full screen copying only what fits and converting 555 to 565.
+// and the display lock around it, full screen copying only what fits and converting 555 to 565.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/journal_lines.h"
@@ -26,6 +27,7 @@
 #include "world/mobile_draw.h"
 #include "world/transparency_circle.h"
 #include "platform/events.h"
+#include "platform/sync.h"
 #include "platform/window.h"
 #include "support/temp_install.h"
 #include "support/world_fixture.h"
@@ -58,6 +60,24 @@ std::vector<uint16_t> ReadScreen(int w, int h) {
 }
 
 int g_cursorDraws = 0, g_cursorErases = 0;
+
+// A cursor that marks pixel (1, 1) while it is drawn; installed while it lives.
+class MarkingCursor final : public SoftwareCursor {
+public:
+    MarkingCursor() { Install(*this); }
+    ~MarkingCursor() override { Uninstall(); }
+    MarkingCursor(const MarkingCursor&) = delete;
+    MarkingCursor& operator=(const MarkingCursor&) = delete;
+
+    void DrawCursor() override {
+        ++g_cursorDraws;
+        *TheBackBuffer().PixelAt(1, 1) = 0x7c00;
+    }
+    void EraseCursor() override {
+        ++g_cursorErases;
+        *TheBackBuffer().PixelAt(1, 1) = 0;
+    }
+};
 
 TEST(Presentation, RingIsUnrolledIntoTheWindow) {
     VideoSession video;
@@ -95,17 +115,10 @@ TEST(Presentation, CursorIsDrawnBeforeAndErasedAfter) {
     ASSERT_TRUE(video.started);
     WorldFixture world;
     g_cursorDraws = g_cursorErases = 0;
-    SetSoftwareCursorHooks(
-        [] {
-            ++g_cursorDraws;
-            *TheBackBuffer().PixelAt(1, 1) = 0x7c00;
-        },
-        [] {
-            ++g_cursorErases;
-            *TheBackBuffer().PixelAt(1, 1) = 0;
-        });
-    PresentBackBuffer();
-    SetSoftwareCursorHooks(nullptr, nullptr);
+    {
+        MarkingCursor cursor;
+        PresentBackBuffer();
+    }
     EXPECT_EQ(g_cursorDraws, 1);
     EXPECT_EQ(g_cursorErases, 1);
     EXPECT_EQ(ReadScreen(640, 480)[641], 0x7c00);  // shown with the cursor
@@ -116,10 +129,65 @@ TEST(Presentation, NoBackBufferPresentsNothing) {
     WorldFixture world;
     DeleteBackBuffer();
     g_cursorDraws = 0;
-    SetSoftwareCursorHooks([] { ++g_cursorDraws; }, nullptr);
-    PresentBackBuffer();
-    SetSoftwareCursorHooks(nullptr, nullptr);
+    {
+        MarkingCursor cursor;
+        PresentBackBuffer();
+    }
     EXPECT_EQ(g_cursorDraws, 0);
+}
+
+// Whether another thread finds `section` held (a thread that holds it may enter it again).
+bool HeldElsewhere(qxp::CriticalSection& section) {
+    bool entered = false;
+    std::thread probe([&] {
+        entered = section.tryEnter();
+        if (entered) section.leave();
+    });
+    probe.join();
+    return !entered;
+}
+
+// A lock of its own that the cursor checks is held around its drawing and erasing.
+class CheckedLock final : public DisplayLock {
+public:
+    qxp::CriticalSection& Section() override { return section; }
+    qxp::CriticalSection section;
+};
+
+class LockCheckingCursor final : public SoftwareCursor {
+public:
+    explicit LockCheckingCursor(qxp::CriticalSection& lock) : lock_(lock) {}
+    void DrawCursor() override { heldWhileDrawing = HeldElsewhere(lock_); }
+    void EraseCursor() override { heldWhileErasing = HeldElsewhere(lock_); }
+    bool heldWhileDrawing = false;
+    bool heldWhileErasing = false;
+
+private:
+    qxp::CriticalSection& lock_;
+};
+
+TEST(Presentation, TheInstalledDisplayLockIsHeldAroundTheCursor) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    WorldFixture world;
+    CheckedLock lock;
+    LockCheckingCursor cursor(lock.section);
+    DisplayLock::Install(lock);
+    SoftwareCursor::Install(cursor);
+    PresentBackBuffer();
+    SoftwareCursor::Uninstall();
+    DisplayLock::Uninstall();
+    EXPECT_TRUE(cursor.heldWhileDrawing);
+    EXPECT_TRUE(cursor.heldWhileErasing);
+    EXPECT_FALSE(HeldElsewhere(lock.section)) << "left again after the frame";
+
+    // Without an installed lock the module's own serves: the checked one stays free.
+    LockCheckingCursor unlocked(lock.section);
+    SoftwareCursor::Install(unlocked);
+    PresentBackBuffer();
+    SoftwareCursor::Uninstall();
+    EXPECT_FALSE(unlocked.heldWhileDrawing);
+    EXPECT_FALSE(unlocked.heldWhileErasing);
 }
 
 TEST(Presentation, FullScreenCopiesWhatFitsAndConverts555To565) {

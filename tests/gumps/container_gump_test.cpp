@@ -29,7 +29,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
-#include "gumps/movement_world.h"
+#include "gumps/movement_client.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/upper_windows.h"

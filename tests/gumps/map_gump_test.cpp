@@ -9,6 +9,7 @@
 #include "support/gump_fixture.h"
 #include "gumps/map_gump.h"
 #include "support/fake_clock.h"
+#include "support/flat_ground.h"
 #include "world/path_finding.h"
 #include "world/static_draw.h"
 #include "world/walk_test_world.h"
@@ -320,10 +321,7 @@ TEST_F(MapGumpTest, PointerToTheRightWalksNorthEast) {
 }
 
 TEST_F(MapGumpTest, RightDoubleClickWalksAPath) {
-    PathManager::SetStandingZSource([](int32_t, int32_t, int32_t, int32_t, int32_t* out) {
-        *out = 0;
-        return true;
-    });
+    qxtest::FlatGround ground;
     FakeObject spot;
     spot.dynamic = false;
     spot.x = 103;
@@ -348,14 +346,10 @@ TEST_F(MapGumpTest, RightDoubleClickWalksAPath) {
     EXPECT_EQ(walk.sent.size(), 3u);  // facing east already: three moves, no turn
     EXPECT_EQ(walk.px, 103);
     EXPECT_EQ(walk.py, 100);
-    PathManager::SetStandingZSource(nullptr);
 }
 
 TEST_F(MapGumpTest, UnreachableSpotCannotBeReached) {
-    PathManager::SetStandingZSource([](int32_t x, int32_t, int32_t, int32_t, int32_t* out) {
-        *out = 0;
-        return x < 102;  // a wall along x = 102
-    });
+    qxtest::FlatGround ground([](int32_t x, int32_t) { return x < 102; });  // a wall along x = 102
     FakeObject spot;
     spot.dynamic = false;
     spot.x = 110;
@@ -365,14 +359,10 @@ TEST_F(MapGumpTest, UnreachableSpotCannotBeReached) {
     ASSERT_EQ(world.texts.size(), 1u);
     EXPECT_EQ(world.texts[0], "Can't get there");
     EXPECT_FALSE(PathWalk().active);
-    PathManager::SetStandingZSource(nullptr);
 }
 
 TEST_F(MapGumpTest, PathWalkSendsNothingWhileThreeStepsAreQueued) {
-    PathManager::SetStandingZSource([](int32_t, int32_t, int32_t, int32_t, int32_t* out) {
-        *out = 0;
-        return true;
-    });
+    qxtest::FlatGround ground;
     PathNode* goal = PathManager::FindPath(100, 100, 0, 100, 90, 0, 500, 0);
     ASSERT_NE(goal, nullptr);
     BeginPathWalk(goal, 0);
@@ -381,7 +371,6 @@ TEST_F(MapGumpTest, PathWalkSendsNothingWhileThreeStepsAreQueued) {
     const size_t sent = walk.sent.size();
     CMapGump::StepPathWalk();
     EXPECT_EQ(walk.sent.size(), sent);
-    PathManager::SetStandingZSource(nullptr);
 }
 
 TEST_F(MapGumpTest, HitTestCoversTheGameArea) {

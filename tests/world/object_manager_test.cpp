@@ -21,6 +21,7 @@
 #include "support/queued_messages.h"
 #include "world/path_finding.h"
 #include "support/fake_clock.h"
+#include "support/flat_ground.h"
 #include "world/anim_data.h"
 #include "world/mobile_motion.h"
 #include "world/obj_pools.h"
@@ -495,10 +496,7 @@ TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
     qxtest::ScopedJournalFonts journal;
     PathManager::startup();
     // Open ground east of the centre; a wall column at x = kCentre + 8 closes everything beyond.
-    PathManager::SetStandingZSource([](int32_t x, int32_t, int32_t, int32_t, int32_t* out) {
-        *out = 0;
-        return x < kCentre + 8;
-    });
+    qxtest::FlatGround ground([](int32_t x, int32_t) { return x < kCentre + 8; });
     CMobile* m = Mobile(0x800, 400, kCentre + 2, kCentre);
     player->followMode = 1;
     player->followedSerial = 0x800;
@@ -518,7 +516,6 @@ TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
     EXPECT_TRUE(qxtest::JournalHas("Can't get there (follow)"));
     EXPECT_FALSE(PathWalk().active);
     EXPECT_EQ(m->queuedSteps, 3);
-    PathManager::SetStandingZSource(nullptr);
     PathManager::shutdown();
 }
 

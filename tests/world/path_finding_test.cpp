@@ -6,15 +6,20 @@
 #include <utility>
 #include <vector>
 
+#include "support/flat_ground.h"
 #include "world/path_finding.h"
 
 namespace {
 
 // A map drawn in text: '.' floor at z 0, '#' wall, digits floor at 10 x the digit, 'S' and
 // 'G' floor at z 0 marking start and goal. A step may climb at most 10 at a time.
-class Grid {
+class Grid final : public PathManager::StandingZSource {
 public:
     explicit Grid(std::vector<std::string> rows) : rows_(std::move(rows)) {}
+
+    bool FindStandingZ(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) override {
+        return Stand(x, y, z, direction, out);
+    }
 
     bool Stand(int32_t x, int32_t y, int32_t z, int32_t, int32_t* out) const {
         if (y < 0 || y >= int32_t(rows_.size()) || x < 0 || x >= int32_t(rows_[y].size())) return false;
@@ -40,15 +45,11 @@ class PathFinding : public testing::Test {
 protected:
     void SetUp() override { PathManager::startup(); }
     void TearDown() override {
-        PathManager::SetStandingZSource(nullptr);
+        PathManager::StandingZSource::Uninstall();
         PathManager::SetPrivileged(false);
         PathManager::shutdown();
     }
-    void Use(const Grid& grid) {
-        grid_ = &grid;
-        PathManager::SetStandingZSource(
-            [this](int32_t x, int32_t y, int32_t z, int32_t d, int32_t* out) { return grid_->Stand(x, y, z, d, out); });
-    }
+    static void Use(Grid& grid) { PathManager::StandingZSource::Install(grid); }
     // The route from start to goal, start first.
     static std::vector<PathNode*> Route(PathNode* goal) {
         std::vector<PathNode*> r;
@@ -71,7 +72,6 @@ protected:
             }
         }
     }
-    const Grid* grid_ = nullptr;
 };
 
 TEST_F(PathFinding, StartAtTheGoalReturnsTheStartNode) {
@@ -187,10 +187,7 @@ TEST_F(PathFinding, NodeLimitEndsTheSearchUnlessPrivileged) {
 }
 
 TEST_F(PathFinding, OpenMapStopsAtTheHardLimit) {
-    PathManager::SetStandingZSource([](int32_t, int32_t, int32_t, int32_t, int32_t* out) {
-        *out = 0;
-        return true;
-    });
+    qxtest::FlatGround ground;
     PathManager::SetPrivileged(true);
     // An unreachable height on endless ground.
     EXPECT_EQ(PathManager::FindPath(0, 0, 0, 100, 100, 100, 500, 0), nullptr);
@@ -198,7 +195,7 @@ TEST_F(PathFinding, OpenMapStopsAtTheHardLimit) {
 }
 
 TEST_F(PathFinding, NoSourceFindsNothing) {
-    PathManager::SetStandingZSource(nullptr);
+    PathManager::StandingZSource::Uninstall();
     EXPECT_EQ(PathManager::FindPath(0, 0, 0, 3, 0, 0, 500, 0), nullptr);
 }
 

@@ -29,7 +29,7 @@
 #include "testshard/test_shard.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
-#include "gumps/movement_world.h"
+#include "gumps/movement_client.h"
 #include "world/path_finding.h"
 #include "support/world_objects_fixture.h"
 

@@ -1,6 +1,6 @@
-// The walk code's world in the running client: the player object, the map manager, the step
-// checks, the draw lists, the view and the game connection.
-#include "gumps/movement_world.h"
+// The walk's client half: the running client's answers to the walk's ports and their install.
+// The rules half, which asks these questions, is world/movement.cpp with world/step_checks.cpp.
+#include "gumps/movement_client.h"
 
 #include <cstdlib>
 
@@ -195,12 +195,21 @@ public:
     uint64_t SecondsClock() override { return AppHooks().CurrentSeconds(); }
 };
 
+// The path search stands where a step of the player could.
+class ClientStandingZSource final : public PathManager::StandingZSource {
+public:
+    bool FindStandingZ(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) override {
+        return Movement::FindStandingZ(x, y, z, direction, out);
+    }
+};
+
 ClientPlayerObject g_playerObject;
 ClientSurroundings g_surroundings;
 ClientView g_view;
 ClientStepRules g_stepRules;
 ClientWire g_wire;
 ClientClockAndSound g_clockAndSound;
+ClientStandingZSource g_standingZ;
 
 }  // namespace
 
@@ -213,9 +222,7 @@ void InstallClientWorld() {
     StepRules::Install(g_stepRules);
     Wire::Install(g_wire);
     ClockAndSound::Install(g_clockAndSound);
-    PathManager::SetStandingZSource([](int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) {
-        return Movement::FindStandingZ(x, y, z, direction, out);
-    });
+    PathManager::StandingZSource::Install(g_standingZ);
     PathManager::SetPrivileged(IsPrivilegedClient());
 }
 
