@@ -15,7 +15,6 @@
 #include "core/hive_events.h"
 #include "core/macros.h"
 #include "core/main_window_ops.h"
-#include "core/option_owners.h"
 #include "core/session_view.h"
 #include "core/settings_files.h"
 #include "core/speech_budget.h"
@@ -63,7 +62,12 @@
 // SettingsFileSender       core/settings_files.h      net/session_builders.cpp           win_main StartPacketManager
 // HiveServerSource         core/hive_events.h         automation/hive_host.cpp           InstallClientPorts
 // MacroNameSource          core/macros.h              app/macro_playback.cpp             InstallClientPorts
-// OptionOwners             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// DrawingOptions           core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// WorldOptions             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// ScreenOptions            core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// SoundOptions             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// WindowOptions            core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
+// LoginOptions             core/option_owners.h       app/option_owners_client.cpp       InstallClientPorts
 // MainWindowHost           core/main_window_ops.h     app/main_window.cpp                InstallClientPorts
 // AudioWorld               audio/audio_world.h        world/world_ports.cpp              InstallClientPorts
 // DisplayWorld             graphics/display.h         world/world_ports.cpp              InstallClientPorts
@@ -134,9 +138,12 @@ const PortRow kPorts[] = {
     {"MacroNameSource", &InstallClientMacroNames,
      &MacroNameSourceInstalled,
      [] { SetMacroNameSource(nullptr); }},
-    {"OptionOwners", &InstallClientOptionOwners,
-     &OptionOwnersInstalled,
-     [] { SetOptionOwners(nullptr); }},
+    {"DrawingOptions", [] { DrawingOptions::Install(ClientDrawingOptions()); }, &DrawingOptions::Installed, &DrawingOptions::Uninstall},
+    {"WorldOptions", [] { WorldOptions::Install(ClientWorldOptions()); }, &WorldOptions::Installed, &WorldOptions::Uninstall},
+    {"ScreenOptions", [] { ScreenOptions::Install(ClientScreenOptions()); }, &ScreenOptions::Installed, &ScreenOptions::Uninstall},
+    {"SoundOptions", [] { SoundOptions::Install(ClientSoundOptions()); }, &SoundOptions::Installed, &SoundOptions::Uninstall},
+    {"WindowOptions", [] { WindowOptions::Install(ClientWindowOptions()); }, &WindowOptions::Installed, &WindowOptions::Uninstall},
+    {"LoginOptions", [] { LoginOptions::Install(ClientLoginOptions()); }, &LoginOptions::Installed, &LoginOptions::Uninstall},
     {"MainWindowHost", &InstallClientMainWindowHost,
      &MainWindowHostInstalled,
      [] { SetMainWindowHost(nullptr); }},

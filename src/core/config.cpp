@@ -308,7 +308,7 @@ const char* DirectiveKey(DirectiveId id) {
 ConfigValues& Config() { return g_config; }
 void ResetConfigValues() {
     g_config = ConfigValues{};
-    CurrentOptionOwners().SetCensoredBloodColor(0x3e0);  // pure green, the blood tint a fresh process starts with
+    DrawingOptions::Current().SetCensoredBloodColor(0x3e0);  // pure green, the blood tint a fresh process starts with
     VersionPatches::SetUseVerData(true);
     qxp::SetWindowScale(qxp::WindowScaleSetting{1, true});
 }
@@ -415,7 +415,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AssumePlayAsGhost: o.assumePlayAsGhost = sw; break;
     case D::UseToolTips: o.useToolTips = sw; break;
     case D::ColoredLighting: o.coloredLighting = sw; break;
-    case D::ShadedFonts: CurrentOptionOwners().SetShadedFonts(sw != 0); break;
+    case D::ShadedFonts: DrawingOptions::Current().SetShadedFonts(sw != 0); break;
     case D::ShowIncomingNames: o.showIncomingNames = sw; break;
     case D::StatReport: o.statReport = sw; break;
     case D::DarkNights: o.darkNights = sw; break;
@@ -488,7 +488,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ToolTipTextColor: SetColourDirective(&OptionValues::toolTipTextColor, value); break;
     case D::PopupHelpTextColor: SetColourDirective(&OptionValues::popupHelpTextColor, value); break;
     case D::CensoredBloodColor:
-        CurrentOptionOwners().SetCensoredBloodColor(static_cast<uint16_t>(ParseColour(value.c_str()) & 0x7fff));
+        DrawingOptions::Current().SetCensoredBloodColor(static_cast<uint16_t>(ParseColour(value.c_str()) & 0x7fff));
         break;
     case D::CombatHueColor: c.combatHueColor = ParseColour(value.c_str()); break;
     case D::ProfileColor1: c.profileColor1 = ParseColour(value.c_str()); break;
@@ -511,7 +511,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     case D::AcctPassword:
         if (c.forgetPassword) break;
-        CopyField(s.accountPassword, CurrentOptionOwners().RevealPassword(value));
+        CopyField(s.accountPassword, LoginOptions::Current().RevealPassword(value));
         break;
     case D::PageFlip:
         if (!c.gdiFullScreenRead) o.gdiFullScreen = 0;
@@ -530,7 +530,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::GamePlayWindowSize: {
         CopyField(o.gamePlayWindowSize, value);
         int w = 0, h = 0;
-        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) CurrentOptionOwners().SetLayoutResolution(w, h);
+        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) ScreenOptions::Current().SetLayoutResolution(w, h);
         break;
     }
     case D::EditServer:
@@ -540,7 +540,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AltKeyModNum: c.altKeyModNum = num; break;
     case D::use565:
         // The channel shifts and masks are fixed; only the 565 flag follows the value.
-        CurrentOptionOwners().SetPixelFormatDirective(value.c_str());
+        DrawingOptions::Current().SetPixelFormatDirective(value.c_str());
         break;
     case D::EnableMessenger: o.enableMessenger = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
     case D::QXMessengerPing: o.qxMessengerPing = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
@@ -589,15 +589,15 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::JournalSaveFile:
         c.journalSaveFile = value;
         o.saveJournal = 1;
-        CurrentOptionOwners().SetJournalFile(value.c_str());
+        WindowOptions::Current().SetJournalFile(value.c_str());
         break;
-    case D::CircleTransRadius: CurrentOptionOwners().SetCircleRadius(num); break;
+    case D::CircleTransRadius: WorldOptions::Current().SetCircleRadius(num); break;
     case D::CircleTransPos: {
         int x = 0, y = 0;
         if (std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2) {
             c.circleTransX = x;
             c.circleTransY = y;
-            CurrentOptionOwners().SetCircleCentre(x, y);
+            WorldOptions::Current().SetCircleCentre(x, y);
         }
         break;
     }
@@ -608,7 +608,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::HighlightColorEnemy:
     case D::HighlightColorMurderer: {
         const int32_t level = static_cast<int32_t>(d.id) - static_cast<int32_t>(D::HighlightColorInnocent) + 1;
-        CurrentOptionOwners().SetNotorietyHue(level, num);
+        WorldOptions::Current().SetNotorietyHue(level, num);
         break;
     }
     case D::PopupHelpEnabled:
@@ -618,7 +618,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         break;
     case D::PopupHelpSticky:
         o.popupHelpSticky = IsWideSwitchOn(value) ? 1 : 0;
-        if (o.popupHelpSticky) CurrentOptionOwners().SetPopupHelpSticky(true);
+        if (o.popupHelpSticky) WindowOptions::Current().SetPopupHelpSticky(true);
         break;
     case D::PopupHelpPersistant:
         // The mouse manager reads the persistence from the option.
@@ -667,19 +667,19 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
             QXReport::warning("CApp::readConfig: search path not added (too long, or the list is full).\n");
         break;
     case D::ClientFirstLaunch: c.clientFirstLaunch = sw; break;
-    case D::ColorOutOfRange: CurrentOptionOwners().SetColorOutOfRange(sw != 0); break;
+    case D::ColorOutOfRange: WorldOptions::Current().SetColorOutOfRange(sw != 0); break;
     case D::RuntimeDebugMsg:
         if (EqualCaseBlind(value.c_str(), "on")) c.runtimeDebugMsg = 1;
         break;
     case D::ItemPropsMode: {
         CopyField(o.itemPropsMode, value);
         int32_t mode = ItemPropsModeFromText(value.c_str());
-        if (mode >= 0) CurrentOptionOwners().SetItemPropsMode(mode);
+        if (mode >= 0) WindowOptions::Current().SetItemPropsMode(mode);
         break;
     }
     case D::HouseCacheSize:
         o.houseCacheSize = num;
-        CurrentOptionOwners().TrimHouseCache();
+        WorldOptions::Current().TrimHouseCache();
         break;
     case D::CipherSeedMixA:
     case D::CipherSeedMixB:
@@ -689,7 +689,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::CipherStep2:
     case D::CipherStep3:
     case D::CipherLoginMix:
-        if (!CurrentOptionOwners().SetCipherConstant(d.key, value.c_str()))
+        if (!LoginOptions::Current().SetCipherConstant(d.key, value.c_str()))
             QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
     case D::WindowScale: ApplyWindowScale(value); break;

@@ -53,25 +53,22 @@ struct NumberRow {
     void (*set)(int32_t) = nullptr;
 };
 
-OptionOwners gNoOwners;
-OptionOwners* gOwners = &gNoOwners;
-
 template <int32_t Level>
 int32_t NotorietyHueOf() {
-    return gOwners->NotorietyHue(Level);
+    return WorldOptions::Current().NotorietyHue(Level);
 }
 template <int32_t Level>
 void SetNotorietyHueOf(int32_t hue) {
-    gOwners->SetNotorietyHue(Level, hue);
+    WorldOptions::Current().SetNotorietyHue(Level, hue);
 }
-int32_t CircleRadius() { return gOwners->CircleRadius(); }
-void SetCircleRadius(int32_t radius) { gOwners->SetCircleRadius(radius); }
-bool ShadedFonts() { return gOwners->ShadedFonts(); }
-void SetShadedFonts(bool on) { gOwners->SetShadedFonts(on); }
-bool ColorOutOfRange() { return gOwners->ColorOutOfRange(); }
-void SetColorOutOfRangeOption(bool on) { gOwners->SetColorOutOfRange(on); }
-bool Use565() { return gOwners->Use565(); }
-void SetUse565(bool on) { gOwners->SetUse565(on); }
+int32_t CircleRadius() { return WorldOptions::Current().CircleRadius(); }
+void SetCircleRadius(int32_t radius) { WorldOptions::Current().SetCircleRadius(radius); }
+bool ShadedFonts() { return DrawingOptions::Current().ShadedFonts(); }
+void SetShadedFonts(bool on) { DrawingOptions::Current().SetShadedFonts(on); }
+bool ColorOutOfRange() { return WorldOptions::Current().ColorOutOfRange(); }
+void SetColorOutOfRangeOption(bool on) { WorldOptions::Current().SetColorOutOfRange(on); }
+bool Use565() { return DrawingOptions::Current().Use565(); }
+void SetUse565(bool on) { DrawingOptions::Current().SetUse565(on); }
 
 struct ChoiceRow {
     const char* key;
@@ -291,10 +288,6 @@ bool EqualCaseBlind(const char* a, const char* b) {
 
 }  // namespace
 
-void SetOptionOwners(OptionOwners* owners) { gOwners = owners ? owners : &gNoOwners; }
-bool OptionOwnersInstalled() { return gOwners != &gNoOwners; }
-OptionOwners& CurrentOptionOwners() { return *gOwners; }
-
 OptionValues::OptionValues() {
     for (const ColourRow& r : kColourRows)
         if (r.var) this->*(r.var) = r.def;
@@ -349,15 +342,15 @@ void SetBoolOption(const char16_t* key, int32_t value) {
     const std::string k = r->key;
     // (The popup-help delay and persistence are read from the options by the mouse manager.)
     if (k == "FullScreen") {
-        gOwners->SetFullScreen(v != 0);
+        ScreenOptions::Current().SetFullScreen(v != 0);
     } else if (k == "PopupHelpEnabled") {
         Config().popupHelpActive = 0;
     } else if (k == "PopupHelpSticky") {
-        gOwners->SetPopupHelpSticky(v != 0);
+        WindowOptions::Current().SetPopupHelpSticky(v != 0);
     } else if (k == "Sound") {
-        gOwners->SetSoundEnabled(v != 0);
+        SoundOptions::Current().SetSoundEnabled(v != 0);
     } else if (k == "Music") {
-        gOwners->SetMusicEnabled(v != 0);
+        SoundOptions::Current().SetMusicEnabled(v != 0);
     }
     Write(*r, v);
 }
@@ -404,7 +397,7 @@ void SetColourOption(const char16_t* key, int32_t value) {
     }
     const ColourRow* r = FindRow(kColourRows, key);
     if (!r) return;
-    if (std::string(r->key) == "PopupHelpTextColor") gOwners->SetPopupHelpTextColour(value);
+    if (std::string(r->key) == "PopupHelpTextColor") WindowOptions::Current().SetPopupHelpTextColour(value);
     Write(*r, value);
 }
 
@@ -427,11 +420,11 @@ void SetNumericOption(const char16_t* key, int32_t value) {
     // read from the options by the mouse manager.
     const std::string k = r->key;
     if (k == "SoundVol")
-        gOwners->SetSoundVolume(value);
+        SoundOptions::Current().SetSoundVolume(value);
     else if (k == "MusicVol")
-        gOwners->SetMusicVolume(value);
+        SoundOptions::Current().SetMusicVolume(value);
     Write(*r, value);
-    if (k == "HouseCacheSize") gOwners->TrimHouseCache();
+    if (k == "HouseCacheSize") WorldOptions::Current().TrimHouseCache();
 }
 
 int32_t GetFontOption(const char16_t* key) {
@@ -449,7 +442,7 @@ void SetFontOption(const char16_t* key, int32_t value) {
     if (!r) return;
     const std::string k = r->key;
     // The tooltip reads its font from the options when it is made.
-    if (k == "PopupHelpTextFont") gOwners->SetPopupHelpFont(value);
+    if (k == "PopupHelpTextFont") WindowOptions::Current().SetPopupHelpFont(value);
     g_options.*(r->var) = value;
 }
 
@@ -490,17 +483,17 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
     bool resolutionChanged = false;
     if (k == "GamePlayWindowSize") {
         int w = 0, h = 0;
-        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) gOwners->ApplyGamePlayWindowSize(w, h);
+        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) ScreenOptions::Current().ApplyGamePlayWindowSize(w, h);
     } else if (k == "FullScreenRes") {
         resolutionChanged = !EqualCaseBlind(narrow, g_options.fullScreenRes);
     } else if (k == "ItemPropsMode") {
         int32_t mode = ItemPropsModeFromText(narrow);
-        if (mode >= 0) gOwners->SetItemPropsMode(mode);
+        if (mode >= 0) WindowOptions::Current().SetItemPropsMode(mode);
     }
     std::memcpy(g_options.*(r->var), narrow, static_cast<size_t>(n) + 1);
     if (resolutionChanged && qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen) {
-        gOwners->SetFullScreen(false);
-        gOwners->SetFullScreen(true);
+        ScreenOptions::Current().SetFullScreen(false);
+        ScreenOptions::Current().SetFullScreen(true);
     }
     if (EqualCaseBlind(g_options.fullScreenRes, "640x480") && EqualCaseBlind(g_options.gamePlayWindowSize, "800x600")) {
         QXReport::warning(

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/client_ports.h"
 #include "core/macros.h"
 #include "core/main_window_ops.h"
 #include "core/option_owners.h"
@@ -58,7 +59,9 @@ TEST_F(MainWindowPort, WithoutAHostNothingIsAskedAndNothingBreaks) {
 
 // ---- the option owners ----------------------------------------------------------------
 
-class RecordingOwners final : public OptionOwners {
+// One recorder answers the concerns the option table's changes reach, writing down in one
+// list what each is asked.
+class RecordingOwners final : public SoundOptions, public WorldOptions, public WindowOptions, public ScreenOptions {
 public:
     std::vector<std::string> calls;
     int32_t radius = 7;
@@ -72,20 +75,37 @@ public:
     void SetItemPropsMode(int32_t mode) override { calls.push_back("item props " + std::to_string(mode)); }
     int32_t CircleRadius() override { return radius; }
     void SetCircleRadius(int32_t r) override { radius = r; }
+
+    void Install() {
+        SoundOptions::Install(*this);
+        WorldOptions::Install(*this);
+        WindowOptions::Install(*this);
+        ScreenOptions::Install(*this);
+    }
 };
+
+// Every option owner back on its do-nothing default.
+void UninstallOptionOwners() {
+    DrawingOptions::Uninstall();
+    WorldOptions::Uninstall();
+    ScreenOptions::Uninstall();
+    SoundOptions::Uninstall();
+    WindowOptions::Uninstall();
+    LoginOptions::Uninstall();
+}
 
 class OptionOwnersPort : public testing::Test {
 protected:
+    // The client's owners back, then their values as a fresh process starts with them.
     void TearDown() override {
-        SetOptionOwners(previous_);
+        InstallClientPorts();
         ResetOptionValues();
     }
-    OptionOwners* previous_ = &CurrentOptionOwners();
     RecordingOwners owners_;
 };
 
 TEST_F(OptionOwnersPort, ChangedOptionsReachTheirOwners) {
-    SetOptionOwners(&owners_);
+    owners_.Install();
     SetBoolOption(u"Sound", 0);
     SetNumericOption(u"MusicVol", 40);
     SetNumericOption(u"HouseCacheSize", 20);
@@ -98,7 +118,7 @@ TEST_F(OptionOwnersPort, ChangedOptionsReachTheirOwners) {
 }
 
 TEST_F(OptionOwnersPort, AnOwnedValueIsTheOwnersOwn) {
-    SetOptionOwners(&owners_);
+    owners_.Install();
     EXPECT_EQ(GetNumericOption(u"CircleTransRadius"), 7);
     SetNumericOption(u"CircleTransRadius", 90);
     EXPECT_EQ(owners_.radius, 90);
@@ -106,7 +126,7 @@ TEST_F(OptionOwnersPort, AnOwnedValueIsTheOwnersOwn) {
 }
 
 TEST_F(OptionOwnersPort, WithoutOwnersOwnedValuesReadZeroAndChangesGoNowhere) {
-    SetOptionOwners(nullptr);
+    UninstallOptionOwners();
     SetNumericOption(u"CircleTransRadius", 90);
     SetBoolOption(u"Sound", 0);
     EXPECT_EQ(GetNumericOption(u"CircleTransRadius"), 0);
