@@ -94,7 +94,13 @@
 // Movement::ClockAndSound  world/movement.h           gumps/movement_client.cpp          win_main StartPathManager
 // StandingZSource          world/path_finding.h       gumps/movement_client.cpp          win_main StartPathManager
 // NetAppHooks              net/app_hooks.h            app/net_app_hooks.cpp              InstallClientPorts
-// UpperWindows             gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// SessionWindows           gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// ChatWindows              gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// GMToolWindows            gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// OptionsWindows           gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// PlayWindows              gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// FocusLossEdits           gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
+// ItemPropertiesDisplay    gumps/upper_windows.h      app/upper_windows_client.cpp       InstallClientPorts
 // WindowOpeners            gumps/window_openers.h     gumps/window_openers_client.cpp    InstallClientPorts
 // GumpHost                 gumps/gump_host.h          app/client_gump_host.cpp           win_main StartMouseManager
 // GameAreaObjects          gumps/map_gump.h           gumps/map_gump_world.cpp           win_main CreateMapGump
@@ -194,9 +200,27 @@ const PortRow kPorts[] = {
     {"Movement::ClockAndSound", nullptr, &Movement::ClientClockAndSoundInstalled, &Movement::ClockAndSound::Uninstall},
     {"StandingZSource", nullptr, &PathManager::StandingZSource::Installed, &PathManager::StandingZSource::Uninstall},
     {"NetAppHooks", &InstallClientAppHooks, &NetAppHooks::Installed, &NetAppHooks::Uninstall},
-    {"UpperWindows", &InstallClientUpperWindows,
-     &UpperWindowsInstalled,
-     [] { SetUpperWindows(nullptr); }},
+    {"SessionWindows", [] { SessionWindows::Install(ClientSessionWindows()); },
+     &SessionWindows::Installed,
+     &SessionWindows::Uninstall},
+    {"ChatWindows", [] { ChatWindows::Install(ClientChatWindows()); },
+     &ChatWindows::Installed,
+     &ChatWindows::Uninstall},
+    {"GMToolWindows", [] { GMToolWindows::Install(ClientGMToolWindows()); },
+     &GMToolWindows::Installed,
+     &GMToolWindows::Uninstall},
+    {"OptionsWindows", [] { OptionsWindows::Install(ClientOptionsWindows()); },
+     &OptionsWindows::Installed,
+     &OptionsWindows::Uninstall},
+    {"PlayWindows", [] { PlayWindows::Install(ClientPlayWindows()); },
+     &PlayWindows::Installed,
+     &PlayWindows::Uninstall},
+    {"FocusLossEdits", [] { FocusLossEdits::Install(ClientFocusLossEdits()); },
+     &FocusLossEdits::Installed,
+     &FocusLossEdits::Uninstall},
+    {"ItemPropertiesDisplay", [] { ItemPropertiesDisplay::Install(ClientItemPropertiesDisplay()); },
+     &ItemPropertiesDisplay::Installed,
+     &ItemPropertiesDisplay::Uninstall},
     {"WindowOpeners", &InstallClientWindowOpeners,
      &WindowOpenersInstalled,
      [] { SetWindowOpeners(nullptr); }},

@@ -17,10 +17,14 @@
 
 namespace {
 
-class ClientUpper final : public UpperWindows {
+class SessionWindowsAnswer final : public SessionWindows {
 public:
     bool CloseRoadBox(CGump* box) override { return LoginGumps::CloseRoadBox(box); }
+    bool SaveDesktop() override { return DesktopLayout::SaveDesktop(); }
+};
 
+class ChatWindowsAnswer final : public ChatWindows {
+public:
     void OpenChat() override {
         // An open chat window comes forward; otherwise the server is asked to open the chat (it
         // answers with the window, or first asks for a chat name).
@@ -36,20 +40,24 @@ public:
         width = chat->MessageWidth();
         height = chat->MessageHeight();
     }
-    bool SaveDesktop() override { return DesktopLayout::SaveDesktop(); }
-
-    uint32_t MarkedCustomerSerial() override { return GMCallMarkedCustomer(); }
-    void ShowGMCallMenu(HTMLBox* window) override { ::ShowGMCallMenu(window); }
-    void RequestMessengerPage(const std::u16string& address) override { GMChatSendLine(kGMChatPage, address); }
-    void ResetGMChatSession() override { ResetGMChatSessionState(); }
-
     void StartPartyTell(int32_t member) override {
         if (CInputWindow* input = GetInputWindow()) input->StartTell(member);
     }
     void StartPartyLine() override {
         if (CInputWindow* input = GetInputWindow()) input->StartPartyLine();
     }
+};
 
+class GMToolWindowsAnswer final : public GMToolWindows {
+public:
+    uint32_t MarkedCustomerSerial() override { return GMCallMarkedCustomer(); }
+    void ShowGMCallMenu(HTMLBox* window) override { ::ShowGMCallMenu(window); }
+    void RequestMessengerPage(const std::u16string& address) override { GMChatSendLine(kGMChatPage, address); }
+    void ResetGMChatSession() override { ResetGMChatSessionState(); }
+};
+
+class OptionsWindowsAnswer final : public OptionsWindows {
+public:
     void ScrollOptionsOneItem(CGump* window, bool down) override {
         GumpAs<OptionsGump>(window)->ScrollOneItem(down ? OptionsGump::ScrollDirection::Down
                                                         : OptionsGump::ScrollDirection::Up);
@@ -58,10 +66,16 @@ public:
         GumpAs<OptionsGump>(window)->SetScrollPosition(position, range);
     }
     CGump* CreateOptionsWindow() override { return CreateOptionsGump(); }
+};
 
+class PlayWindowsAnswer final : public PlayWindows {
+public:
     void OpenLastTargetWindow(CObj* mobile) override { OpenLastTargetGump(mobile); }
     CGump* OpenAbilityBook() override { return ::OpenAbilityBook(); }
+};
 
+class FocusLossEditsAnswer final : public FocusLossEdits {
+public:
     void CommitSkillRename(CGump* skillWindow, CGump* input) override {
         GumpAs<CSkillGump>(skillWindow)->CommitRenameOnFocusLoss(input);
     }
@@ -71,7 +85,10 @@ public:
         // An edit list's highlighted line goes back to its own colour.
         if (former->IsEditListGump() || former->IsUnicodeEditListGump()) GumpAs<CEditListBase>(former)->EndEdit();
     }
+};
 
+class ItemPropertiesDisplayAnswer final : public ItemPropertiesDisplay {
+public:
     void ShowItemProperties(uint32_t serial, bool click, bool keepAmount) override {
         ItemProps::ShowForObject(serial, click, keepAmount);
     }
@@ -83,9 +100,31 @@ public:
 
 }  // namespace
 
-UpperWindows& ClientUpperWindows() {
-    static ClientUpper windows;
+SessionWindows& ClientSessionWindows() {
+    static SessionWindowsAnswer windows;
     return windows;
 }
-
-void InstallClientUpperWindows() { SetUpperWindows(&ClientUpperWindows()); }
+ChatWindows& ClientChatWindows() {
+    static ChatWindowsAnswer windows;
+    return windows;
+}
+GMToolWindows& ClientGMToolWindows() {
+    static GMToolWindowsAnswer windows;
+    return windows;
+}
+OptionsWindows& ClientOptionsWindows() {
+    static OptionsWindowsAnswer windows;
+    return windows;
+}
+PlayWindows& ClientPlayWindows() {
+    static PlayWindowsAnswer windows;
+    return windows;
+}
+FocusLossEdits& ClientFocusLossEdits() {
+    static FocusLossEditsAnswer edits;
+    return edits;
+}
+ItemPropertiesDisplay& ClientItemPropertiesDisplay() {
+    static ItemPropertiesDisplayAnswer display;
+    return display;
+}

@@ -1,10 +1,12 @@
-// The client's answer to what the window layer's base asks of the windows built on it
-// (gumps/upper_windows.h).
+// The client's answers to what the window layer's base asks of the windows built on it
+// (gumps/upper_windows.h), one per concern; the port map installs each of them.
 #pragma once
+#include "gumps/upper_windows.h"
 
-class UpperWindows;
-
-UpperWindows& ClientUpperWindows();
-// Installs ClientUpperWindows (start-up, through InstallClientPorts; every test starts
-// with it).
-void InstallClientUpperWindows();
+SessionWindows& ClientSessionWindows();
+ChatWindows& ClientChatWindows();
+GMToolWindows& ClientGMToolWindows();
+OptionsWindows& ClientOptionsWindows();
+PlayWindows& ClientPlayWindows();
+FocusLossEdits& ClientFocusLossEdits();
+ItemPropertiesDisplay& ClientItemPropertiesDisplay();

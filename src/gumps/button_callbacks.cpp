@@ -20,7 +20,7 @@ void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, fa
 
 void RequestSkills(CGump*) { GetGumpHost().RequestSkills(); }
 
-void OpenChat(CGump*) { GetUpperWindows().OpenChat(); }
+void OpenChat(CGump*) { ChatWindows::Current().OpenChat(); }
 
 void OpenOptions(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false); }
 
@@ -31,7 +31,7 @@ void QuitYes(CGump*) { GetGumpHost().DisconnectAll(); }
 }  // namespace
 
 void QuitPrompt(CGump*) {
-    GetUpperWindows().SaveDesktop();
+    SessionWindows::Current().SaveDesktop();
     auto* box = new CYesNoGump(kQuitPromptText, &QuitYes, &CloseAndDeleteGump);
     CGumpManager::AddGump(box, nullptr, 1);
 }

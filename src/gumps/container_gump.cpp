@@ -465,7 +465,7 @@ void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
     if (hoverSerial != 0)
-        GetUpperWindows().ShowItemProperties(hoverSerial, false, false);
+        ItemPropertiesDisplay::Current().ShowItemProperties(hoverSerial, false, false);
     else
         GetGumpHost().ItemPropsHide();
 }

@@ -345,9 +345,10 @@ CGump* ScrolledWindow(CGump* parent) {
 
 void OptScrollBar::HandleButtonPress(int32_t parameter) {
     // The up arrow stores 0, the down arrow 1.
-    if (CGump* window = ScrolledWindow(parent)) GetUpperWindows().ScrollOptionsOneItem(window, parameter != 0);
+    if (CGump* window = ScrolledWindow(parent)) OptionsWindows::Current().ScrollOptionsOneItem(window, parameter != 0);
 }
 
 void OptScrollBar::HandleThumbMove(int32_t position, int32_t range, CGump*) {
-    if (CGump* window = ScrolledWindow(parent)) GetUpperWindows().SetOptionsScrollPosition(window, position, range);
+    if (CGump* window = ScrolledWindow(parent))
+        OptionsWindows::Current().SetOptionsScrollPosition(window, position, range);
 }

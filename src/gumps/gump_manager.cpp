@@ -95,7 +95,7 @@ void CGumpManager::startup() {
     QXReport::message("CGumpManager::startup(): begin.\n");
     g_state = GumpManagerState{};
     g_state.started = true;
-    GetUpperWindows().ResetGMChatSession();
+    GMToolWindows::Current().ResetGMChatSession();
     // The save-under work buffer is made and grown with the back buffer (CreateGumpDC), so
     // there is none to allocate here; the skill groups start as the one default group.
     SkillGroups::SetDefaults(SkillGroups::Get());
@@ -446,7 +446,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         AddGump(radar, parent, 1);
         return radar;
     }
-    case 11010: return GetUpperWindows().OpenAbilityBook();
+    case 11010: return PlayWindows::Current().OpenAbilityBook();
     case 5000: {
         int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
         GetGumpArtSize(5000, w0, h0);
@@ -463,7 +463,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                 return g;
             }
         }
-        CGump* options = GetUpperWindows().CreateOptionsWindow();
+        CGump* options = OptionsWindows::Current().CreateOptionsWindow();
         if (options == nullptr) return nullptr;
         AddGump(options, nullptr, 1);
         return options;
@@ -520,7 +520,7 @@ void CGumpManager::Update() {
         g->Update();
     }
     GetWindowOpeners().UpdateDamageNumbers();
-    GetUpperWindows().UpdateItemProperties();
+    ItemPropertiesDisplay::Current().UpdateItemProperties();
 }
 
 void CGumpManager::KeepWithinReach(CGump* g, int32_t screenWidth, int32_t screenHeight, const ScreenRect& bar) {

@@ -395,7 +395,7 @@ void CloseWaitingGump(CGump* gump) {
     if (CGump::IsAlive(box->ownerGump)) box->ownerGump->visible = true;
     // The login road's box: the road forgets it and decides what follows (its owner shown
     // again, or every connection ended and a fresh main menu).
-    if (GetUpperWindows().CloseRoadBox(box)) return;
+    if (SessionWindows::Current().CloseRoadBox(box)) return;
     if (box->closeDisconnects) {
         GetGumpHost().DisconnectAll();
         if (CGump::IsAlive(box)) delete box;  // in case nothing else removed it

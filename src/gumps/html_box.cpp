@@ -393,7 +393,7 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
     }
     if (Targeting::Active() && Targeting::Receiver() != nullptr) {
         // The call window answers a pending target with the call's customer.
-        if (CObj* customer = CObjectManager::FindObject(GetUpperWindows().MarkedCustomerSerial()))
+        if (CObj* customer = CObjectManager::FindObject(GMToolWindows::Current().MarkedCustomerSerial()))
             SendTargetResponse(customer);
     }
     if (draggable) {
@@ -423,7 +423,7 @@ void HTMLBox::OnRButtonDown(int32_t, int32_t) {
     if (menu == 0) return;
     // The menu takes the mouse from here on; the release must not come back to the box.
     MouseManager::ReleaseCaptureOf(this);
-    GetUpperWindows().ShowGMCallMenu(this);
+    GMToolWindows::Current().ShowGMCallMenu(this);
 }
 
 void HTMLBox::HandleMouseDrag(int32_t px, int32_t py) {
@@ -487,7 +487,7 @@ void HTMLBox::FollowLinkAt(int32_t px, int32_t py) {
     caret = selectionEnd = -1;
     if (result == 1) {
         // A link inside the messenger service: its page comes over the GM chat socket.
-        GetUpperWindows().RequestMessengerPage(address);
+        GMToolWindows::Current().RequestMessengerPage(address);
     } else {
         LeaveFullScreen();
         OpenHTMLLinkAddress(address);

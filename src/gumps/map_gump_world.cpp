@@ -186,10 +186,16 @@ public:
 class ClientWindows final : public GameAreaWindows {
 public:
     void HideItemProperties() override { GetGumpHost().ItemPropsHide(); }
-    void ShowItemProperties(CObj* o) override { GetUpperWindows().ShowItemProperties(SerialOfObject(o), false, true); }
-    bool ItemPropertiesShown() override { return GetUpperWindows().ItemPropertiesShownSerial() != 0; }
-    uint32_t ItemPropertiesShownSerial() override { return GetUpperWindows().ItemPropertiesShownSerial(); }
-    uint32_t ItemPropertiesPendingSerial() override { return GetUpperWindows().ItemPropertiesPendingSerial(); }
+    void ShowItemProperties(CObj* o) override {
+        ItemPropertiesDisplay::Current().ShowItemProperties(SerialOfObject(o), false, true);
+    }
+    bool ItemPropertiesShown() override { return ItemPropertiesDisplay::Current().ItemPropertiesShownSerial() != 0; }
+    uint32_t ItemPropertiesShownSerial() override {
+        return ItemPropertiesDisplay::Current().ItemPropertiesShownSerial();
+    }
+    uint32_t ItemPropertiesPendingSerial() override {
+        return ItemPropertiesDisplay::Current().ItemPropertiesPendingSerial();
+    }
     void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }

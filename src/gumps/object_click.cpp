@@ -36,8 +36,9 @@ void SendObjectClick(CObj* object, ObjectClickSend send) {
     // A click in "Single Click" mode shows what the server already told about the object. Any
     // other click still asks for the name label, which servers answer in every mode.
     if (ItemPropertiesOffered() && IsDescribedObject(object) &&
-        GetUpperWindows().ItemPropertiesMode() == kSingleClickMode && CItemPropertyCache::CountProperties(serial) > 0) {
-        GetUpperWindows().ShowItemProperties(serial, true, true);
+        ItemPropertiesDisplay::Current().ItemPropertiesMode() == kSingleClickMode &&
+        CItemPropertyCache::CountProperties(serial) > 0) {
+        ItemPropertiesDisplay::Current().ShowItemProperties(serial, true, true);
         return;
     }
     PacketBuffer msg;

@@ -477,8 +477,8 @@ void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
     CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
     if (item == nullptr)
         GetGumpHost().ItemPropsHide();
-    else if (GetUpperWindows().ItemPropertiesShownSerial() != item->serial)
-        GetUpperWindows().ShowItemProperties(item->serial, false, false);
+    else if (ItemPropertiesDisplay::Current().ItemPropertiesShownSerial() != item->serial)
+        ItemPropertiesDisplay::Current().ShowItemProperties(item->serial, false, false);
 }
 
 void CPaperdollGump::TakeOff() {

@@ -265,7 +265,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
     if (parameter >= kTellFirst && parameter < kTellFirst + kRows) {
         const int32_t n = parameter - kTellFirst;
         if (party.members[n].serial == 0) return SystemLine("There is no one in that party slot.");
-        GetUpperWindows().StartPartyTell(n + 1);
+        ChatWindows::Current().StartPartyTell(n + 1);
         return;
     }
     if (parameter >= kKickFirst && parameter < kKickFirst + kRows) {
@@ -285,7 +285,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
         return;
     case kPartyLine:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");
-        GetUpperWindows().StartPartyLine();
+        ChatWindows::Current().StartPartyLine();
         return;
     case kLeave:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");

@@ -144,7 +144,7 @@ void OnResizeChatText(CGump* w) {
     int32_t startW = w->width, startH = w->height;
     if (w->IsChatGump()) {
         int32_t messageW = 0, messageH = 0;
-        GetUpperWindows().ChatMessageArea(w, messageW, messageH);
+        ChatWindows::Current().ChatMessageArea(w, messageW, messageH);
         startW = messageW + 5;
         startH = messageH + 4;
     }

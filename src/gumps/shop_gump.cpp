@@ -198,7 +198,7 @@ void DecreaseLine(CGump* g) {
 
 // The row's item in the item properties display, as a click or a hover request.
 void ShowItemProperties(uint32_t serial, bool click) {
-    if (serial != 0) GetUpperWindows().ShowItemProperties(serial, click, false);
+    if (serial != 0) ItemPropertiesDisplay::Current().ShowItemProperties(serial, click, false);
 }
 
 }  // namespace

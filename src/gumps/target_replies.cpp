@@ -62,7 +62,7 @@ int32_t SendTargetResponse(CDrawItem* picked) {
         auto* object = static_cast<CDynamicObj*>(picked);
         if (!object->IsPlayer()) {
             if (object->IsMobile() && object->serial != Targeting::LastTarget().serial)
-                GetUpperWindows().OpenLastTargetWindow(object);
+                PlayWindows::Current().OpenLastTargetWindow(object);
             Targeting::LastTarget().kind = 1;
             Targeting::LastTarget().serial = object->serial;
         }

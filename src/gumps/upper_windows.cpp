@@ -1,11 +1,11 @@
 #include "gumps/upper_windows.h"
 
-namespace {
-UpperWindows g_standAlone;
-UpperWindows* g_windows = nullptr;
-}  // namespace
-
-void SetUpperWindows(UpperWindows* windows) { g_windows = windows; }
-
-UpperWindows& GetUpperWindows() { return g_windows != nullptr ? *g_windows : g_standAlone; }
-bool UpperWindowsInstalled() { return g_windows != nullptr; }
+// Each port's destructor is its key function: its virtual table is emitted here once, not in
+// every file that asks the port.
+SessionWindows::~SessionWindows() = default;
+ChatWindows::~ChatWindows() = default;
+GMToolWindows::~GMToolWindows() = default;
+OptionsWindows::~OptionsWindows() = default;
+PlayWindows::~PlayWindows() = default;
+FocusLossEdits::~FocusLossEdits() = default;
+ItemPropertiesDisplay::~ItemPropertiesDisplay() = default;

@@ -90,7 +90,7 @@ public:
         // A skill group's name being edited in place is kept.
         if (former->IsInputControlGump() && former->parent != nullptr &&
             CGump::IsValid(former->parent, "gumps", __LINE__) && former->parent->IsSkillGump())
-            GetUpperWindows().CommitSkillRename(former->parent, former);
+            FocusLossEdits::Current().CommitSkillRename(former->parent, former);
         // A book loses its caret.
         if (former->IsBookGump()) GumpAs<CBookGump>(former)->FocusLost();
         // A profile being edited stops being edited.
@@ -98,7 +98,7 @@ public:
         // The escalation text is drawn again without its caret; an edit list's highlighted line
         // goes back to its own colour.
         if (former->IsEscalateGump() || former->IsEditListGump() || former->IsUnicodeEditListGump())
-            GetUpperWindows().CommitFocusLoss(former);
+            FocusLossEdits::Current().CommitFocusLoss(former);
     }
 
     void ForgetWindow(CGump* gump) override { CWaitingGump::ForgetReferencesTo(gump); }

@@ -898,10 +898,16 @@ TEST_F(Paperdoll, ATakenOffItemShowsInItsEmptiedSlotAndGoesBackOnWhenDroppedTher
 }
 
 // Stands in for the item properties display: which serials the windows ask it to show.
-class PropsRecorder final : public UpperWindows {
+class PropsRecorder final : public ItemPropertiesDisplay {
 public:
-    PropsRecorder() : before_(&GetUpperWindows()) { SetUpperWindows(this); }
-    ~PropsRecorder() override { SetUpperWindows(before_); }
+    // The display installed before it comes back after it.
+    PropsRecorder() : before_(Installed() ? &Current() : nullptr) { Install(*this); }
+    ~PropsRecorder() override {
+        if (before_ != nullptr)
+            Install(*before_);
+        else
+            Uninstall();
+    }
     PropsRecorder(const PropsRecorder&) = delete;
     PropsRecorder& operator=(const PropsRecorder&) = delete;
 
@@ -914,7 +920,7 @@ public:
     uint32_t shown = 0;
 
 private:
-    UpperWindows* before_;
+    ItemPropertiesDisplay* before_;
 };
 
 TEST_F(Paperdoll, ThePointerOnAWornItemShowsItsPropertiesButTheBackpackShowsNone) {

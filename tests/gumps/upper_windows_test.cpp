@@ -1,6 +1,6 @@
 // The window layer's base reaches the windows built on it (chat, GM tools, skills, spellbooks,
-// options, item properties, the login road) only through the installed UpperWindows: a
-// recording stand-in takes their place here, and without one the base stands alone.
+// options, item properties, the login road) only through the ports it declares for them: a
+// recording stand-in takes their place here, and without them the base stands alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +16,34 @@
 
 namespace {
 
-// Installed while it lives (the windows installed before it come back after it).
-class RecordingUpperWindows final : public UpperWindows {
+// Puts `answer` (null: the port's do-nothing default) in the port while it lives; the answer
+// installed before comes back after it.
+template <class Port>
+class PortTakeover {
 public:
-    RecordingUpperWindows() : before_(&GetUpperWindows()) { SetUpperWindows(this); }
-    ~RecordingUpperWindows() override { SetUpperWindows(before_); }
+    explicit PortTakeover(Port* answer) : before_(Port::Installed() ? &Port::Current() : nullptr) { Put(answer); }
+    ~PortTakeover() { Put(before_); }
+    PortTakeover(const PortTakeover&) = delete;
+    PortTakeover& operator=(const PortTakeover&) = delete;
+
+private:
+    static void Put(Port* answer) {
+        if (answer != nullptr)
+            Port::Install(*answer);
+        else
+            Port::Uninstall();
+    }
+    Port* before_;
+};
+
+// Answers every port the cases below reach, installed while it lives.
+class RecordingUpperWindows final : public SessionWindows,
+                                    public ChatWindows,
+                                    public GMToolWindows,
+                                    public PlayWindows,
+                                    public ItemPropertiesDisplay {
+public:
+    RecordingUpperWindows() = default;
     RecordingUpperWindows(const RecordingUpperWindows&) = delete;
     RecordingUpperWindows& operator=(const RecordingUpperWindows&) = delete;
 
@@ -46,7 +69,11 @@ public:
     CGump* roadBox = nullptr;
 
 private:
-    UpperWindows* before_;
+    PortTakeover<SessionWindows> session_{this};
+    PortTakeover<ChatWindows> chat_{this};
+    PortTakeover<GMToolWindows> gmTools_{this};
+    PortTakeover<PlayWindows> play_{this};
+    PortTakeover<ItemPropertiesDisplay> itemProperties_{this};
 };
 
 struct UpperWindowsTest : ::testing::Test {
@@ -97,14 +124,18 @@ TEST_F(UpperWindowsTest, TheRoadsBoxGoesToTheRoadAndAnyOtherBoxClosesHere) {
 }
 
 TEST_F(UpperWindowsTest, WithoutUpperWindowsTheBaseStandsAlone) {
-    UpperWindows* installed = &GetUpperWindows();
-    SetUpperWindows(nullptr);
+    const PortTakeover<SessionWindows> session(nullptr);
+    const PortTakeover<ChatWindows> chat(nullptr);
+    const PortTakeover<GMToolWindows> gmTools(nullptr);
+    const PortTakeover<OptionsWindows> options(nullptr);
+    const PortTakeover<PlayWindows> play(nullptr);
+    const PortTakeover<FocusLossEdits> focusLoss(nullptr);
+    const PortTakeover<ItemPropertiesDisplay> itemProperties(nullptr);
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false), nullptr);
     CGumpManager::Update();
     CGump* box = CGumpManager::MessageBox("Hello", nullptr, false, false, false);
     CloseWaitingGump(box);
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
-    SetUpperWindows(installed);
 }
 
 }  // namespace
