@@ -105,6 +105,7 @@ uint64_t FrameChecksum() {
 // run the benchmark and record the sums it reports ("frame_sum", "pass_sum").
 constexpr uint64_t kFullFrameSum = 29464192831186;  // BM_ComposeFullFrame: ground and 300 art sprites
 constexpr uint64_t kLightPassSum = 18251767214998;  // BM_LightPass: one pass over the test pattern
+constexpr uint64_t kGroundSum = 16238156977699;     // BM_DrawGround: the world scene's ground
 struct WorldSum {
     int items, mobiles, lights;
     uint64_t sum;
@@ -781,6 +782,29 @@ void BM_FillGroundTile(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FillGroundTile)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The ground of BM_ComposeWorld's scene, flat and sloped, with the player and nothing else,
+// drawn over the whole 800 x 600 screen the way a frame's world pass draws it (no light pass,
+// no presentation), against the plain copy timed by turns: "copies_per_ground" is the ground's
+// share of a frame's budget. The picture must stay the recorded one.
+void BM_DrawGround(benchmark::State& state) {
+    WorldFixture world(800, 600);
+    ObjectScene scene(world);
+    BackBuffer& bb = TheBackBuffer();
+    const ScreenRect screen{0, 0, 800, 600};
+    std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), uint16_t(0));
+    DrawWorldRect(screen);
+    state.counters["ground_sum"] = static_cast<double>(FrameChecksum());
+    if (!CheckSum(state, "the ground", FrameChecksum(), kGroundSum)) return;
+    double ground = 0, copies = 0;
+    for (auto _ : state) {
+        ground += DrawSeconds(screen, 20);
+        copies += PlainCopySeconds(bb, 20);
+    }
+    state.counters["ground_us"] = ground / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["copies_per_ground"] = ground / copies;
+}
+BENCHMARK(BM_DrawGround)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ComposeWorld)
     ->ArgNames({"items", "mobiles", "lights"})

@@ -15,7 +15,6 @@
 #include "graphics/paged_table.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/short_copy.h"
-#include "graphics/wide_run_copy.h"
 
 namespace {
 
@@ -127,14 +126,36 @@ void CopyClippedDiamond(const ClippedDiamond& c, const uint16_t* tile) {
     }
 }
 
-#ifdef QX_WIDE_RUN_COPY
+#if defined(__x86_64__) && defined(__GNUC__)
+// A cut row of at most 44 pixels: the moves of the largest size that fits, overlapping, and no
+// loop, so a row costs one or two well-predicted branches (the lengths of a tile's cut rows
+// grow and shrink smoothly).
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void CopyCutRowWide(uint16_t* d, const uint16_t* s,
+                                                                                  int64_t n) {
+    if (n >= 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        if (n > 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 16),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 16)));
+    } else if (n >= 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), b);
+    } else {
+        CopyShortRun(d, s, n);
+    }
+}
+
 __attribute__((target("avx2"))) void CopyClippedDiamondWide(const ClippedDiamond& c, const uint16_t* tile) {
     uint16_t* row = c.first;
     for (int32_t r = c.top; r < c.bottom; ++r, row += c.pitch) {
         const DiamondRow& d = kDiamond[r];
         const int32_t a = d.firstColumn > c.left ? d.firstColumn : c.left;
         const int32_t b = d.firstColumn + d.width < c.right ? d.firstColumn + d.width : c.right;
-        if (a < b) CopyRunWide(row + (a - c.left), tile + d.firstPixel + (a - d.firstColumn), b - a);
+        if (a < b) CopyCutRowWide(row + (a - c.left), tile + d.firstPixel + (a - d.firstColumn), b - a);
     }
 }
 #endif
@@ -236,7 +257,7 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
             if (wide && left == 0 && right == 44)
                 return kDiamondRowsFromWide[size_t(top)](c.first, width, tile, c.bottom);
 #endif
-#ifdef QX_WIDE_RUN_COPY
+#if defined(__x86_64__) && defined(__GNUC__)
             if (wide) return CopyClippedDiamondWide(c, tile);
 #endif
             return CopyClippedDiamond(c, tile);

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/back_buffer.h"
 #include "graphics/land_tile.h"
 #include "graphics/short_copy.h"
@@ -30,24 +34,89 @@ BackBuffer& Scratch() {
 
 }  // namespace
 
+int32_t LandTriangleImage::GroupOf(int32_t length) {
+    if (length > 48) return 6;
+    if (length > 32) return 0;
+    if (length >= 16) return 1;
+    if (length >= 8) return 2;
+    if (length >= 4) return 3;
+    if (length >= 2) return 4;
+    return 5;
+}
+
 void LandTriangleImage::CopyRuns(uint16_t* base, int64_t pitch) const {
-    const uint16_t* p = runs_.data();
-    const uint16_t* const end = p + runs_.size();
-    while (p < end) {
-        const int64_t count = p[2];
-        CopyShortRun(base + p[0] * pitch + p[1], p + kHead, count);
-        p += kHead + count;
+    const uint16_t* head = runs_.data();
+    const uint16_t* s = head + int64_t(runCount_) * kHead;
+    for (int32_t i = 0; i < runCount_; ++i, head += kHead) {
+        CopyShortRun(base + head[0] * pitch + head[1], s, head[2]);
+        s += head[2];
     }
 }
 
 #ifdef QX_WIDE_RUN_COPY
+namespace {
+
+// Copies a fixed number of bytes; the copies of a whole run below put several over it, each
+// overlapping the one before or rewriting it with the same pixels.
+template <int Bytes>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void Move(uint16_t* d, const uint16_t* s) {
+    if constexpr (Bytes == 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+    } else if constexpr (Bytes == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    } else {
+        std::memcpy(d, s, Bytes);
+    }
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void LandTriangleImage::CopyRunsWide(uint16_t* base, int64_t pitch) const {
-    const uint16_t* p = runs_.data();
-    const uint16_t* const end = p + runs_.size();
-    while (p < end) {
-        const int64_t count = p[2];
-        CopyRunWide(base + p[0] * pitch + p[1], p + kHead, count);
-        p += kHead + count;
+    // All the runs of a group take the same moves, so no copy branches on a length; and the
+    // next run's head is found by its index, not through the length of the one before.
+    const uint16_t* head = runs_.data();
+    const uint16_t* s = head + int64_t(runCount_) * kHead;
+    int32_t i = 0;
+    for (; i < groupEnd_[0]; ++i, head += kHead) {
+        uint16_t* d = base + head[0] * pitch + head[1];
+        const int64_t n = head[2];
+        Move<32>(d, s);
+        Move<32>(d + 16, s + 16);
+        Move<32>(d + n - 16, s + n - 16);
+        s += n;
+    }
+    for (; i < groupEnd_[1]; ++i, head += kHead) {
+        uint16_t* d = base + head[0] * pitch + head[1];
+        const int64_t n = head[2];
+        Move<32>(d, s);
+        Move<32>(d + n - 16, s + n - 16);
+        s += n;
+    }
+    for (; i < groupEnd_[2]; ++i, head += kHead) {
+        uint16_t* d = base + head[0] * pitch + head[1];
+        const int64_t n = head[2];
+        Move<16>(d, s);
+        Move<16>(d + n - 8, s + n - 8);
+        s += n;
+    }
+    for (; i < groupEnd_[3]; ++i, head += kHead) {
+        uint16_t* d = base + head[0] * pitch + head[1];
+        const int64_t n = head[2];
+        Move<8>(d, s);
+        Move<8>(d + n - 4, s + n - 4);
+        s += n;
+    }
+    for (; i < groupEnd_[4]; ++i, head += kHead) {
+        uint16_t* d = base + head[0] * pitch + head[1];
+        const int64_t n = head[2];
+        Move<4>(d, s);
+        Move<4>(d + n - 2, s + n - 2);
+        s += n;
+    }
+    for (; i < groupEnd_[5]; ++i, head += kHead) base[head[0] * pitch + head[1]] = *s++;
+    for (; i < groupEnd_[6]; ++i, head += kHead) {
+        CopyRunWide(base + head[0] * pitch + head[1], s, head[2]);
+        s += head[2];
     }
 }
 #endif
@@ -68,6 +137,8 @@ void LandTriangleImage::Build(const LandTriangles& t) {
     ++builds_;
     runs_.clear();
     runs_.shrink_to_fit();
+    runCount_ = 0;
+    for (int32_t& end : groupEnd_) end = 0;
     width_ = height_ = 0;
     if (!t.texture || (t.drawn & 3) == 0) return;
 
@@ -105,6 +176,9 @@ void LandTriangleImage::Build(const LandTriangles& t) {
              scratch.Bounds());
     }
 
+    // Each run goes into its length's group: the heads of all groups first, one group after
+    // the other, then the pixels in the same order.
+    std::vector<uint16_t> heads[kGroups], pixels[kGroups];
     const uint16_t* p = scratch.Pixels();
     for (int32_t row = 0; row < scratch.Height(); ++row) {
         const uint16_t* line = p + int64_t(row) * scratch.Width();
@@ -116,18 +190,29 @@ void LandTriangleImage::Build(const LandTriangles& t) {
             }
             const int32_t start = c;
             while (c < scratch.Width() && line[c] != kUnwritten) ++c;
-            runs_.push_back(uint16_t(row));
-            runs_.push_back(uint16_t(start));
-            runs_.push_back(uint16_t(c - start));
-            runs_.insert(runs_.end(), line + start, line + c);
+            const int32_t group = GroupOf(c - start);
+            heads[group].insert(heads[group].end(), {uint16_t(row), uint16_t(start), uint16_t(c - start)});
+            pixels[group].insert(pixels[group].end(), line + start, line + c);
         }
     }
-    runs_.shrink_to_fit();
+    size_t size = 0;
+    for (int k = 0; k < kGroups; ++k) {
+        size += heads[k].size() + pixels[k].size();
+        runCount_ += int32_t(heads[k].size() / kHead);
+        groupEnd_[k] = runCount_;
+    }
+    runs_.reserve(size);
+    for (const std::vector<uint16_t>& h : heads) runs_.insert(runs_.end(), h.begin(), h.end());
+    for (const std::vector<uint16_t>& g : pixels) runs_.insert(runs_.end(), g.begin(), g.end());
 }
 
 void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackBuffer& target,
                              const ScreenRect& clipIn) {
     if (!built_ || !(key_ == t)) Build(t);
+    DrawKept(x, y, target, clipIn);
+}
+
+void LandTriangleImage::DrawKept(int32_t x, int32_t y, BackBuffer& target, const ScreenRect& clipIn) {
     if (runs_.empty() || !target.Pixels()) return;
     const ScreenRect clip = clipIn.Intersect(target.Bounds());
     if (clip.IsEmpty()) return;
@@ -149,15 +234,15 @@ void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackB
             return CopyRuns(pixels + start, width);
         }
     }
-    const uint16_t* const end = runs_.data() + runs_.size();
-    for (const uint16_t* run = runs_.data(); run < end; run += kHead + run[2]) {
+    const uint16_t* run = runs_.data();
+    const uint16_t* px = run + int64_t(runCount_) * kHead;
+    for (int32_t i = 0; i < runCount_; ++i, px += run[2], run += kHead) {
         const int64_t sy = originY + run[0];
-        if (sy < clip.top) continue;
-        if (sy >= clip.bottom) break;  // runs go down the rows
+        if (sy < clip.top || sy >= clip.bottom) continue;
         const int64_t sx = originX + run[1];
         const int64_t a = std::max<int64_t>(sx, clip.left), b = std::min<int64_t>(sx + run[2], clip.right);
         if (a >= b) continue;
-        const uint16_t* src = run + kHead + (a - sx);
+        const uint16_t* src = px + (a - sx);
         const int64_t count = b - a;
         int64_t index = sy * width + a + ring;
         if (index >= total) index -= total;

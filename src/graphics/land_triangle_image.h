@@ -6,8 +6,8 @@
 // a flat tile. Any change of the inputs makes the picture again.
 //
 // A frame reads every visible sloped tile's picture, which the drawing of the frame before has
-// pushed out of the cache, so the picture is kept dense and in one piece: each run is a
-// three-value head (row, column, length) followed by its pixels, read front to back.
+// pushed out of the cache, so the picture is kept dense and in one piece: the runs' heads
+// (row, column, length), then their pixels, both read front to back.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -35,6 +35,9 @@ public:
     // Draws the triangles with the anchor at screen (x, y), clipped to `clip` and the buffer,
     // through the buffer's ring; makes the picture first when `t` differs from the last one.
     void Draw(const LandTriangles& t, int32_t x, int32_t y, BackBuffer& target, const ScreenRect& clip);
+    // The same with the picture made last (nothing before the first Draw): for a caller that
+    // knows its inputs are the last ones.
+    void DrawKept(int32_t x, int32_t y, BackBuffer& target, const ScreenRect& clip);
     // How often the picture was made (tests).
     int32_t Builds() const { return builds_; }
 
@@ -44,9 +47,16 @@ private:
     void CopyRuns(uint16_t* base, int64_t pitch) const;
     void CopyRunsWide(uint16_t* base, int64_t pitch) const;
 
-    // A run's head in runs_: its row and column relative to the picture's origin and its
-    // length (each below the picture's side limit, so they fit), then the run's pixels.
+    // The picture in runs_: a head for each run, its row and column relative to the picture's
+    // origin and its length (each below the picture's side limit, so they fit); then the runs'
+    // pixels in the same order. The runs are kept in groups of like lengths (33..48, 16..32,
+    // 8..15, 4..7, 2..3, 1 and longer than 48 pixels), so that all the runs of a group are
+    // copied with the same moves.
     static constexpr int32_t kHead = 3;
+    static constexpr int32_t kGroups = 7;
+    static int32_t GroupOf(int32_t length);
+    int32_t runCount_ = 0;
+    int32_t groupEnd_[kGroups] = {};  // the index of the run after each group's last
     LandTriangles key_;
     bool built_ = false;
     int32_t builds_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/qx_report.h"
@@ -46,12 +47,16 @@ struct TextureEntry {
 std::unique_ptr<TextureEntry[]> g_textures;
 uint32_t g_textureGeneration = 0;
 
-bool PlayerIsDead() {
+// Grey when the player is dead or, with the out-of-range colouring on, when the tile lies
+// outside the player's update range: the range test of the draw items' base (land tiles keep
+// it), written out so that a tile costs no virtual calls for it.
+bool GreyGround(const CDrawItem* item) {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
-    return player && player->IsDead();
+    if (player && player->IsDead()) return true;
+    if (!GetColorOutOfRange()) return false;
+    const int32_t range = player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange;
+    return std::abs(MapManager::GetCenterX() - item->x) > range || std::abs(MapManager::GetCenterY() - item->y) > range;
 }
-
-bool GreyGround(const CDrawItem* item) { return PlayerIsDead() || (GetColorOutOfRange() && !item->IsInUpdateRange()); }
 
 }  // namespace
 
@@ -169,6 +174,7 @@ void CStretchedLandTile::Init(uint16_t g, int16_t tx, int16_t ty, int16_t tz, co
     x = tx;
     y = ty;
     z = tz;
+    inputsKept_ = false;
     for (int i = 0; i < 4; ++i) cornerZ[i] = corners[i];
     turnedAway = cornerZ[2] >= cornerZ[0] + 11 ? 1 : 0;
 
@@ -266,30 +272,45 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
         {23, -cornerZ[2] * 4 + 45, 3},
         {0, -cornerZ[3] * 4 + 22, 4},
     };
+    PictureInputs in;
+    in.texture = texture;
+    in.generation = ValidatedArtGeneration();
+    in.sizeFlag = sizeFlag;
+    in.grey = GreyGround(this);
+    in.cutoff = Visibility::BelowLandCutoffOn();
+    if (in.cutoff) {
+        const int32_t cut = Visibility::BelowLandHeight();
+        in.drawn = static_cast<uint8_t>((cut >= cornerZ[firstMarkedCorner] ? 1 : 0) |
+                                        (cut >= cornerZ[secondMarkedCorner] ? 2 : 0));
+    }
+    std::memcpy(in.cornerZ, cornerZ, sizeof cornerZ);
+    std::memcpy(in.cornerLight, cornerLight, sizeof cornerLight);
+    // The picture made from the same inputs the frame before is drawn as it is.
+    if (inputsKept_ && in == inputs_) return image_.DrawKept(e, r, TheBackBuffer(), clip);
+
     LandTriangles t;
     t.texture = texture;
     t.sizeFlag = sizeFlag;
-    t.grey = GreyGround(this);
-    t.textureGeneration = ValidatedArtGeneration();
+    t.grey = in.grey;
+    t.textureGeneration = in.generation;
+    t.drawn = in.drawn;
     auto place = [&](int k, const int32_t corners[3]) {
         for (int i = 0; i < 3; ++i) {
             t.vertex[k][i] = v[corners[i]];
             t.light[k][i] = cornerLight[corners[i]];
         }
     };
-    if (Visibility::BelowLandCutoffOn()) {
-        const int32_t cut = Visibility::BelowLandHeight();
-        t.drawn = static_cast<uint8_t>((cut >= cornerZ[firstMarkedCorner] ? 1 : 0) |
-                                       (cut >= cornerZ[secondMarkedCorner] ? 2 : 0));
+    if (in.cutoff) {
         place(0, firstTriangle);
         place(1, secondTriangle);
     } else {
-        t.drawn = 3;
         place(0, firstTriangle);
         if (cornerZ[0] == cornerZ[1] && cornerZ[1] == cornerZ[2] && cornerZ[3] > cornerZ[0] + 20) v[0].x += 1;
         place(1, secondTriangle);
     }
     image_.Draw(t, e, r, TheBackBuffer(), clip);
+    inputs_ = in;
+    inputsKept_ = true;
 }
 
 int32_t LandGraphicOf(const CDrawItem* item) {

@@ -73,7 +73,22 @@ public:
     int32_t PictureBuilds() const { return image_.Builds(); }
 
 private:
+    // What the kept picture was last drawn from besides the triangles Init chose: a frame
+    // that finds the same draws the picture without building its inputs again.
+    struct PictureInputs {
+        const uint16_t* texture = nullptr;
+        uint32_t generation = 0;
+        int32_t sizeFlag = 0;
+        bool grey = false;
+        bool cutoff = false;  // the below-land cut-off was on
+        uint8_t drawn = 3;
+        int8_t cornerZ[4] = {};
+        int32_t cornerLight[4] = {};
+        bool operator==(const PictureInputs&) const = default;
+    };
     LandTriangleImage image_;  // the filled triangles, copied each frame
+    PictureInputs inputs_;
+    bool inputsKept_ = false;
 };
 
 // True when |z1 - z3| >= |z0 - z2| (split along the top-bottom diagonal).

@@ -25,6 +25,7 @@
 #include "graphics/display.h"
 #include "graphics/pixel_format.h"
 #include "world/frame_driver.h"
+#include "world/visibility.h"
 #include "graphics/triangles.h"
 #include "mkdata/idx_mul_writer.h"
 #include "support/report_capture.h"
@@ -155,6 +156,61 @@ TEST(StretchedLandTile, SlopeRisingToTheRightIsLitLessThanFlatGround) {
     for (int light : t->cornerLight) EXPECT_LT(light, 5);
     t->Release();
     EXPECT_LT(CornerLightOfNormal(-50, 0, 250), 5);
+}
+
+// A sloped tile keeps its picture from frame to frame, and makes it again whenever what it is
+// drawn from changes: the texture data, the below-land cut-off, the corners; each time the
+// frame shows what a tile made afresh shows.
+TEST(StretchedLandTile, KeepsItsPictureUntilWhatItIsDrawnFromChanges) {
+    WorldFixture world;
+    world.UseInstallArt();
+    TileDataLand land;
+    land.texture = mkdata::gfx::kLandDirt;
+    TileData::SetLandRecord(mkdata::gfx::kLandDirt, land);
+    const int8_t corners[4] = {6, 2, -3, 1}, other[4] = {1, 5, 2, -2};
+    CStretchedLandTile* kept = CStretchedLandTile::Create();
+    kept->Init(mkdata::gfx::kLandDirt, 100, 100, corners[0], corners);
+    kept->AddToDrawList();
+    const ScreenRect all{0, 0, 640, 480};
+    auto frame = [&](CStretchedLandTile* t) {
+        std::fill(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + TheBackBuffer().PixelCount(), uint16_t(0));
+        t->Draw(all);
+        return std::vector<uint16_t>(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + TheBackBuffer().PixelCount());
+    };
+    auto fresh = [&](const int8_t c[4]) {
+        CStretchedLandTile* t = CStretchedLandTile::Create();
+        t->Init(mkdata::gfx::kLandDirt, 100, 100, c[0], c);
+        t->rowKey = kept->rowKey;
+        t->columnKey = kept->columnKey;
+        t->rect = kept->rect;
+        std::vector<uint16_t> pixels = frame(t);
+        t->Release();
+        return pixels;
+    };
+    const std::vector<uint16_t> first = frame(kept);
+    EXPECT_GT(CountNonZero(TheBackBuffer()), 300);
+    EXPECT_EQ(frame(kept), first);
+    EXPECT_EQ(kept->PictureBuilds(), 1) << "unchanged, the picture is made once";
+
+    int32_t builds = kept->PictureBuilds();
+    for (int round = 0; round < 2; ++round) {
+        ForgetValidatedArt();
+        EXPECT_EQ(frame(kept), fresh(corners));
+        EXPECT_EQ(kept->PictureBuilds(), ++builds) << "art forgotten";
+
+        Visibility::SetBelowLandCutoff(1, 0);
+        EXPECT_EQ(frame(kept), fresh(corners));
+        EXPECT_EQ(kept->PictureBuilds(), ++builds) << "cut-off on";
+        Visibility::SetBelowLandCutoff(0, 0);
+        EXPECT_EQ(frame(kept), first);
+        EXPECT_EQ(kept->PictureBuilds(), ++builds) << "cut-off off";
+    }
+    kept->Init(mkdata::gfx::kLandDirt, 100, 100, other[0], other);
+    kept->ComputeBounds();
+    EXPECT_EQ(frame(kept), fresh(other));
+    EXPECT_EQ(kept->PictureBuilds(), builds + 1) << "new corners";
+    kept->RemoveFromDrawList();
+    kept->Release();
 }
 
 // ---------------------------------------------------------------- frame driver
