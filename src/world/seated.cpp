@@ -1,5 +1,6 @@
 #include "world/seated.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -65,6 +66,23 @@ std::vector<SeatRow> BuildSeatTable() {
 
 const std::vector<SeatRow> g_seatTable = BuildSeatTable();
 
+// The seat test runs for every standing figure drawn over an item: the table's graphics,
+// sorted (the first row of a graphic kept where two rows share one), are searched instead of
+// the table walked.
+struct SeatKey {
+    uint32_t graphic;
+    int32_t row;
+};
+std::vector<SeatKey> BuildSeatKeys() {
+    std::vector<SeatKey> keys;
+    for (size_t i = 0; g_seatTable[i].graphic != 0; ++i)
+        keys.push_back(SeatKey{g_seatTable[i].graphic, static_cast<int32_t>(i)});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const SeatKey& a, const SeatKey& b) { return a.graphic < b.graphic; });
+    return keys;
+}
+const std::vector<SeatKey> g_seatKeys = BuildSeatKeys();
+
 // Four warp tables (facings 0, 2, 4, 6), built before the program's entry.
 struct WarpTables {
     int32_t entry[4][SeatedCanvas::kHeight][SeatedCanvas::kWidth];
@@ -127,10 +145,12 @@ int32_t SeatOffsetFor(int32_t facing) {
 const SeatRow* SeatTable() { return g_seatTable.data(); }
 
 int32_t FindSeatRow(uint32_t graphic) {
-    if (graphic == 0) return -1;
-    for (size_t i = 0; g_seatTable[i].graphic != 0; ++i)
-        if (g_seatTable[i].graphic == graphic) return static_cast<int32_t>(i);
-    return -1;
+    if (graphic == 0 || g_seatKeys.empty() || graphic < g_seatKeys.front().graphic ||
+        graphic > g_seatKeys.back().graphic)
+        return -1;
+    const auto at = std::lower_bound(g_seatKeys.begin(), g_seatKeys.end(), graphic,
+                                     [](const SeatKey& k, uint32_t g) { return k.graphic < g; });
+    return at != g_seatKeys.end() && at->graphic == graphic ? at->row : -1;
 }
 
 int32_t SeatedCanvas::seatRow = -1;

@@ -44,6 +44,24 @@ TEST(SeatTable, RowsAndFlags) {
     EXPECT_FALSE(SeatTable()[FindSeatRow(3318)].facingBits & 0x8);  // 21 = facings 0, 4 and idle only
 }
 
+// The row found for every graphic up to past the largest seat is the first table row holding
+// that graphic, and -1 for every graphic no row holds (the edges of the table included).
+TEST(SeatTable, SearchMatchesTableWalk) {
+    int32_t seats = 0;
+    for (uint32_t graphic = 0; graphic <= 0x10000; ++graphic) {
+        int32_t walked = -1;
+        for (int32_t i = 0; graphic != 0 && SeatTable()[i].graphic != 0; ++i)
+            if (SeatTable()[i].graphic == graphic) {
+                walked = i;
+                break;
+            }
+        ASSERT_EQ(FindSeatRow(graphic), walked) << graphic;
+        if (walked >= 0) ++seats;
+    }
+    EXPECT_GT(seats, 60);
+    EXPECT_EQ(FindSeatRow(0xFFFFFFFFu), -1);
+}
+
 TEST(SeatedCanvas, FacingSearch) {
     struct Case {
         uint32_t seat;
