@@ -1,9 +1,10 @@
 // The names of the sound ids: a lower-case family prefix, an underscore and a descriptive
 // part. The rows the program itself refers to carry their own names; every other row is named
 // by its family and its number within the family.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,20 +65,17 @@ const Names& AllNames() {
     return names;
 }
 
-// The hash index: 293 bucket heads, each entry a copy of the name,
-// its id and the next entry; the element count stays 0.
-struct IndexEntry {
-    std::string name;
-    int id;
-    std::unique_ptr<IndexEntry> next;
-};
+// The hash index: 293 bucket heads, each chain the ids whose names hash there, the one
+// added last first. The names are the table's own (they live as long as the program), and the
+// links are one id per name: building the index at every start of the sound manager makes no
+// allocation.
 constexpr size_t kBuckets = 293;
+constexpr int32_t kNone = -1;
 
 struct Index {
     bool built = false;
-    std::unique_ptr<IndexEntry> heads[kBuckets];
-    size_t bucketCount = kBuckets;
-    size_t elementCount = 0;
+    std::array<int32_t, kBuckets> heads{};
+    std::array<int32_t, SoundManager::kSoundIdCount> next{};
 };
 
 Index gIndex;
@@ -102,22 +100,16 @@ const char* const* List() { return AllNames().list.data(); }
 void BuildIndex() {
     FreeIndex();
     const char* const* list = List();
-    for (int id = 0; list[id]; ++id) {
-        auto e = std::make_unique<IndexEntry>();
-        e->name = list[id];
-        e->id = id;
-        std::unique_ptr<IndexEntry>& head = gIndex.heads[Hash(list[id])];
-        e->next = std::move(head);
-        head = std::move(e);
+    for (int32_t id = 0; list[id]; ++id) {
+        int32_t& head = gIndex.heads[Hash(list[id])];
+        gIndex.next[static_cast<size_t>(id)] = head;
+        head = id;
     }
     gIndex.built = true;
 }
 
 void FreeIndex() {
-    for (auto& head : gIndex.heads) {
-        // Unlinked one by one so a long chain never recurses deeply.
-        while (head) head = std::move(head->next);
-    }
+    gIndex.heads.fill(kNone);
     gIndex.built = false;
 }
 
@@ -125,8 +117,9 @@ bool IndexBuilt() { return gIndex.built; }
 
 int Find(const char* name) {
     if (!gIndex.built || !name) return -1;
-    for (const IndexEntry* e = gIndex.heads[Hash(name)].get(); e; e = e->next.get())
-        if (e->name == name) return e->id;
+    const char* const* list = List();
+    for (int32_t id = gIndex.heads[Hash(name)]; id != kNone; id = gIndex.next[static_cast<size_t>(id)])
+        if (std::strcmp(list[id], name) == 0) return id;
     return -1;
 }
 

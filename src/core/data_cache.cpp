@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -64,8 +65,11 @@ struct DataCacheState {
 
     int32_t diffStaticsCounts[4] = {};
     int32_t diffMapCounts[4] = {};
-    std::map<uint32_t, int32_t> staticDiff[4];
-    std::map<uint32_t, int32_t> mapDiff[4];
+    // Per facet: block number and its position in the difference file, ordered by block, one
+    // entry per block (the last position of a block listed twice). Sorted arrays rather than
+    // trees: a lookup file holds thousands of blocks, loaded in one go and only searched.
+    std::vector<std::pair<uint32_t, int32_t>> staticDiff[4];
+    std::vector<std::pair<uint32_t, int32_t>> mapDiff[4];
 };
 
 DataCacheState g;
@@ -777,6 +781,18 @@ bool CDHDCache::checkCacheConsistency(const char** reason) {
 
 // ---- difference lookups ---------------------------------------------------------------
 
+namespace {
+
+// The position of a block in a facet's difference lookup, -1 when it is not listed.
+int32_t FindDiff(const std::vector<std::pair<uint32_t, int32_t>>& table, int32_t block) {
+    const uint32_t key = static_cast<uint32_t>(block);
+    auto it = std::lower_bound(table.begin(), table.end(), key,
+                               [](const std::pair<uint32_t, int32_t>& e, uint32_t k) { return e.first < k; });
+    return it != table.end() && it->first == key ? it->second : -1;
+}
+
+}  // namespace
+
 void CDHDCache::SetDiffCounts(int32_t facet, int32_t staticsCount, int32_t mapCount) {
     if (facet < 0 || facet > 3) return;
     g.diffStaticsCounts[facet] = staticsCount;
@@ -795,9 +811,13 @@ void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t ma
         g.diffStaticsCounts[facet] = staticsCounts[facet];
         g.diffMapCounts[facet] = mapCounts[facet];
         for (int kind = 0; kind < 2; ++kind) {
-            std::map<uint32_t, int32_t>& table = kind == 0 ? g.staticDiff[facet] : g.mapDiff[facet];
+            std::vector<std::pair<uint32_t, int32_t>>& table = kind == 0 ? g.staticDiff[facet] : g.mapDiff[facet];
             const int32_t count = kind == 0 ? staticsCounts[facet] : mapCounts[facet];
             table.clear();
+            // Nothing is read for a count of 0: the file is not looked for (a facet without
+            // differences usually has no such file, and looking for a missing one lists the
+            // install folder).
+            if (count <= 0) continue;
             char name[32];
             std::snprintf(name, sizeof name, kind == 0 ? "stadifl%d.mul" : "mapdifl%d.mul", facet);
             FILE* f = qxp::OpenFile(qxp::JoinPath(FileManager::getHDPath(), name), "rb");
@@ -806,24 +826,29 @@ void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t ma
             for (int32_t pos = 0; pos < count && std::fread(b, 1, 4, f) == 4; ++pos) {
                 uint32_t block = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
                                  (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-                table[block] = pos;  // a later position of the same block wins
+                table.emplace_back(block, pos);
             }
             std::fclose(f);
+            // Ordered by block, then position: of the entries of one block the last (a later
+            // position of the same block wins) is kept.
+            std::sort(table.begin(), table.end());
+            size_t kept = 0;
+            for (size_t i = 0; i < table.size(); ++i)
+                if (i + 1 == table.size() || table[i + 1].first != table[i].first) table[kept++] = table[i];
+            table.resize(kept);
         }
     }
 }
 
 int32_t CDHDCache::ChunkUsesMapDiff(int32_t block, int32_t facet) {
     if (facet < 0 || facet > 3) QXReport::fatal("CDHDCache::ChunkUsesMapDiff: facet %d is not a valid facet.\n", facet);
-    auto it = g.mapDiff[facet].find(static_cast<uint32_t>(block));
-    return it == g.mapDiff[facet].end() ? -1 : it->second;
+    return FindDiff(g.mapDiff[facet], block);
 }
 
 int32_t CDHDCache::ChunkUsesStaticDiff(int32_t block, int32_t facet) {
     if (facet < 0 || facet > 3)
         QXReport::fatal("CDHDCache::ChunkUsesStaticDiff: facet %d is not a valid facet.\n", facet);
-    auto it = g.staticDiff[facet].find(static_cast<uint32_t>(block));
-    return it == g.staticDiff[facet].end() ? -1 : it->second;
+    return FindDiff(g.staticDiff[facet], block);
 }
 
 // ---- server-sent items -------------------------------------------------------------------

@@ -63,16 +63,19 @@ private:
     std::map<uint16_t, SupportRecord> records_;
 };
 
+// Plain fields without initializers: a grid value-initializes its 4,096 cells, which for a
+// type with initializers is a clear per cell (thousands of calls under the sanitizers), and
+// for this one a single clear of the whole array. Make one with "{}" to have it zeroed.
 struct DesignGridCell {
-    bool done = false;
-    bool held = false;
-    bool supported = false;
-    bool floorLegal = false;
-    uint8_t objectLegal = 0;  // 0 not legal, 1 on its own, 2 through a neighbour
-    uint16_t floorGraphic = 0;
-    uint16_t objectGraphic = 0;
-    bool underSurface = false;
-    bool blocked = false;
+    bool done;
+    bool held;
+    bool supported;
+    bool floorLegal;
+    uint8_t objectLegal;  // 0 not legal, 1 on its own, 2 through a neighbour
+    uint16_t floorGraphic;
+    uint16_t objectGraphic;
+    bool underSurface;
+    bool blocked;
 };
 
 class CHouseDesignGrid {
@@ -119,6 +122,7 @@ private:
     bool PassesEdgeRule(int32_t x, int32_t y, uint16_t object) const;
     bool FloorLegalAt(int32_t x, int32_t y, int32_t f) const;
 
+    // Zeroed as the grid is made.
     std::array<DesignGridCell, kSize * kSize * kFloors> cells_{};
     int32_t width_ = 0, depth_ = 0, floors_ = 0;
     int32_t houseX_ = 0, houseY_ = 0, houseZ_ = 0;
