@@ -79,5 +79,5 @@ GumpHost& ClientGumpHost() {
     return host;
 }
 
-void InstallClientGumpHost() { SetGumpHost(&ClientGumpHost()); }
-void UninstallClientGumpHost() { SetGumpHost(nullptr); }
+void InstallClientGumpHost() { GumpHost::Install(ClientGumpHost()); }
+void UninstallClientGumpHost() { GumpHost::Uninstall(); }

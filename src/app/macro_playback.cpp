@@ -543,5 +543,5 @@ public:
 
 void InstallClientMacroNames() {
     static ClientMacroNames names;
-    SetMacroNameSource(&names);
+    MacroNameSource::Install(names);
 }

@@ -566,7 +566,7 @@ public:
 
 void InstallClientMainWindowHost() {
     static ClientMainWindowHost host;
-    SetMainWindowHost(&host);
+    MainWindowHost::Install(host);
 }
 
 void ResetMainWindowForTests() {

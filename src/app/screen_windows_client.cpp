@@ -63,4 +63,4 @@ ScreenWindows& ClientScreenWindows() {
     return windows;
 }
 
-void InstallClientScreenWindows() { SetScreenWindows(&ClientScreenWindows()); }
+void InstallClientScreenWindows() { ScreenWindows::Install(ClientScreenWindows()); }

@@ -10,13 +10,15 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
+
 struct AudioPlayer {
     int32_t x = 0;
     int32_t y = 0;
     bool warMode = false;
 };
 
-class AudioWorld {
+class AudioWorld : public PortSlot<AudioWorld> {
 public:
     virtual ~AudioWorld() = default;
 
@@ -30,12 +32,7 @@ public:
     virtual bool HasFeature(uint32_t /*mask*/) { return false; }
     // True when the back buffer is 565 (else 555).
     virtual bool BackBuffer565() { return false; }
-
-    // The caller keeps the world alive while it is installed.
-    static void Install(AudioWorld& world);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // The answers in use (a world-less client's while none is installed).
-AudioWorld& GetAudioWorld();
+inline AudioWorld& GetAudioWorld() { return AudioWorld::Current(); }

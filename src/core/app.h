@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/port_slot.h"
+
 // One configured login server: a numeric address or a host name, and a port.
 struct LoginServerEntry {
     std::string host;  // dotted numbers when `numeric`, else a host name
@@ -29,7 +31,7 @@ struct LoginServerEntry {
 // (app/app.h), reached as CAppCore's (below), which the application installs at start-up
 // (InstallClientPorts, app/client_ports.h; every test starts with it). Until then each does nothing and
 // answers no.
-class AppPort {
+class AppPort : public PortSlot<AppPort> {
 public:
     virtual ~AppPort() = default;
 
@@ -52,13 +54,8 @@ public:
     virtual void MakeClientInformation(uint8_t out[30], uint8_t /*profession*/);
     virtual void SetMainWindowTitle(const char* /*text*/) {}
     virtual void VerifyAccount(const char* /*account*/, const char* /*password*/, uint8_t /*loginKey*/) {}
-
-    // The caller keeps the port alive while it is installed.
-    static void Install(AppPort& port);
-    static void Uninstall();
-    static bool Installed();
 };
-AppPort& CurrentAppPort();
+inline AppPort& CurrentAppPort() { return AppPort::Current(); }
 
 class CAppCore {
 public:

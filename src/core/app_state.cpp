@@ -75,17 +75,4 @@ const char* CAppCore::get_CDpath(const char* file) {
 }
 
 // ---- the application's port --------------------------------------------------------------
-namespace {
-
-AppPort g_idlePort;
-AppPort* g_port = &g_idlePort;
-
-}  // namespace
-
 void AppPort::MakeClientInformation(uint8_t out[30], uint8_t /*profession*/) { std::memset(out, 0, 30); }
-
-void AppPort::Install(AppPort& port) { g_port = &port; }
-void AppPort::Uninstall() { g_port = &g_idlePort; }
-bool AppPort::Installed() { return g_port != &g_idlePort; }
-
-AppPort& CurrentAppPort() { return *g_port; }

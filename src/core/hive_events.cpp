@@ -7,19 +7,12 @@ IHiveServer* NullServer() {
     return &server;
 }
 
-HiveEvents::ServerSource g_nullSource;
-HiveEvents::ServerSource* g_source = &g_nullSource;
-
 }  // namespace
 
 namespace HiveEvents {
 
-void ServerSource::Install(ServerSource& source) { g_source = &source; }
-void ServerSource::Uninstall() { g_source = &g_nullSource; }
-bool ServerSource::Installed() { return g_source != &g_nullSource; }
-
 IHiveServer* Server() {
-    IHiveServer* server = g_source->Server();
+    IHiveServer* server = ServerSource::Current().Server();
     return server ? server : NullServer();
 }
 

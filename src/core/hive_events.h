@@ -14,23 +14,18 @@
 
 #include "core/hive_handles.h"
 #include "core/hive_server.h"
+#include "core/port_slot.h"
 
 namespace HiveEvents {
 
 // Where the server that events are posted to comes from; asked at every posting, so a server
 // installed later (or swapped by a test) takes the next event.
-class ServerSource {
+class ServerSource : public PortSlot<ServerSource> {
 public:
     virtual ~ServerSource() = default;
 
     // The server to post to now; null for the null server.
     virtual IHiveServer* Server() { return nullptr; }
-
-    // The caller keeps the source alive while it is installed; uninstalled, events go to the
-    // null server.
-    static void Install(ServerSource& source);
-    static void Uninstall();
-    static bool Installed();
 };
 // The server to post to. Never null.
 IHiveServer* Server();

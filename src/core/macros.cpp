@@ -94,9 +94,6 @@ MacroState& M() {
     return state;
 }
 
-MacroNameSource gNoNames;
-MacroNameSource* gNames = &gNoNames;
-
 std::u16string Widen(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -242,9 +239,6 @@ void RebuildBindings() {
 
 }  // namespace
 
-void SetMacroNameSource(MacroNameSource* names) { gNames = names ? names : &gNoNames; }
-bool MacroNameSourceInstalled() { return gNames != &gNoNames; }
-
 bool MacroActionNeedsWorld(int32_t code) { return code >= 0 && code < kMacroActionNames && kActions[code].needsWorld; }
 
 // ---- tables and records ------------------------------------------------------------------
@@ -342,15 +336,17 @@ bool ParseMacroAction(std::u16string_view line, MacroAction& action) {
         break;
     case MacroArgKind::Skill: {
         const std::string wanted = Narrow(rest);
-        for (int32_t i = 0; i < gNames->SkillCount(); ++i)
-            if (const std::string skill = gNames->SkillName(i); !skill.empty() && wanted == skill) out.number = i;
+        MacroNameSource& names = MacroNameSource::Current();
+        for (int32_t i = 0; i < names.SkillCount(); ++i)
+            if (const std::string skill = names.SkillName(i); !skill.empty() && wanted == skill) out.number = i;
         break;
     }
     case MacroArgKind::Spell: {
         const std::string wanted = Narrow(rest);
-        for (int32_t n = 0; n < gNames->SpellCount(); ++n) {
-            const int32_t id = gNames->SpellIdByIndex(n);
-            if (wanted == gNames->SpellName(id)) out.number = id;
+        MacroNameSource& names = MacroNameSource::Current();
+        for (int32_t n = 0; n < names.SpellCount(); ++n) {
+            const int32_t id = names.SpellIdByIndex(n);
+            if (wanted == names.SpellName(id)) out.number = id;
         }
         break;
     }
@@ -374,8 +370,8 @@ std::u16string FormatMacroAction(const MacroAction& action) {
     case MacroArgKind::Text: out += action.text; break;
     case MacroArgKind::Direction: out += Widen(MacroDirectionName(action.number)); break;
     case MacroArgKind::Window: out += Widen(MacroWindowName(action.number)); break;
-    case MacroArgKind::Skill: out += Widen(gNames->SkillName(action.number)); break;
-    case MacroArgKind::Spell: out += Widen(gNames->SpellName(action.number)); break;
+    case MacroArgKind::Skill: out += Widen(MacroNameSource::Current().SkillName(action.number)); break;
+    case MacroArgKind::Spell: out += Widen(MacroNameSource::Current().SpellName(action.number)); break;
     case MacroArgKind::Hand: out += action.number == 1 ? u"LeftHand" : u"RightHand"; break;
     case MacroArgKind::None: break;
     }

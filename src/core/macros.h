@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/key_routing.h"
+#include "core/port_slot.h"
 
 // ---- key names --------------------------------------------------------------------------
 
@@ -192,7 +193,7 @@ std::span<const MacroKeyBinding> MacroKeyBindings();
 // The "UseSkill" and "CastSpell" actions are written with the skill's and the spell's name.
 // Those tables live in the floors above; the application installs its source at start-up
 // (InstallClientMacroNames, app/macro_playback.h). Until then no skill or spell has a name.
-class MacroNameSource {
+class MacroNameSource : public PortSlot<MacroNameSource> {
 public:
     virtual ~MacroNameSource() = default;
     virtual int32_t SkillCount() { return 0; }
@@ -201,7 +202,3 @@ public:
     virtual int32_t SpellIdByIndex(int32_t /*n*/) { return 0; }
     virtual std::string SpellName(int32_t /*id*/) { return {}; }
 };
-
-// Installs the source (nullptr: the one without names).
-void SetMacroNameSource(MacroNameSource* names);
-bool MacroNameSourceInstalled();

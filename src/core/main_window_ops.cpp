@@ -2,16 +2,7 @@
 
 #include "core/config.h"
 
-namespace {
-MainWindowHost gIdleHost;
-MainWindowHost* gHost = &gIdleHost;
-}  // namespace
-
-void SetMainWindowHost(MainWindowHost* host) { gHost = host ? host : &gIdleHost; }
-bool MainWindowHostInstalled() { return gHost != &gIdleHost; }
-MainWindowHost& CurrentMainWindowHost() { return *gHost; }
-
-void RequestScreenModeToggle() { gHost->ToggleScreenMode(); }
+void RequestScreenModeToggle() { CurrentMainWindowHost().ToggleScreenMode(); }
 
 void SetMainWindowRect(int x, int y, int width, int height) {
     qxp::SetWindowPosition(x, y);
@@ -25,7 +16,7 @@ int32_t GameCursorForType(int32_t type) {
     return 17;
 }
 
-void ResetGameCursor(int32_t type) { gHost->SetCursor(GameCursorForType(type)); }
+void ResetGameCursor(int32_t type) { CurrentMainWindowHost().SetCursor(GameCursorForType(type)); }
 
 bool WindowResizeAllowed() { return Config().allowWindowResize != 0; }
 
@@ -33,6 +24,6 @@ void SetWindowResizeAllowed(bool allowed) {
     Config().allowWindowResize = allowed ? 1 : 0;
     if (!qxp::WindowExists()) return;
     qxp::SetResizing(allowed ? qxp::Resizing::Resizable : qxp::Resizing::Fixed);
-    const qxp::WindowSize layout = gHost->LayoutScreenSize();
+    const qxp::WindowSize layout = CurrentMainWindowHost().LayoutScreenSize();
     qxp::SetMinimumClientSize(allowed ? layout.width : 0, allowed ? layout.height : 0);
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
 #include "platform/window.h"
 
 // Messages the window procedure handles beyond the platform's own codes: a hot key carrying
@@ -14,7 +15,7 @@
 inline constexpr uint32_t WM_HOTKEY = 0x0312;
 inline constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 
-class MainWindowHost {
+class MainWindowHost : public PortSlot<MainWindowHost> {
 public:
     virtual ~MainWindowHost() = default;
     // Shows the pointer shape `cursor`.
@@ -25,10 +26,8 @@ public:
     virtual qxp::WindowSize LayoutScreenSize() { return {640, 480}; }
 };
 
-// Installs the host (nullptr: the one that does nothing).
-void SetMainWindowHost(MainWindowHost* host);
-bool MainWindowHostInstalled();
-MainWindowHost& CurrentMainWindowHost();
+// The installed host (the one that does nothing while none is installed).
+inline MainWindowHost& CurrentMainWindowHost() { return MainWindowHost::Current(); }
 
 // Sends the screen-mode toggle command to the main window.
 void RequestScreenModeToggle();

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
+
 // The client's fighting style: the style (1 the one with the two values; the server's byte is
 // kept as it comes, 4 until it sends one) and two values 0..100.
 struct FightingStyle {
@@ -16,7 +18,7 @@ struct FightingStyle {
     int32_t second = 0;
 };
 
-class SessionView {
+class SessionView : public PortSlot<SessionView> {
 public:
     virtual ~SessionView() = default;
 
@@ -44,12 +46,7 @@ public:
     virtual void SetNextLoginKey(uint8_t /*key*/) {}
     // The fighting style the player chose in its window.
     virtual void SetFighting(const FightingStyle& /*style*/) {}
-
-    // The caller keeps the view alive while it is installed.
-    static void Install(SessionView& view);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // The installed view (the fresh process's until the application installs its own).
-SessionView& CurrentSession();
+inline SessionView& CurrentSession() { return SessionView::Current(); }

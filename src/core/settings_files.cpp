@@ -22,11 +22,8 @@ struct ServerConfigState {
     uint8_t checkDue = 0;
     uint32_t lastCheck = 0;
     uint32_t checksums[CServerConfigFiles::kKinds] = {};
-    SettingsFileSender* sender = nullptr;
 };
 ServerConfigState g;
-// Kept apart from the state Reset clears: it is a port the windows install, not session state.
-SkillGroupsLoader* gSkillGroupsLoader = nullptr;
 
 constexpr int32_t kCheckedKinds[] = {0, 1, 3, 5, 7, 9, 11};
 
@@ -54,9 +51,7 @@ void Apply(int32_t kind) {
     case 1: CAppCore::LoadTextLists(); break;
     case 3: CAppCore::readConfig(kMainConfigFile, 1); break;
     case 5: CAppCore::LoadCharData(); break;
-    case 7:
-        if (gSkillGroupsLoader) gSkillGroupsLoader->Load();
-        break;
+    case 7: SkillGroupsLoader::Current().Load(); break;
     case 11: CAppCore::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
     }
@@ -79,14 +74,11 @@ bool CServerConfigFiles::CheckDue() { return g.checkDue != 0; }
 uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) {
     return (kind >= 0 && kind < kKinds) ? g.checksums[kind] : 0;
 }
-void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
-
-void SettingsFileSender::Install(SettingsFileSender& sender) { g.sender = &sender; }
-void SettingsFileSender::Uninstall() { g.sender = nullptr; }
-bool SettingsFileSender::Installed() { return g.sender != nullptr; }
-void SkillGroupsLoader::Install(SkillGroupsLoader& loader) { gSkillGroupsLoader = &loader; }
-void SkillGroupsLoader::Uninstall() { gSkillGroupsLoader = nullptr; }
-bool SkillGroupsLoader::Installed() { return gSkillGroupsLoader != nullptr; }
+// The skill groups' loader stays: it is a port the windows install, not session state.
+void CServerConfigFiles::Reset() {
+    g = ServerConfigState{};
+    SettingsFileSender::Uninstall();
+}
 
 void CServerConfigFiles::ClearCheck() {
     g.checkDue = 0;
@@ -145,7 +137,7 @@ void CServerConfigFiles::Upload(int32_t kind) {
             return;
         }
     }
-    if (g.sender) g.sender->Send(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
+    SettingsFileSender::Current().Send(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
 }
 
 void CServerConfigFiles::Receive(int32_t kind, const uint8_t* data, int32_t length) {

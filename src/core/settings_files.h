@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/port_slot.h"
+
 // Kinds 0..11; the even kinds 2..10 are never checked, uploaded or written.
 enum class SettingsFileKind : uint8_t {
     IgnoreList = 0,   // "ignore.lst"
@@ -24,32 +26,22 @@ enum class SettingsFileKind : uint8_t {
 // The settings-file message leaves through the network layer, which installs its sender at
 // start-up (InstallSettingsFileSender, net/session_builders.h). Without a sender an upload goes
 // nowhere; CServerConfigFiles::Reset drops the sender with the rest of its state.
-class SettingsFileSender {
+class SettingsFileSender : public PortSlot<SettingsFileSender> {
 public:
     virtual ~SettingsFileSender() = default;
 
     // Kind, compressed length and bytes; false when it was not sent.
     virtual bool Send(uint8_t /*kind*/, uint16_t /*length*/, const uint8_t* /*compressed*/) { return false; }
-
-    // The caller keeps the sender alive while it is installed.
-    static void Install(SettingsFileSender& sender);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // The skill groups belong to the skill window's floor, which installs their loader at start-up
 // (InstallClientSkillGroupsLoader, gumps/skill_table.h; tests too); a received or changed
 // "skillgrp.mul" is applied through it. CServerConfigFiles::Reset leaves it in place.
-class SkillGroupsLoader {
+class SkillGroupsLoader : public PortSlot<SkillGroupsLoader> {
 public:
     virtual ~SkillGroupsLoader() = default;
 
     virtual void Load() {}
-
-    // The caller keeps the loader alive while it is installed.
-    static void Install(SkillGroupsLoader& loader);
-    static void Uninstall();
-    static bool Installed();
 };
 
 class CServerConfigFiles {

@@ -8,14 +8,7 @@
 
 namespace {
 SpeechBudgetState g_budget;
-
-SpeechLineSenders g_dropLines;
-SpeechLineSenders* g_senders = &g_dropLines;
 }  // namespace
-
-void SpeechLineSenders::Install(SpeechLineSenders& senders) { g_senders = &senders; }
-void SpeechLineSenders::Uninstall() { g_senders = &g_dropLines; }
-bool SpeechLineSenders::Installed() { return g_senders != &g_dropLines; }
 
 SpeechBudgetState& SpeechBudget() { return g_budget; }
 
@@ -68,9 +61,11 @@ void CAppCore::ReleaseQueuedSpeech() {
         QueuedSpeech entry = std::move(g_budget.queue.front());
         g_budget.queue.pop_front();
         if (entry.kind == 1)
-            g_senders->Unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
+            SpeechLineSenders::Current().Unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"",
+                                                 entry.value1, entry.value2);
         else
-            g_senders->Narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
+            SpeechLineSenders::Current().Narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "",
+                                                entry.value1, entry.value2);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <list>
 
 #include "core/text_buffer.h"
+#include "core/port_slot.h"
 #include "core/wide_string.h"
 
 struct QueuedSpeech {
@@ -34,18 +35,13 @@ SpeechBudgetState& SpeechBudget();
 // start-up (InstallClientPorts, app/client_ports.h; the wire's answer is
 // InstallClientSpeechLineSenders, net/speech_senders.h; tests too); until then a released line
 // is dropped.
-class SpeechLineSenders {
+class SpeechLineSenders : public PortSlot<SpeechLineSenders> {
 public:
     virtual ~SpeechLineSenders() = default;
 
     // A released line (text, value1, value2).
     virtual void Narrow(const char* /*text*/, int32_t /*value1*/, int32_t /*value2*/) {}
     virtual void Unicode(const char16_t* /*text*/, int32_t /*value1*/, int32_t /*value2*/) {}
-
-    // The caller keeps the senders alive while they are installed.
-    static void Install(SpeechLineSenders& senders);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // The limit the budget works with: a configured value below 1 counts as 1, so speech is

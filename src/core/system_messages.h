@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
-class SystemMessageSink {
+#include "core/port_slot.h"
+
+class SystemMessageSink : public PortSlot<SystemMessageSink> {
 public:
     virtual ~SystemMessageSink() = default;
 
@@ -15,11 +17,6 @@ public:
     // A UTF-16 line with its three-letter language code.
     virtual void MessageUnicode(uint16_t /*hue*/, uint16_t /*font*/, const char16_t* /*text*/,
                                 const char* /*language*/) {}
-
-    // The caller keeps the sink alive while it is installed.
-    static void Install(SystemMessageSink& sink);
-    static void Uninstall();
-    static bool Installed();
 };
 
 void PostSystemMessage(uint16_t hue, uint16_t font, const char* text);

@@ -7,7 +7,9 @@
 #pragma once
 #include <cstdint>
 
-class ScreenWindows {
+#include "core/port_slot.h"
+
+class ScreenWindows : public PortSlot<ScreenWindows> {
 public:
     virtual ~ScreenWindows() = default;
 
@@ -43,8 +45,5 @@ public:
     virtual void OpenPropertiesDisplay() {}
 };
 
-// The installed windows (a stand-alone answer while none is installed). The caller keeps the
-// object alive while it is installed; null uninstalls.
-void SetScreenWindows(ScreenWindows* windows);
-bool ScreenWindowsInstalled();
-ScreenWindows& GetScreenWindows();
+// The installed windows (a stand-alone answer while none is installed).
+inline ScreenWindows& GetScreenWindows() { return ScreenWindows::Current(); }

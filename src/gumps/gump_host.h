@@ -7,9 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
+
 class CObj;
 
-class GumpHost {
+class GumpHost : public PortSlot<GumpHost> {
 public:
     virtual ~GumpHost() = default;
 
@@ -35,8 +37,5 @@ public:
     virtual void DisconnectAll() {}
 };
 
-// The installed host (a stand-alone answer while none is installed). The caller keeps the
-// object alive while it is installed; null uninstalls.
-void SetGumpHost(GumpHost* host);
-bool GumpHostInstalled();
-GumpHost& GetGumpHost();
+// The installed host (a stand-alone answer while none is installed).
+inline GumpHost& GetGumpHost() { return GumpHost::Current(); }

@@ -791,5 +791,5 @@ public:
 
 void InstallClientEffects() {
     static ClientEffects effects;
-    SetEffectPort(&effects);
+    EffectPort::Install(effects);
 }

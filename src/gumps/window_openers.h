@@ -11,13 +11,14 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
 #include "graphics/screen_rect.h"
 
 class CGump;
 class CMobile;
 class CObj;
 
-class WindowOpeners {
+class WindowOpeners : public PortSlot<WindowOpeners> {
 public:
     virtual ~WindowOpeners() = default;
 
@@ -85,8 +86,5 @@ public:
     virtual void ClosePopupMenuOutside(int32_t /*x*/, int32_t /*y*/) {}
 };
 
-// The installed answer (a stand-alone one while none is installed). The caller keeps the
-// object alive while it is installed; null uninstalls.
-void SetWindowOpeners(WindowOpeners* openers);
-bool WindowOpenersInstalled();
-WindowOpeners& GetWindowOpeners();
+// The installed answer (a stand-alone one while none is installed).
+inline WindowOpeners& GetWindowOpeners() { return WindowOpeners::Current(); }

@@ -186,4 +186,4 @@ WindowOpeners& ClientWindowOpeners() {
     return openers;
 }
 
-void InstallClientWindowOpeners() { SetWindowOpeners(&ClientWindowOpeners()); }
+void InstallClientWindowOpeners() { WindowOpeners::Install(ClientWindowOpeners()); }

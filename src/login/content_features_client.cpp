@@ -18,4 +18,4 @@ ContentFeatures& ClientContentFeatures() {
     return features;
 }
 
-void InstallClientContentFeatures() { SetContentFeatures(&ClientContentFeatures()); }
+void InstallClientContentFeatures() { ContentFeatures::Install(ClientContentFeatures()); }

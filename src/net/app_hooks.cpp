@@ -9,13 +9,6 @@ uint64_t NetAppHooks::CurrentSeconds() { return qxp::WallTimeMillis() / 1000; }
 // The screen goes on showing the lost-connection box while the connection is retried.
 void NetAppHooks::RedrawScreen() { GraphicManager::DrawFrame(); }
 
-namespace {
-
-NetAppHooks g_defaults;
-NetAppHooks* g_hooks = &g_defaults;
-
-}  // namespace
-
 namespace NetSession {
 uint16_t SpeechHue() { return CAppCore::state().speechHue; }
 uint16_t EmoteHue() { return CAppCore::state().emoteHue; }
@@ -26,8 +19,3 @@ bool InWorld() { return CurrentSession().InWorld(); }
 bool LoginConnection() { return CurrentSession().LoginConnection(); }
 bool QuitPending() { return CurrentSession().QuitPending(); }
 }  // namespace NetSession
-NetAppHooks& AppHooks() { return *g_hooks; }
-
-void NetAppHooks::Install(NetAppHooks& hooks) { g_hooks = &hooks; }
-void NetAppHooks::Uninstall() { g_hooks = &g_defaults; }
-bool NetAppHooks::Installed() { return g_hooks != &g_defaults; }

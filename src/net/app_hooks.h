@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/app.h"
+#include "core/port_slot.h"
 #include "net/shard_connection.h"
 
 class CObj;
@@ -28,7 +29,7 @@ bool LoginConnection();
 bool QuitPending();
 }  // namespace NetSession
 
-class NetAppHooks {
+class NetAppHooks : public PortSlot<NetAppHooks> {
 public:
     virtual ~NetAppHooks() = default;
 
@@ -62,11 +63,6 @@ public:
     // a party that was never joined allows looting and has no invitation.
     virtual uint8_t PartyLootPermission() { return 1; }
     virtual uint32_t PartyInviteLeader() { return 0; }
-
-    // The caller keeps the hooks alive while they are installed.
-    static void Install(NetAppHooks& hooks);
-    static void Uninstall();
-    static bool Installed();
 };
 // The calls in use (the network layer's own while none is installed).
-NetAppHooks& AppHooks();
+inline NetAppHooks& AppHooks() { return NetAppHooks::Current(); }

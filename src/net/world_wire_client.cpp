@@ -73,4 +73,4 @@ WorldWire& ClientWorldWire() {
     return wire;
 }
 
-void InstallClientWorldWire() { SetWorldWire(&ClientWorldWire()); }
+void InstallClientWorldWire() { WorldWire::Install(ClientWorldWire()); }

@@ -9,9 +9,6 @@
 
 namespace {
 
-FeatureQuery g_noFeatures;
-FeatureQuery* g_featureQuery = &g_noFeatures;
-
 struct Range {
     int first;
     int last;
@@ -113,11 +110,7 @@ bool ReadInt(std::string_view line, size_t& pos, int32_t& out) {
 
 }  // namespace
 
-void FeatureQuery::Install(FeatureQuery& query) { g_featureQuery = &query; }
-void FeatureQuery::Uninstall() { g_featureQuery = &g_noFeatures; }
-bool FeatureQuery::Installed() { return g_featureQuery != &g_noFeatures; }
-
-bool IsFeatureAvailable(int feature) { return g_featureQuery->Available(feature); }
+bool IsFeatureAvailable(int feature) { return FeatureQuery::Current().Available(feature); }
 
 namespace BodyTypeTable {
 

@@ -7,19 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/port_slot.h"
+
 // Which optional content the server has enabled arrives after login; the layer that keeps the
 // server's feature word installs its query here at start-up (InstallClientPorts,
 // app/client_ports.h). Until one is installed no feature is available.
-class FeatureQuery {
+class FeatureQuery : public PortSlot<FeatureQuery> {
 public:
     virtual ~FeatureQuery() = default;
 
     virtual bool Available(int /*feature*/) { return false; }
-
-    // The caller keeps the query alive while it is installed.
-    static void Install(FeatureQuery& query);
-    static void Uninstall();
-    static bool Installed();
 };
 bool IsFeatureAvailable(int feature);
 

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 
-class ContentFeatures {
+#include "core/port_slot.h"
+
+class ContentFeatures : public PortSlot<ContentFeatures> {
 public:
     virtual ~ContentFeatures() = default;
 
@@ -15,8 +17,5 @@ public:
     virtual bool HasFeature(uint32_t /*mask*/) { return false; }
 };
 
-// The installed answer (nothing on while none is installed). The caller keeps the object alive
-// while it is installed; null uninstalls.
-void SetContentFeatures(ContentFeatures* features);
-bool ContentFeaturesInstalled();
-ContentFeatures& GetContentFeatures();
+// The installed answer (nothing on while none is installed).
+inline ContentFeatures& GetContentFeatures() { return ContentFeatures::Current(); }

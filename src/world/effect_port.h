@@ -8,12 +8,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
 #include "core/window_handle.h"
 #include "graphics/screen_rect.h"
 
 class CMobile;
 
-class EffectPort {
+class EffectPort : public PortSlot<EffectPort> {
 public:
     virtual ~EffectPort() = default;
 
@@ -38,11 +39,8 @@ public:
     virtual bool RecordSoundStep(uint16_t /*soundId*/, int16_t /*x*/, int16_t /*y*/, int16_t /*z*/) { return false; }
 };
 
-// The installed effects (a client without effects while none is installed). The caller keeps
-// the object alive while it is installed; null uninstalls.
-void SetEffectPort(EffectPort* port);
-bool EffectPortInstalled();
-EffectPort& Effects();
+// The installed effects (a client without effects while none is installed).
+inline EffectPort& Effects() { return EffectPort::Current(); }
 
 // While one lives, deleted effects end their sequences instead of advancing them (deleting all
 // effects, shutting down, leaving the world).

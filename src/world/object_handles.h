@@ -6,20 +6,16 @@
 #include <cstdint>
 
 #include "core/hive_handles.h"
+#include "core/port_slot.h"
 
 class CObj;
 
-class ObjectHandlesForget {
+class ObjectHandlesForget : public PortSlot<ObjectHandlesForget> {
 public:
     virtual ~ObjectHandlesForget() = default;
 
     // Every handle of the object goes stale.
     virtual void Forget(const void* /*object*/) {}
-
-    // The caller keeps the holder alive while it is installed.
-    static void Install(ObjectHandlesForget& holder);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // Every handle of the object goes stale (its destructor calls this).

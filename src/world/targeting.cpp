@@ -13,14 +13,8 @@ struct State {
 };
 
 State g_state;
-TargetingHost g_idleHost;
-TargetingHost* g_host = &g_idleHost;
 
 }  // namespace
-
-void TargetingHost::Install(TargetingHost& host) { g_host = &host; }
-void TargetingHost::Uninstall() { g_host = &g_idleHost; }
-bool TargetingHost::Installed() { return g_host != &g_idleHost; }
 
 namespace Targeting {
 
@@ -28,12 +22,12 @@ bool Active() { return g_state.active; }
 
 void Begin() {
     g_state.active = true;
-    g_host->ShowTargetCursor(true);
+    TargetingHost::Current().ShowTargetCursor(true);
 }
 
 void Cancel() {
     g_state.active = false;
-    g_host->ShowTargetCursor(false);
+    TargetingHost::Current().ShowTargetCursor(false);
     if (CMultiPreview* preview = CMultiPreview::Instance()) {
         if (!preview->Clear()) CMultiPreview::DeleteAll();
     }
@@ -42,7 +36,7 @@ void Cancel() {
 void Finish() {
     g_state.active = false;
     g_state.criminalCheckMode = 0;
-    g_host->ShowTargetCursor(false);
+    TargetingHost::Current().ShowTargetCursor(false);
 }
 
 bool Pick(CDrawItem* picked) {

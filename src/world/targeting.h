@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/port_slot.h"
+
 class CDrawItem;
 
 // Receives what the player picked while targeting: a world object or a land tile (null:
@@ -30,15 +32,10 @@ struct TargetRequest {
 
 // What targeting asks of the mouse: the target cursor shown or the plain pointer back. Until
 // one is installed the cursor's look does not change.
-class TargetingHost {
+class TargetingHost : public PortSlot<TargetingHost> {
 public:
     virtual ~TargetingHost() = default;
     virtual void ShowTargetCursor(bool /*shown*/) {}
-
-    // The caller keeps the host alive while it is installed.
-    static void Install(TargetingHost& host);
-    static void Uninstall();
-    static bool Installed();
 };
 
 namespace Targeting {

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/port_slot.h"
+
 class PacketBuffer;
 
-class WorldWire {
+class WorldWire : public PortSlot<WorldWire> {
 public:
     virtual ~WorldWire() = default;
 
@@ -31,8 +33,5 @@ public:
                               size_t /*count*/) {}
 };
 
-// The installed wire (a silent one while none is installed). The caller keeps the object alive
-// while it is installed; null uninstalls.
-void SetWorldWire(WorldWire* wire);
-bool WorldWireInstalled();
-WorldWire& GetWorldWire();
+// The installed wire (a silent one while none is installed).
+inline WorldWire& GetWorldWire() { return WorldWire::Current(); }

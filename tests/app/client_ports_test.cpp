@@ -61,7 +61,7 @@ TEST_F(ClientPortsTest, APortTakenOverOrDroppedIsNamed) {
     InstallClientPorts();
     InstallLatePortsAsStartUpDoes();
 
-    SetWorldWire(nullptr);
+    WorldWire::Uninstall();
     EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{"WorldWire"});
     InstallClientPorts();
     EXPECT_EQ(MissingClientPorts(), std::vector<std::string>{});

@@ -27,13 +27,18 @@ public:
 
 class MainWindowPort : public testing::Test {
 protected:
-    void TearDown() override { SetMainWindowHost(previous_); }
-    MainWindowHost* previous_ = &CurrentMainWindowHost();
+    void TearDown() override {
+        if (previous_ != nullptr)
+            MainWindowHost::Install(*previous_);
+        else
+            MainWindowHost::Uninstall();
+    }
+    MainWindowHost* previous_ = MainWindowHost::Installed() ? &MainWindowHost::Current() : nullptr;
     RecordingWindowHost host_;
 };
 
 TEST_F(MainWindowPort, ThePointerAndTheScreenModeGoThroughTheHost) {
-    SetMainWindowHost(&host_);
+    MainWindowHost::Install(host_);
     // Game-area cursor types give the game-area pointer, the rest the plain one.
     const std::pair<int32_t, int32_t> cases[] = {{1, 0},  {8, 0},  {31, 0},  {38, 0},
                                                  {0, 17}, {9, 17}, {30, 17}, {39, 17}};
@@ -48,8 +53,8 @@ TEST_F(MainWindowPort, ThePointerAndTheScreenModeGoThroughTheHost) {
 }
 
 TEST_F(MainWindowPort, WithoutAHostNothingIsAskedAndNothingBreaks) {
-    SetMainWindowHost(&host_);
-    SetMainWindowHost(nullptr);
+    MainWindowHost::Install(host_);
+    MainWindowHost::Uninstall();
     ResetGameCursor(1);
     RequestScreenModeToggle();
     EXPECT_TRUE(host_.cursors.empty());
@@ -147,7 +152,7 @@ public:
 // (Every test starts with the client's source installed again.)
 TEST(MacroNamesPort, SkillsAndSpellsAreReadAndWrittenWithTheSourcesNames) {
     TwoNames names;
-    SetMacroNameSource(&names);
+    MacroNameSource::Install(names);
     struct Case {
         std::u16string line;
         int32_t number;
@@ -164,7 +169,7 @@ TEST(MacroNamesPort, SkillsAndSpellsAreReadAndWrittenWithTheSourcesNames) {
         EXPECT_EQ(FormatMacroAction(a), c.written);
     }
     // Without a source no name matches: the number stays 0 and the name is written empty.
-    SetMacroNameSource(nullptr);
+    MacroNameSource::Uninstall();
     MacroAction a;
     ASSERT_TRUE(ParseMacroAction(u"UseSkill Fishing", a));
     EXPECT_EQ(a.number, 0);

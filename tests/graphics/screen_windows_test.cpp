@@ -16,8 +16,8 @@ using qxgfxtest::WorldFixture;
 
 class RecordingScreen final : public ScreenWindows {
 public:
-    RecordingScreen() { SetScreenWindows(this); }
-    ~RecordingScreen() override { SetScreenWindows(nullptr); }
+    RecordingScreen() { ScreenWindows::Install(*this); }
+    ~RecordingScreen() override { ScreenWindows::Uninstall(); }
     RecordingScreen(const RecordingScreen&) = delete;
     RecordingScreen& operator=(const RecordingScreen&) = delete;
 
@@ -48,11 +48,11 @@ TEST(ScreenWindowsFrame, LoginScreensAreDrawnOnlyOnTheFramesTheyCallDue) {
     EXPECT_EQ(screen.drawn, 2) << "each drawn frame is reported back";
 
     // With no screens installed every login-screen frame is drawn.
-    SetScreenWindows(nullptr);
+    ScreenWindows::Uninstall();
     GraphicManager::DrawFrame();
     EXPECT_EQ(world.host.gumpPasses, 3);
     EXPECT_EQ(screen.drawn, 2);
-    SetScreenWindows(&screen);
+    ScreenWindows::Install(screen);
 }
 
 TEST(ScreenWindowsFrame, TheDeathFadeAsksForItsTextOnceHalfwayThrough) {

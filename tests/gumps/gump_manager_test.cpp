@@ -414,7 +414,7 @@ TEST_F(GumpManagerTest, OpenGumpRefusesBadIdsAndShopsWithoutOwner) {
 // A manager running without the windows built on it (no openers installed) still opens its
 // plain art windows, and refuses every window of a concrete class with nothing half made.
 TEST_F(GumpManagerTest, WithoutTheWindowsOpenersOnlyPlainWindowsOpen) {
-    SetWindowOpeners(nullptr);
+    WindowOpeners::Uninstall();
     GumpArtTestSeam().size = [](int32_t, int32_t& w, int32_t& h) {
         w = 200, h = 100;
         return true;

@@ -23,7 +23,7 @@ protected:
     void SetUp() override { ResetFeatureFlags(); }
     void TearDown() override {
         ResetFeatureFlags();
-        SetContentFeatures(nullptr);
+        ContentFeatures::Uninstall();
     }
 };
 
@@ -39,7 +39,7 @@ TEST_P(ContentFeaturesClient, TheInstalledAnswerFollowsTheServersFlags) {
     EXPECT_EQ(features.HasFeature(0x10), c.bit10);
     EXPECT_EQ(features.HasFeature(0x1010), c.bit1000 || c.bit10) << "any bit of the mask";
 
-    SetContentFeatures(nullptr);
+    ContentFeatures::Uninstall();
     EXPECT_FALSE(GetContentFeatures().NewerContent());
     EXPECT_FALSE(GetContentFeatures().HasFeature(0xffffffffu));
 }

@@ -15,8 +15,15 @@ namespace qxtest {
 
 class RecordingWorldWire final : public WorldWire {
 public:
-    RecordingWorldWire() : previous_(WorldWireInstalled() ? &GetWorldWire() : nullptr) { SetWorldWire(this); }
-    ~RecordingWorldWire() override { SetWorldWire(previous_); }
+    RecordingWorldWire() : previous_(WorldWire::Installed() ? &WorldWire::Current() : nullptr) {
+        WorldWire::Install(*this);
+    }
+    ~RecordingWorldWire() override {
+        if (previous_ != nullptr)
+            WorldWire::Install(*previous_);
+        else
+            WorldWire::Uninstall();
+    }
     RecordingWorldWire(const RecordingWorldWire&) = delete;
     RecordingWorldWire& operator=(const RecordingWorldWire&) = delete;
 

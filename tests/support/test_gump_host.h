@@ -13,8 +13,13 @@ namespace qxtest {
 
 class TestGumpHost final : public GumpHost {
 public:
-    TestGumpHost() : before_(&GetGumpHost()) { SetGumpHost(this); }
-    ~TestGumpHost() override { SetGumpHost(before_); }
+    TestGumpHost() : before_(GumpHost::Installed() ? &GumpHost::Current() : nullptr) { GumpHost::Install(*this); }
+    ~TestGumpHost() override {
+        if (before_ != nullptr)
+            GumpHost::Install(*before_);
+        else
+            GumpHost::Uninstall();
+    }
     TestGumpHost(const TestGumpHost&) = delete;
     TestGumpHost& operator=(const TestGumpHost&) = delete;
 
@@ -45,7 +50,7 @@ public:
     std::vector<std::string> requests;
 
 private:
-    GumpHost* before_;
+    GumpHost* before_;  // null: none was installed
 };
 
 }  // namespace qxtest

@@ -17,8 +17,8 @@ namespace {
 // Records each message the world asks for, sends nothing.
 class RecordingWire final : public WorldWire {
 public:
-    RecordingWire() { SetWorldWire(this); }
-    ~RecordingWire() override { SetWorldWire(nullptr); }
+    RecordingWire() { WorldWire::Install(*this); }
+    ~RecordingWire() override { WorldWire::Uninstall(); }
     RecordingWire(const RecordingWire&) = delete;
     RecordingWire& operator=(const RecordingWire&) = delete;
 
@@ -63,7 +63,7 @@ TEST_F(ObjMgrTest, PickingUpDroppingAndUsingAskTheInstalledWire) {
 }
 
 TEST_F(ObjMgrTest, WithoutAWireThePickUpStillTakesTheObjectAndNothingLeaves) {
-    SetWorldWire(nullptr);
+    WorldWire::Uninstall();
     CDynamicObj* plain = Item(0x40000001, kPlain);
     ASSERT_NE(plain, nullptr);
     CObjectManager::GetObject(plain, 0);
