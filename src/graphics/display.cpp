@@ -188,9 +188,6 @@ void PresentBackBuffer() {
 
 namespace {
 
-DisplayWorld g_noDisplayWorld;
-DisplayWorld* g_displayWorld = &g_noDisplayWorld;
-
 // A display line in the system text list while RuntimeDebugMsg is on.
 void DebugLine(const char* text) {
     if (Config().runtimeDebugMsg) GetScreenWindows().SystemMessage(33, 3, text);
@@ -263,7 +260,7 @@ void SwitchScreenMode() {
     windows.LoadDesktop();
 
     SetWindowResizeAllowed(true);
-    g_displayWorld->PlacePlayerView(GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
+    DisplayWorld::Current().PlacePlayerView(GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
 
     if (State().surfaces.active) {
         DebugLine("Using Full Screen Mode...");
@@ -311,7 +308,3 @@ int32_t WindowHeight() {
     const int32_t h = TheBackBuffer().Height();
     return h > 0 ? h : GraphicManager::GetScreenHeight();
 }
-
-void DisplayWorld::Install(DisplayWorld& world) { g_displayWorld = &world; }
-void DisplayWorld::Uninstall() { g_displayWorld = &g_noDisplayWorld; }
-bool DisplayWorld::Installed() { return g_displayWorld != &g_noDisplayWorld; }

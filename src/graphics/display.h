@@ -87,18 +87,13 @@ void SwitchScreenMode();
 // What preparing the world display asks of the world. The world installs its answer at
 // start-up (InstallClientPorts, app/client_ports.h; the world's answer is
 // InstallClientDisplayWorld, world/world_ports.h); until then nothing happens.
-class DisplayWorld {
+class DisplayWorld : public PortSlot<DisplayWorld> {
 public:
     virtual ~DisplayWorld() = default;
 
     // The player's character takes its standing height again and the see-through circle around
     // it is centred on the screen of `screenWidth` x `screenHeight`.
     virtual void PlacePlayerView(int32_t /*screenWidth*/, int32_t /*screenHeight*/) {}
-
-    // The caller keeps the world alive while it is installed.
-    static void Install(DisplayWorld& world);
-    static void Uninstall();
-    static bool Installed();
 };
 
 // Parses "WIDTHxHEIGHT"; false for anything else or a size outside 640x480 .. 4096x4096.
