@@ -803,13 +803,19 @@ void SetAnimBlitPath(AnimBlitPath path) { g_blitPath = path; }
 namespace {
 
 // The image with its anchor at target point (ax, ay).
-void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, const AnimFrameImage& image) {
+// The hue entry of a hue word, or null for no hue.
+const HueEntry* HueOfWord(uint16_t hueWord) {
     const int32_t hueNumber = hueWord & 0x3FFF;
-    if (hueNumber == 0) {
+    return hueNumber == 0 ? nullptr : &HueManager::GetEntry(hueNumber - 1);
+}
+
+// `hue` is HueOfWord(hueWord).
+void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, const HueEntry* hue,
+                 const AnimFrameImage& image) {
+    if (hue == nullptr) {
         ForEachImageRun(t, ax, ay, image, [](uint16_t* d, const uint16_t* s, int32_t n) { CopyShortRun(d, s, n); });
         return;
     }
-    const HueEntry* hue = &HueManager::GetEntry(hueNumber - 1);
     const uint16_t rule = hueWord & (kHueWordPartial | kHueWordShade);
 #ifdef QX_ANIM_WIDE
     // The lanes' grey test reads bit 15 as part of the colour: an image with such colours
@@ -863,7 +869,7 @@ void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const Scr
     Target t;
     if (!GetTarget(clip, &t)) return;
     DrawImageTo(t, anchorX - GraphicManager::GetViewScrollX(), anchorY - GraphicManager::GetViewScrollY(), hueWord,
-                image);
+                HueOfWord(hueWord), image);
 }
 
 void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image) {
@@ -896,19 +902,22 @@ void DrawAnimLayers(const AnimLayer* layers, int32_t count, int32_t anchorX, int
     const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
     // A dressed figure's layers often each wear a hue of their own: their ramps are asked for
     // together before the first is needed, so that they arrive at once instead of one cache
-    // miss after the other.
-    for (int32_t i = 0; i < count; ++i) {
+    // miss after the other. The entries found are kept for the drawing (a figure has at most
+    // 29 layers; any beyond the kept ones look theirs up again).
+    constexpr int32_t kKept = 32;
+    const HueEntry* hues[kKept];
+    for (int32_t i = 0; i < count && i < kKept; ++i) {
         const AnimLayer& l = layers[i];
-        if (l.shadow || (l.hueWord & 0x3FFF) == 0) continue;
-        const uint16_t* ramp = HueManager::GetEntry((l.hueWord & 0x3FFF) - 1).colors;
-        __builtin_prefetch(ramp);
-        __builtin_prefetch(ramp + 31);
+        hues[i] = l.shadow ? nullptr : HueOfWord(l.hueWord);
+        if (!hues[i]) continue;
+        __builtin_prefetch(hues[i]->colors);
+        __builtin_prefetch(hues[i]->colors + 31);
     }
     for (int32_t i = 0; i < count; ++i) {
         const AnimLayer& l = layers[i];
         if (l.shadow)
             DrawShadowTo(t, ax, ay + l.dy, *l.image);
         else
-            DrawImageTo(t, ax, ay + l.dy, l.hueWord, *l.image);
+            DrawImageTo(t, ax, ay + l.dy, l.hueWord, i < kKept ? hues[i] : HueOfWord(l.hueWord), *l.image);
     }
 }

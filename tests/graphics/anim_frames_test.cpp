@@ -596,6 +596,40 @@ TEST(AnimFrameImage, RunsAreGroupedByLengthUnlessTheyOverlap) {
     }
 }
 
+// A figure's layers drawn together equal its images and shadows drawn one after the other, for
+// lists longer than any figure's too (their hues looked up apart), and clipped.
+TEST(AnimFrameImage, LayersDrawnTogetherEqualTheImagesOneByOne) {
+    qxtest::TestHues hues;
+    const std::vector<uint8_t> bytes = ImageTestRecord();
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+    AnimFrame lengths, shared;
+    ASSERT_TRUE(rec.GetFrame(0, &lengths));
+    ASSERT_TRUE(rec.GetFrame(1, &shared));
+    const AnimFrameImage images[] = {AnimFrameImage(lengths, rec.Palette(), AnimMirror::No),
+                                     AnimFrameImage(lengths, rec.Palette(), AnimMirror::Yes),
+                                     AnimFrameImage(shared, rec.Palette(), AnimMirror::No)};
+    const uint16_t hueWords[] = {0x0000, 0x0005, 0x8005, 0x4005, 0x0bb8, 0x0007};
+    constexpr int32_t kW = 90, kH = 70, kAx = 40, kAy = 55;
+    for (const int32_t count : {1, 6, 29, 32, 33, 40})
+        for (const ScreenRect& clip : {ScreenRect{0, 0, kW, kH}, ScreenRect{30, 20, 50, 60}}) {
+            std::vector<AnimLayer> layers;
+            for (int32_t i = 0; i < count; ++i)
+                layers.push_back(AnimLayer{&images[i % 3], hueWords[(i * 5) % 6], -(i % 4), i % 7 == 0});
+            TargetSurface want(kW, kH, 0x4e73), got(kW, kH, 0x4e73);
+            SetBlitTarget(want.px.data(), kW, kH);
+            for (const AnimLayer& l : layers) {
+                if (l.shadow)
+                    DrawAnimImageShadow(kAx, kAy + l.dy, clip, *l.image);
+                else
+                    DrawAnimImage(l.hueWord, kAx, kAy + l.dy, clip, *l.image);
+            }
+            SetBlitTarget(got.px.data(), kW, kH);
+            DrawAnimLayers(layers.data(), count, kAx, kAy, clip);
+            ASSERT_EQ(got.px, want.px) << count << " layers, clip " << clip.left << "," << clip.top;
+        }
+}
+
 // The cache answers as the record and frame loaders do, fetches a record once, and starts
 // afresh when the records may have changed: the source replaced, a record put anew, or the
 // data cache's contents changed.
