@@ -239,43 +239,44 @@ void DrawFrameRunsOf(bool mirrored, const Target& t, int32_t ax, int32_t ay, con
 // before the one overlapping it is written, so a run of any length takes whole moves: the last
 // group overlaps the one before, and shorter runs are two overlapping words of four or two.
 using U16x8 = uint16_t __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline void HalveEightOrMore(uint16_t* dst, int32_t n) {
+    U16x8 last;
+    std::memcpy(&last, dst + n - 8, sizeof last);
+    for (int32_t i = 0; i + 8 < n; i += 8) {
+        U16x8 p;
+        std::memcpy(&p, dst + i, sizeof p);
+        p = (p >> 1) & 0x3DEF;
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    last = (last >> 1) & 0x3DEF;
+    std::memcpy(dst + n - 8, &last, sizeof last);
+}
+// Four or two pixels in one word: a channel's low bit shifted into the top of the one
+// beside it is masked off with the rest.
+[[gnu::always_inline]] inline void HalveFourToSeven(uint16_t* dst, int32_t n) {
+    uint64_t a, b;
+    std::memcpy(&a, dst, sizeof a);
+    std::memcpy(&b, dst + n - 4, sizeof b);
+    a = (a >> 1) & 0x3DEF3DEF3DEF3DEFull;
+    b = (b >> 1) & 0x3DEF3DEF3DEF3DEFull;
+    std::memcpy(dst, &a, sizeof a);
+    std::memcpy(dst + n - 4, &b, sizeof b);
+}
+[[gnu::always_inline]] inline void HalveTwoOrThree(uint16_t* dst, int32_t n) {
+    uint32_t a, b;
+    std::memcpy(&a, dst, sizeof a);
+    std::memcpy(&b, dst + n - 2, sizeof b);
+    a = (a >> 1) & 0x3DEF3DEFu;
+    b = (b >> 1) & 0x3DEF3DEFu;
+    std::memcpy(dst, &a, sizeof a);
+    std::memcpy(dst + n - 2, &b, sizeof b);
+}
+[[gnu::always_inline]] inline void HalveOne(uint16_t* dst) { dst[0] = static_cast<uint16_t>((dst[0] >> 1) & 0x3DEF); }
 [[gnu::always_inline]] inline void HalveRun(uint16_t* dst, int32_t n) {
-    if (n >= 8) {
-        U16x8 last;
-        std::memcpy(&last, dst + n - 8, sizeof last);
-        for (int32_t i = 0; i + 8 < n; i += 8) {
-            U16x8 p;
-            std::memcpy(&p, dst + i, sizeof p);
-            p = (p >> 1) & 0x3DEF;
-            std::memcpy(dst + i, &p, sizeof p);
-        }
-        last = (last >> 1) & 0x3DEF;
-        std::memcpy(dst + n - 8, &last, sizeof last);
-        return;
-    }
-    // Four or two pixels in one word: a channel's low bit shifted into the top of the one
-    // beside it is masked off with the rest.
-    if (n >= 4) {
-        uint64_t a, b;
-        std::memcpy(&a, dst, sizeof a);
-        std::memcpy(&b, dst + n - 4, sizeof b);
-        a = (a >> 1) & 0x3DEF3DEF3DEF3DEFull;
-        b = (b >> 1) & 0x3DEF3DEF3DEF3DEFull;
-        std::memcpy(dst, &a, sizeof a);
-        std::memcpy(dst + n - 4, &b, sizeof b);
-        return;
-    }
-    if (n >= 2) {
-        uint32_t a, b;
-        std::memcpy(&a, dst, sizeof a);
-        std::memcpy(&b, dst + n - 2, sizeof b);
-        a = (a >> 1) & 0x3DEF3DEFu;
-        b = (b >> 1) & 0x3DEF3DEFu;
-        std::memcpy(dst, &a, sizeof a);
-        std::memcpy(dst + n - 2, &b, sizeof b);
-        return;
-    }
-    if (n == 1) dst[0] = static_cast<uint16_t>((dst[0] >> 1) & 0x3DEF);
+    if (n >= 8) return HalveEightOrMore(dst, n);
+    if (n >= 4) return HalveFourToSeven(dst, n);
+    if (n >= 2) return HalveTwoOrThree(dst, n);
+    if (n == 1) HalveOne(dst);
 }
 
 }  // namespace
@@ -371,6 +372,7 @@ AnimFrameImage::AnimFrameImage(const AnimFrame& frame, const uint16_t* palette, 
         // The decoder kept every run inside the frame's box, which is at most 1024 wide and
         // high: the row and the left column fit 16 bits, the shadow's as well.
         const int32_t left = mirrored ? -run.colOffset - run.length : run.colOffset;
+        if (run.length == 0) continue;  // draws, shades and hits nothing
         widen(box, runs.empty(), run.rowOffset, left, run.length);
         runs.push_back(Run{static_cast<int16_t>(run.rowOffset), static_cast<int16_t>(left), run.length});
         if ((run.rowOffset & 1) == 0) {
@@ -385,9 +387,69 @@ AnimFrameImage::AnimFrameImage(const AnimFrame& frame, const uint16_t* palette, 
         }
     }
     highBit = (any & 0x8000) != 0;
+    GroupRuns();
     runs.shrink_to_fit();
     shadowRuns.shrink_to_fit();
     colours.shrink_to_fit();
+}
+
+int32_t AnimFrameImage::GroupOf(int32_t length) { return length >= 16 ? 0 : length >= 8 ? 1 : length >= 4 ? 2 : 3; }
+
+int32_t AnimFrameImage::ShadowGroupOf(int32_t length) {
+    return length >= 8 ? 0 : length >= 4 ? 1 : length >= 2 ? 2 : 3;
+}
+
+void AnimFrameImage::GroupRuns() {
+    // The shadow's runs: a pixel two runs cover is halved twice in either order, so they are
+    // always grouped.
+    {
+        std::vector<Run> sorted;
+        sorted.reserve(shadowRuns.size());
+        for (int32_t g = 0; g < kGroups; ++g) {
+            shadowGroupBegin[g] = static_cast<uint32_t>(sorted.size());
+            for (const Run& run : shadowRuns)
+                if (ShadowGroupOf(run.length) == g) sorted.push_back(run);
+        }
+        shadowGroupBegin[kGroups] = static_cast<uint32_t>(sorted.size());
+        shadowRuns = std::move(sorted);
+    }
+    const uint32_t count = static_cast<uint32_t>(runs.size());
+    std::fill(std::begin(groupBegin), std::end(groupBegin), count);
+    std::fill(std::begin(groupColour), std::end(groupColour), static_cast<uint32_t>(colours.size()));
+    groupBegin[0] = 0;
+    groupColour[0] = 0;
+    grouped = false;
+    // Rows ascend (the decoder saw to it): the runs of a row follow one another.
+    for (size_t first = 0; first < runs.size();) {
+        size_t end = first + 1;
+        while (end < runs.size() && runs[end].row == runs[first].row) ++end;
+        for (size_t a = first; a < end; ++a)
+            for (size_t b = a + 1; b < end; ++b)
+                if (runs[a].left < runs[b].left + runs[b].length && runs[b].left < runs[a].left + runs[a].length)
+                    return;  // overlapping runs: the later one must be drawn last
+        first = end;
+    }
+    std::vector<Run> sorted;
+    std::vector<uint16_t> sortedColours;
+    sorted.reserve(runs.size());
+    sortedColours.reserve(colours.size());
+    for (int32_t g = 0; g < kGroups; ++g) {
+        groupBegin[g] = static_cast<uint32_t>(sorted.size());
+        groupColour[g] = static_cast<uint32_t>(sortedColours.size());
+        size_t at = 0;
+        for (const Run& run : runs) {
+            if (GroupOf(run.length) == g) {
+                sorted.push_back(run);
+                sortedColours.insert(sortedColours.end(), colours.begin() + static_cast<ptrdiff_t>(at),
+                                     colours.begin() + static_cast<ptrdiff_t>(at) + run.length);
+            }
+            at += static_cast<size_t>(run.length);
+        }
+    }
+    groupBegin[kGroups] = static_cast<uint32_t>(sorted.size());
+    runs = std::move(sorted);
+    colours = std::move(sortedColours);
+    grouped = true;
 }
 
 size_t AnimFrameImage::Bytes() const {
@@ -574,6 +636,20 @@ enum class RunCut { Draw, Skip, Stop };
     return RunCut::Draw;
 }
 
+// Each group of the image's runs (rows ascend within a group): fn(first run, end, the first
+// run's colours).
+template <typename Fn>
+[[gnu::always_inline]] inline void ForEachRunGroup(const AnimFrameImage& image, Fn fn) {
+    const AnimFrameImage::Run* runs = image.runs.data();
+    const uint16_t* colours = image.colours.data();
+    const int32_t groups = image.grouped ? AnimFrameImage::kGroups : 1;
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint32_t begin = image.groupBegin[g],
+                       end = image.grouped ? image.groupBegin[g + 1] : image.groupBegin[AnimFrameImage::kGroups];
+        if (begin != end) fn(runs + begin, runs + end, colours + image.groupColour[g]);
+    }
+}
+
 // The visible piece of every run of the image: op(destination, colours, count). The walk of
 // the wide hue below is the same, compiled for its lanes so that its operation is inlined.
 template <typename Op>
@@ -589,13 +665,15 @@ template <typename Op>
         }
         return;
     }
-    for (const AnimFrameImage::Run& run : image.runs) {
-        RunPiece piece;
-        const RunCut cut = CutRun(t, ax, ay, run, &piece);
-        if (cut == RunCut::Stop) break;
-        if (cut == RunCut::Draw) op(t.pixels + piece.at, colours + piece.first, piece.count);
-        colours += run.length;
-    }
+    ForEachRunGroup(image, [&](const AnimFrameImage::Run* run, const AnimFrameImage::Run* end, const uint16_t* c) {
+        for (; run != end; ++run) {
+            RunPiece piece;
+            const RunCut cut = CutRun(t, ax, ay, *run, &piece);
+            if (cut == RunCut::Stop) break;
+            if (cut == RunCut::Draw) op(t.pixels + piece.at, c + piece.first, piece.count);
+            c += run->length;
+        }
+    });
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -612,36 +690,55 @@ bool WideAnimAvailable() {
 // apart (sprite runs are mostly shorter than sixteen pixels, and the image never overlaps the
 // target).
 template <bool kPartial>
+[[gnu::always_inline]] QX_TARGET_ANIM_WIDE inline void HueEightToFifteen(uint16_t* d, const uint16_t* s, int32_t n,
+                                                                         const qxhue::HueTables256& t) {
+    const __m256i p =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8)), 1);
+    const __m256i r = qxhue::HueLanes256<10, kPartial>(p, t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), _mm256_extracti128_si256(r, 1));
+}
+
+template <bool kPartial>
+[[gnu::always_inline]] QX_TARGET_ANIM_WIDE inline void HueFourToSeven(uint16_t* d, const uint16_t* s, int32_t n,
+                                                                      const qxhue::HueTables256& t) {
+    uint64_t a, b;
+    std::memcpy(&a, s, sizeof a);
+    std::memcpy(&b, s + n - 4, sizeof b);
+    const __m256i r = qxhue::HueLanes256<10, kPartial>(
+        _mm256_zextsi128_si256(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a))), t);
+    const __m128i low = _mm256_castsi256_si128(r);
+    a = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+    b = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+    std::memcpy(d, &a, sizeof a);
+    std::memcpy(d + n - 4, &b, sizeof b);
+}
+
+template <bool kPartial>
+[[gnu::always_inline]] inline uint16_t HuePixel(uint16_t p, const uint16_t* ramp) {
+    const uint16_t hued = ramp[(p >> 10) & 31];
+    return kPartial && (p >> 5) != (p & 0x3ff) ? p : hued;
+}
+
+// One to three pixels: the first, the middle and the last, which are the same pixel or
+// neighbours for the shorter lengths (each written with its own colour), without a loop.
+template <bool kPartial>
+[[gnu::always_inline]] inline void HueOneToThree(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* ramp) {
+    const uint16_t first = HuePixel<kPartial>(s[0], ramp), middle = HuePixel<kPartial>(s[n >> 1], ramp),
+                   last = HuePixel<kPartial>(s[n - 1], ramp);
+    d[0] = first;
+    d[n >> 1] = middle;
+    d[n - 1] = last;
+}
+
+template <bool kPartial>
 [[gnu::always_inline]] QX_TARGET_ANIM_WIDE inline void HueImageRun(uint16_t* d, const uint16_t* s, int32_t n,
                                                                    const qxhue::HueTables256& t, const uint16_t* ramp) {
     if (n >= 16) return qxhue::HueRun256Body<10, kPartial>(d, s, n, t, ramp);
-    if (n >= 8) {
-        const __m256i p =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8)), 1);
-        const __m256i r = qxhue::HueLanes256<10, kPartial>(p, t);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), _mm256_extracti128_si256(r, 1));
-        return;
-    }
-    if (n >= 4) {
-        uint64_t a, b;
-        std::memcpy(&a, s, sizeof a);
-        std::memcpy(&b, s + n - 4, sizeof b);
-        const __m256i r = qxhue::HueLanes256<10, kPartial>(
-            _mm256_zextsi128_si256(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a))), t);
-        const __m128i low = _mm256_castsi256_si128(r);
-        a = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
-        b = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
-        std::memcpy(d, &a, sizeof a);
-        std::memcpy(d + n - 4, &b, sizeof b);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const uint16_t p = s[i];
-        const uint16_t hued = ramp[(p >> 10) & 31];
-        d[i] = kPartial && (p >> 5) != (p & 0x3ff) ? p : hued;
-    }
+    if (n >= 8) return HueEightToFifteen<kPartial>(d, s, n, t);
+    if (n >= 4) return HueFourToSeven<kPartial>(d, s, n, t);
+    for (int32_t i = 0; i < n; ++i) d[i] = HuePixel<kPartial>(s[i], ramp);
 }
 
 // The hue (or the partial hue) of a whole image, the ramp's tables built once for it.
@@ -649,22 +746,52 @@ template <bool kPartial>
 QX_TARGET_ANIM_WIDE void DrawImageHueWide(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image,
                                           const uint16_t* ramp) {
     const qxhue::HueTables256 tables = qxhue::MakeHueTables256(ramp);
-    const uint16_t* colours = image.colours.data();
     if (BoxInside(image.box, ax, ay, t.clip)) {
         const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
-        for (const AnimFrameImage::Run& run : image.runs) {
-            HueImageRun<kPartial>(t.pixels + (origin + run.row * pitch + run.left), colours, run.length, tables, ramp);
-            colours += run.length;
+        const AnimFrameImage::Run* runs = image.runs.data();
+        const uint16_t* colours = image.colours.data();
+        auto at = [&](const AnimFrameImage::Run& run) { return t.pixels + (origin + run.row * pitch + run.left); };
+        if (!image.grouped) {
+            for (const AnimFrameImage::Run& run : image.runs) {
+                HueImageRun<kPartial>(at(run), colours, run.length, tables, ramp);
+                colours += run.length;
+            }
+            return;
+        }
+        // Each group with the moves of its lengths, no length test per run.
+        const uint32_t* g = image.groupBegin;
+        for (uint32_t i = g[0]; i < g[1]; ++i) {
+            qxhue::HueRun256Body<10, kPartial>(at(runs[i]), colours, runs[i].length, tables, ramp);
+            colours += runs[i].length;
+        }
+        for (uint32_t i = g[1]; i < g[2]; ++i) {
+            HueEightToFifteen<kPartial>(at(runs[i]), colours, runs[i].length, tables);
+            colours += runs[i].length;
+        }
+        for (uint32_t i = g[2]; i < g[3]; ++i) {
+            HueFourToSeven<kPartial>(at(runs[i]), colours, runs[i].length, tables);
+            colours += runs[i].length;
+        }
+        for (uint32_t i = g[3]; i < g[4]; ++i) {
+            HueOneToThree<kPartial>(at(runs[i]), colours, runs[i].length, ramp);
+            colours += runs[i].length;
         }
         return;
     }
-    for (const AnimFrameImage::Run& run : image.runs) {
-        RunPiece piece;
-        const RunCut cut = CutRun(t, ax, ay, run, &piece);
-        if (cut == RunCut::Stop) break;
-        if (cut == RunCut::Draw)
-            HueImageRun<kPartial>(t.pixels + piece.at, colours + piece.first, piece.count, tables, ramp);
-        colours += run.length;
+    // The groups one after the other (a lambda would not be compiled for the lanes).
+    const int32_t groups = image.grouped ? AnimFrameImage::kGroups : 1;
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint32_t end = image.grouped ? image.groupBegin[g + 1] : image.groupBegin[AnimFrameImage::kGroups];
+        const uint16_t* c = image.colours.data() + image.groupColour[g];
+        for (uint32_t i = image.groupBegin[g]; i < end; ++i) {
+            const AnimFrameImage::Run& run = image.runs[i];
+            RunPiece piece;
+            const RunCut cut = CutRun(t, ax, ay, run, &piece);
+            if (cut == RunCut::Stop) break;
+            if (cut == RunCut::Draw)
+                HueImageRun<kPartial>(t.pixels + piece.at, c + piece.first, piece.count, tables, ramp);
+            c += run.length;
+        }
     }
 }
 #endif
@@ -676,13 +803,19 @@ void SetAnimBlitPath(AnimBlitPath path) { g_blitPath = path; }
 namespace {
 
 // The image with its anchor at target point (ax, ay).
-void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, const AnimFrameImage& image) {
+// The hue entry of a hue word, or null for no hue.
+const HueEntry* HueOfWord(uint16_t hueWord) {
     const int32_t hueNumber = hueWord & 0x3FFF;
-    if (hueNumber == 0) {
+    return hueNumber == 0 ? nullptr : &HueManager::GetEntry(hueNumber - 1);
+}
+
+// `hue` is HueOfWord(hueWord).
+void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, const HueEntry* hue,
+                 const AnimFrameImage& image) {
+    if (hue == nullptr) {
         ForEachImageRun(t, ax, ay, image, [](uint16_t* d, const uint16_t* s, int32_t n) { CopyShortRun(d, s, n); });
         return;
     }
-    const HueEntry* hue = &HueManager::GetEntry(hueNumber - 1);
     const uint16_t rule = hueWord & (kHueWordPartial | kHueWordShade);
 #ifdef QX_ANIM_WIDE
     // The lanes' grey test reads bit 15 as part of the colour: an image with such colours
@@ -705,21 +838,28 @@ void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, cons
 }
 
 void DrawShadowTo(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image) {
+    const AnimFrameImage::Run* runs = image.shadowRuns.data();
+    const uint32_t* g = image.shadowGroupBegin;
     if (BoxInside(image.shadowBox, ax, ay, t.clip)) {
         const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
-        for (const AnimFrameImage::Run& run : image.shadowRuns)
-            HalveRun(t.pixels + (origin + run.row * pitch + run.left), run.length);
+        auto at = [&](const AnimFrameImage::Run& run) { return t.pixels + (origin + run.row * pitch + run.left); };
+        for (uint32_t i = g[0]; i < g[1]; ++i) HalveEightOrMore(at(runs[i]), runs[i].length);
+        for (uint32_t i = g[1]; i < g[2]; ++i) HalveFourToSeven(at(runs[i]), runs[i].length);
+        for (uint32_t i = g[2]; i < g[3]; ++i) HalveTwoOrThree(at(runs[i]), runs[i].length);
+        for (uint32_t i = g[3]; i < g[4]; ++i) HalveOne(at(runs[i]));
         return;
     }
-    for (const AnimFrameImage::Run& run : image.shadowRuns) {
-        const int32_t row = ay + run.row;
-        if (row >= t.clip.bottom) break;
-        if (row < t.clip.top) continue;
-        const int32_t start = ax + run.left;
-        const int32_t from = std::max(start, t.clip.left);
-        const int32_t to = std::min(start + run.length, t.clip.right);
-        HalveRun(t.pixels + static_cast<intptr_t>(row) * t.pitch + from, to - from);
-    }
+    for (int32_t group = 0; group < AnimFrameImage::kGroups; ++group)
+        for (uint32_t i = g[group]; i < g[group + 1]; ++i) {
+            const AnimFrameImage::Run& run = runs[i];
+            const int32_t row = ay + run.row;
+            if (row >= t.clip.bottom) break;  // later runs of the group are lower
+            if (row < t.clip.top) continue;
+            const int32_t start = ax + run.left;
+            const int32_t from = std::max(start, t.clip.left);
+            const int32_t to = std::min(start + run.length, t.clip.right);
+            HalveRun(t.pixels + static_cast<intptr_t>(row) * t.pitch + from, to - from);
+        }
 }
 
 }  // namespace
@@ -729,7 +869,7 @@ void DrawAnimImage(uint16_t hueWord, int32_t anchorX, int32_t anchorY, const Scr
     Target t;
     if (!GetTarget(clip, &t)) return;
     DrawImageTo(t, anchorX - GraphicManager::GetViewScrollX(), anchorY - GraphicManager::GetViewScrollY(), hueWord,
-                image);
+                HueOfWord(hueWord), image);
 }
 
 void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& clip, const AnimFrameImage& image) {
@@ -739,14 +879,17 @@ void DrawAnimImageShadow(int32_t anchorX, int32_t anchorY, const ScreenRect& cli
 }
 
 bool HitTestAnimImage(int32_t x, int32_t y, int32_t anchorX, int32_t anchorY, const AnimFrameImage& image) {
-    for (const AnimFrameImage::Run& run : image.runs) {
-        const int32_t row = anchorY + run.row;
-        if (row > y) return false;
-        if (row != y) continue;
-        const int32_t left = anchorX + run.left;
-        if (x >= left && x < left + run.length) return true;
-    }
-    return false;
+    bool hit = false;
+    ForEachRunGroup(image, [&](const AnimFrameImage::Run* run, const AnimFrameImage::Run* end, const uint16_t*) {
+        for (; run != end && !hit; ++run) {
+            const int32_t row = anchorY + run->row;
+            if (row > y) return;
+            if (row != y) continue;
+            const int32_t left = anchorX + run->left;
+            hit = x >= left && x < left + run->length;
+        }
+    });
+    return hit;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -759,19 +902,22 @@ void DrawAnimLayers(const AnimLayer* layers, int32_t count, int32_t anchorX, int
     const int32_t ay = anchorY - GraphicManager::GetViewScrollY();
     // A dressed figure's layers often each wear a hue of their own: their ramps are asked for
     // together before the first is needed, so that they arrive at once instead of one cache
-    // miss after the other.
-    for (int32_t i = 0; i < count; ++i) {
+    // miss after the other. The entries found are kept for the drawing (a figure has at most
+    // 29 layers; any beyond the kept ones look theirs up again).
+    constexpr int32_t kKept = 32;
+    const HueEntry* hues[kKept];
+    for (int32_t i = 0; i < count && i < kKept; ++i) {
         const AnimLayer& l = layers[i];
-        if (l.shadow || (l.hueWord & 0x3FFF) == 0) continue;
-        const uint16_t* ramp = HueManager::GetEntry((l.hueWord & 0x3FFF) - 1).colors;
-        __builtin_prefetch(ramp);
-        __builtin_prefetch(ramp + 31);
+        hues[i] = l.shadow ? nullptr : HueOfWord(l.hueWord);
+        if (!hues[i]) continue;
+        __builtin_prefetch(hues[i]->colors);
+        __builtin_prefetch(hues[i]->colors + 31);
     }
     for (int32_t i = 0; i < count; ++i) {
         const AnimLayer& l = layers[i];
         if (l.shadow)
             DrawShadowTo(t, ax, ay + l.dy, *l.image);
         else
-            DrawImageTo(t, ax, ay + l.dy, l.hueWord, *l.image);
+            DrawImageTo(t, ax, ay + l.dy, l.hueWord, i < kKept ? hues[i] : HueOfWord(l.hueWord), *l.image);
     }
 }

@@ -144,6 +144,7 @@ public:
         int16_t left;  // first column from the anchor, the orientation applied
         int32_t length;
     };
+    static constexpr int32_t kGroups = 4;  // of the runs by length (below)
     // Rows [top, bottom) and columns [left, right) from the anchor that some run covers.
     struct Box {
         int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -160,17 +161,36 @@ public:
     // Some colour has bit 15 set (the palette's colours are 15-bit; the grey test of a partial
     // hue then takes the careful path).
     bool highBit = false;
-    // The runs in the record's order; their colours follow one another in `colours`.
+    // The runs (runs of no pixels left out); their colours follow one another in `colours`.
+    // When no two runs of a row overlap, the order in which they are drawn cannot show, and
+    // the runs are kept in groups of like lengths (see kGroups), each group in the record's
+    // order, so that the blitter copies a group with one set of moves and no test of the
+    // length per run. Otherwise they keep the record's order, as one group.
     std::vector<Run> runs;
     std::vector<uint16_t> colours;
     Box box;
+    // The groups, longest runs first: 16 pixels or more, 8 to 15, 4 to 7, 1 to 3.
+    bool grouped = false;
+    // Group g is runs [groupBegin[g], groupBegin[g + 1]) with its first colour at
+    // groupColour[g]; an image kept in the record's order has every run in group 0.
+    uint32_t groupBegin[kGroups + 1] = {};
+    uint32_t groupColour[kGroups] = {};
     // The shadow's runs: those of the even rows, moved to half their row and leaning right by
-    // as much, in the same order; and the box they cover.
+    // as much; and the box they cover. They are kept in groups of like lengths (8 pixels or
+    // more, 4 to 7, 2 or 3, 1), group g being [shadowGroupBegin[g], shadowGroupBegin[g + 1]),
+    // each in the record's order.
     std::vector<Run> shadowRuns;
     Box shadowBox;
+    uint32_t shadowGroupBegin[kGroups + 1] = {};
 
     // The memory the image holds.
     size_t Bytes() const;
+    // The group of a run of `length` pixels (1 or more), and of a shadow's run.
+    static int32_t GroupOf(int32_t length);
+    static int32_t ShadowGroupOf(int32_t length);
+
+private:
+    void GroupRuns();
 };
 
 // What the cache knows of frame `frameIndex` of a record: whether the record exists (and its

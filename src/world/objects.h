@@ -150,12 +150,23 @@ public:
     void ResetObjFields();
 
     // ---- fields ----
+    // What drawing an object reads comes first, packed together on as few cache lines as
+    // the base leaves; the list links follow.
     uint16_t graphic = 0;
     uint16_t drawGraphic = 0;
     int8_t graphicIncrement = 0;
     uint16_t amount = 0;
     uint16_t hue = 0;
     uint16_t drawHue = 0;
+    uint8_t detached = 1;
+    uint8_t inLightList = 0;
+    uint8_t direction = 0;
+    uint8_t drawable = 1;
+    uint8_t lightId = 0;  // light shape of a light source (statics: the tile data's quality)
+    uint8_t objectFlags = 0;
+    int32_t drawMode = 0;  // bit 4 suppresses drawing
+    int32_t underRoof = 0;
+    WindowHandle overheadTexts;  // the newest text over the object
     CObj* placedNext = nullptr;
     CObj* placedPrev = nullptr;
     CObj* lightNext = nullptr;
@@ -170,15 +181,6 @@ public:
     // of the placed list is never mistaken).
     CObj* contentsNext = nullptr;
     CObj* contentsPrev = nullptr;
-    WindowHandle overheadTexts;  // the newest text over the object
-    uint8_t detached = 1;
-    uint8_t inLightList = 0;
-    uint8_t direction = 0;
-    uint8_t drawable = 1;
-    uint8_t lightId = 0;  // light shape of a light source (statics: the tile data's quality)
-    int32_t underRoof = 0;
-    uint8_t objectFlags = 0;
-    int32_t drawMode = 0;  // bit 4 suppresses drawing
 
     using Placed = ListOps<CObj, &CObj::placedNext, &CObj::placedPrev>;
     using Lights = ListOps<CObj, &CObj::lightNext, &CObj::lightPrev>;
@@ -222,7 +224,10 @@ public:
     void SetSerial(uint32_t newSerial);
 
     // Change it through SetSerial or SetIdentity, so lookups by serial find the object.
+    // (First, with the flags, next to the drawn fields of the base.)
     uint32_t serial = 0;
+    uint8_t serverFlags = 0;
+    uint8_t layer = 0;
     // The serial the lookup index files the object under.
     uint32_t indexedSerial = 0;
     CObj* container = nullptr;
@@ -232,8 +237,6 @@ public:
     WindowHandle messageGump;
     WindowHandle amountGump;
     CMultiCompList* multiData = nullptr;  // owned
-    uint8_t serverFlags = 0;
-    uint8_t layer = 0;
     int32_t personalLight = 0;
     std::string shopDescription;
     uint32_t shopPrice = 0;
@@ -279,6 +282,7 @@ public:
     CObj* contents = nullptr;  // first contained object, chained through contentsNext
     WindowHandle openGump;
     CBigMobComponent* bigMobComponents = nullptr;  // owned chain of large-image pieces
+    // Last: the bounds' fields lie next to a mobile's drawn fields.
     int32_t currentFrame = 0;
     int32_t drawCellShift = 0;
     int32_t anchorY = 0;  // stored anchor y of the bounds computation
@@ -376,28 +380,20 @@ public:
         return layerIndex >= 0 && layerIndex < kLayers ? layers[layerIndex] : nullptr;
     }
 
-    CMobile* mobNext = nullptr;
-    CMobile* mobPrev = nullptr;
-    CDynamicObj* layers[kLayers] = {};
+    // What drawing a mobile reads first (its movement and action state, then its worn
+    // items), packed together; the rest after.
     int32_t stepsLeft = 0;
     int32_t stepFrameCounter = 0;
     int32_t running = 0;
     int32_t idle = 0;
-    uint32_t lastMoveTime = 0;
     int32_t warMode = 0;
-    MobileStep stepQueue[kQueueSize] = {};
-    int16_t previousX = 0;
-    int16_t previousY = 0;
-    int16_t previousZ = 0;
     int32_t queuedSteps = 0;
     int32_t pixelOffsetX = 0;
     int32_t pixelOffsetY = 0;
     int32_t drawZ = 0;
-    int32_t mounted = 0;
-    int32_t descending = 0;
-    int32_t drop = 0;
-    uint8_t armed = 0;
+    int32_t notoriety = 0;
     int32_t actionActive = 0;
+    uint8_t dead = 0;
     struct Action {
         uint16_t frame = 0;
         uint16_t frameCount = 0;
@@ -409,10 +405,24 @@ public:
         uint16_t repeatCount = 0;
         uint16_t repeatCounter = 0;
     } action;
+    // The effects drawn on the mobile (first of a chain; the window list owns them) and the
+    // effect sequence that started its current animation.
+    WindowHandle effectChain;
+    CDynamicObj* layers[kLayers] = {};
+    CMobile* mobNext = nullptr;
+    CMobile* mobPrev = nullptr;
+    uint32_t lastMoveTime = 0;
+    MobileStep stepQueue[kQueueSize] = {};
+    int16_t previousX = 0;
+    int16_t previousY = 0;
+    int16_t previousZ = 0;
+    int32_t mounted = 0;
+    int32_t descending = 0;
+    int32_t drop = 0;
+    uint8_t armed = 0;
     int32_t drawingState[5] = {};
     int32_t animationSlot = -1;
     WindowHandle tradeGump;
-    int32_t notoriety = 0;
     int32_t dying = 0;
     uint32_t hits = 0;
     uint32_t maxHits = 0;
@@ -420,14 +430,10 @@ public:
     uint32_t maxMana = 0;
     uint32_t stamina = 10;
     uint32_t maxStamina = 0;
-    uint8_t dead = 0;
     // The sex of the status message (form 1 and above): the paperdoll's body for graphics that
     // are neither the plain male nor female ones.
     uint8_t female = 0;
     uint8_t statusFlags = 0;  // the status flags of the mobile messages (0x10: see step checks)
-    // The effects drawn on the mobile (first of a chain; the window list owns them) and the
-    // effect sequence that started its current animation.
-    WindowHandle effectChain;
     SequenceHandle animationSequence;
 
     using Mobiles = ListOps<CMobile, &CMobile::mobNext, &CMobile::mobPrev>;

@@ -2,6 +2,8 @@
 // word, clipping), the shadow and the hit test.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "anim_test_support.h"
 #include "core/data_cache.h"
 #include "support/install_fixture.h"
@@ -491,6 +493,141 @@ TEST(AnimFrameImage, RunsAtTheTargetsLastPixelsStayInside) {
             }
         }
     }
+}
+
+// An image keeps its runs in groups of like lengths, each group in the record's order, unless
+// two runs of a row overlap (then the record's order decides which shows, and it is kept);
+// runs of no pixels are left out. Either way it draws and hits as the frame does.
+TEST(AnimFrameImage, RunsAreGroupedByLengthUnlessTheyOverlap) {
+    qxtest::TestHues hues;
+    auto run = [](int32_t row, int32_t col, int32_t n) {
+        std::vector<uint8_t> bytes;
+        for (int32_t i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(3 + (row * 5 + i) % 60));
+        return TestRun{row, col, bytes};
+    };
+    struct Case {
+        const char* name;
+        std::vector<TestRun> runs;
+        bool grouped;
+        std::vector<int32_t> lengths;  // of the image's runs, in their kept order
+        std::array<uint32_t, 5> groupBegin;
+    };
+    const Case cases[] = {
+        {"every length class, rows ascending",
+         {run(-30, -10, 2), run(-29, -10, 20), run(-28, -10, 9), run(-27, -10, 5), run(-26, -10, 1), run(-25, -10, 16),
+          run(-24, -10, 8), run(-23, -10, 4), run(-22, -10, 3), run(-21, -10, 15), run(-20, -10, 7)},
+         true,
+         {20, 16, 9, 8, 15, 5, 4, 7, 2, 1, 3},
+         {0, 2, 5, 8, 11}},
+        {"runs side by side on a row, and a run of no pixels",
+         {run(-10, -10, 3), run(-10, -7, 12), run(-10, 5, 0), run(-10, 6, 4), run(-9, -10, 17)},
+         true,
+         {17, 12, 4, 3},
+         {0, 1, 2, 3, 4}},
+        {"overlapping runs on a row",
+         {run(-10, -10, 3), run(-9, -10, 12), run(-9, -2, 5), run(-8, -10, 17)},
+         false,
+         {3, 12, 5, 17},
+         {0, 4, 4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFrame f;
+        f.cx = 12;
+        f.cy = 1;
+        f.w = 32;
+        f.h = 32;
+        f.runs = c.runs;
+        const std::vector<uint8_t> bytes = RecordBytes({f});
+        AnimRecord rec;
+        ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+        AnimFrame frame;
+        ASSERT_TRUE(rec.GetFrame(0, &frame));
+        for (const AnimMirror mirror : {AnimMirror::No, AnimMirror::Yes}) {
+            const AnimFrameImage image(frame, rec.Palette(), mirror);
+            EXPECT_EQ(image.grouped, c.grouped);
+            std::vector<int32_t> lengths;
+            for (const AnimFrameImage::Run& r : image.runs) lengths.push_back(r.length);
+            EXPECT_EQ(lengths, c.lengths);
+            for (int32_t g = 0; g <= AnimFrameImage::kGroups; ++g) EXPECT_EQ(image.groupBegin[g], c.groupBegin[g]) << g;
+            // Each group's colours start where the runs before it end.
+            uint32_t colour = 0;
+            for (int32_t g = 0; g < AnimFrameImage::kGroups && c.grouped; ++g) {
+                EXPECT_EQ(image.groupColour[g], colour) << g;
+                for (uint32_t i = image.groupBegin[g]; i < image.groupBegin[g + 1]; ++i) {
+                    EXPECT_EQ(AnimFrameImage::GroupOf(image.runs[i].length), g);
+                    colour += static_cast<uint32_t>(image.runs[i].length);
+                }
+            }
+            constexpr int32_t kW = 60, kH = 50, kAx = 25, kAy = 45;
+            for (const ScreenRect& clip : {ScreenRect{0, 0, kW, kH}, ScreenRect{0, 0, 20, kH},
+                                           ScreenRect{0, 17, kW, 40}, ScreenRect{0, 0, kW, 24}})
+                for (uint16_t hueWord : {0x0000, 0x0005, 0x8005, 0x4005})
+                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                        TargetSurface want(kW, kH, 0x2222), got(kW, kH, 0x2222);
+                        SetBlitTarget(want.px.data(), kW, kH);
+                        DrawAnimFrame(mirror, hueWord, kAx, kAy, clip, rec.Palette(), frame);
+                        SetBlitTarget(got.px.data(), kW, kH);
+                        SetAnimBlitPath(path);
+                        DrawAnimImage(hueWord, kAx, kAy, clip, image);
+                        SetAnimBlitPath(AnimBlitPath::Best);
+                        ASSERT_EQ(got.px, want.px) << "mirrored " << (mirror == AnimMirror::Yes) << " hue " << std::hex
+                                                   << hueWord << std::dec << " clip " << clip.top << "-" << clip.bottom;
+                    }
+            // The shadow's runs are always grouped, and shade as the frame's shadow does.
+            for (int32_t g = 0; g < AnimFrameImage::kGroups; ++g)
+                for (uint32_t i = image.shadowGroupBegin[g]; i < image.shadowGroupBegin[g + 1]; ++i)
+                    EXPECT_EQ(AnimFrameImage::ShadowGroupOf(image.shadowRuns[i].length), g);
+            EXPECT_EQ(image.shadowGroupBegin[AnimFrameImage::kGroups], image.shadowRuns.size());
+            for (const ScreenRect& clip :
+                 {ScreenRect{0, 0, kW, kH}, ScreenRect{0, 0, 30, kH}, ScreenRect{0, 30, kW, 40}}) {
+                TargetSurface want(kW, kH, 0x2222), got(kW, kH, 0x2222);
+                SetBlitTarget(want.px.data(), kW, kH);
+                DrawAnimShadow(mirror, kAx, kAy, clip, frame);
+                SetBlitTarget(got.px.data(), kW, kH);
+                DrawAnimImageShadow(kAx, kAy, clip, image);
+                ASSERT_EQ(got.px, want.px) << "shadow, clip " << clip.right << "," << clip.top << "-" << clip.bottom;
+            }
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    ASSERT_EQ(HitTestAnimImage(x, y, kAx, kAy, image), HitTestAnimFrame(x, y, mirror, kAx, kAy, frame))
+                        << x << "," << y;
+        }
+    }
+}
+
+// A figure's layers drawn together equal its images and shadows drawn one after the other, for
+// lists longer than any figure's too (their hues looked up apart), and clipped.
+TEST(AnimFrameImage, LayersDrawnTogetherEqualTheImagesOneByOne) {
+    qxtest::TestHues hues;
+    const std::vector<uint8_t> bytes = ImageTestRecord();
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+    AnimFrame lengths, shared;
+    ASSERT_TRUE(rec.GetFrame(0, &lengths));
+    ASSERT_TRUE(rec.GetFrame(1, &shared));
+    const AnimFrameImage images[] = {AnimFrameImage(lengths, rec.Palette(), AnimMirror::No),
+                                     AnimFrameImage(lengths, rec.Palette(), AnimMirror::Yes),
+                                     AnimFrameImage(shared, rec.Palette(), AnimMirror::No)};
+    const uint16_t hueWords[] = {0x0000, 0x0005, 0x8005, 0x4005, 0x0bb8, 0x0007};
+    constexpr int32_t kW = 90, kH = 70, kAx = 40, kAy = 55;
+    for (const int32_t count : {1, 6, 29, 32, 33, 40})
+        for (const ScreenRect& clip : {ScreenRect{0, 0, kW, kH}, ScreenRect{30, 20, 50, 60}}) {
+            std::vector<AnimLayer> layers;
+            for (int32_t i = 0; i < count; ++i)
+                layers.push_back(AnimLayer{&images[i % 3], hueWords[(i * 5) % 6], -(i % 4), i % 7 == 0});
+            TargetSurface want(kW, kH, 0x4e73), got(kW, kH, 0x4e73);
+            SetBlitTarget(want.px.data(), kW, kH);
+            for (const AnimLayer& l : layers) {
+                if (l.shadow)
+                    DrawAnimImageShadow(kAx, kAy + l.dy, clip, *l.image);
+                else
+                    DrawAnimImage(l.hueWord, kAx, kAy + l.dy, clip, *l.image);
+            }
+            SetBlitTarget(got.px.data(), kW, kH);
+            DrawAnimLayers(layers.data(), count, kAx, kAy, clip);
+            ASSERT_EQ(got.px, want.px) << count << " layers, clip " << clip.left << "," << clip.top;
+        }
 }
 
 // The cache answers as the record and frame loaders do, fetches a record once, and starts
