@@ -369,15 +369,23 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunWidest(uint16
         const __m512i blueOut = row;
         const __m512i greenOut = _mm512_slli_epi16(row, To565 ? 6 : 5);
         const __m512i redOut = _mm512_slli_epi16(row, To565 ? 11 : 10);
-        for (int32_t i = 0; i < n; i += 32) {
-            const int32_t left = n - i;
-            const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+        auto group = [&](int32_t i, __mmask32 lanes) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
             const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
             const __m512i red = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 10), redOut);
             const __m512i green = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 5), greenOut);
             const __m512i blue = _mm512_permutexvar_epi16(p, blueOut);
             _mm512_mask_storeu_epi16(dst + i, lanes, _mm512_ternarylogic_epi32(red, green, blue, 0xfe));
+        };
+        // A long run (whole rows of the frame) first goes up to a cache line's start, so that
+        // no group after it reads or writes across two lines.
+        int32_t i = 0;
+        const auto head = static_cast<int32_t>((0u - (reinterpret_cast<uintptr_t>(dst) >> 1)) & 31u);
+        if (head != 0 && n > 64) {
+            group(0, (__mmask32(1) << head) - 1);
+            i = head;
         }
+        for (; i + 32 <= n; i += 32) group(i, ~__mmask32(0));
+        if (i < n) group(i, (__mmask32(1) << (n - i)) - 1);
         return;
     }
     const __m512i thirtyTwo = _mm512_set1_epi16(32);
