@@ -165,8 +165,9 @@ inline void FetchCellAhead(const CellHint& hint) {
     }
 }
 
-// The world drawn into one rectangle; `boxes` are the cells' boxes (DrawCellBounds::Get).
-void DrawWorldRectWith(const ScreenRect& rect, const ScreenRect* boxes) {
+}  // namespace
+
+void DrawWorldRect(const ScreenRect& rect) {
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
     SetBlitTarget(RingBaseFor(bb, rect), bb.Pitch(), 0);
@@ -185,6 +186,9 @@ void DrawWorldRectWith(const ScreenRect& rect, const ScreenRect* boxes) {
     // The cells' places in the table are made once per window start, not computed per cell
     // and rectangle.
     const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+    // The cells' boxes in the walk's order; an item linked while drawing widens its cell's box
+    // as it goes in.
+    const ScreenRect* boxes = DrawCellBounds::InWalkOrder();
     CellHint* hints = CellHints().data();
     // An item is passed over below when its rectangle misses the view on one side; a cell
     // whose box misses it on that side holds only such items, and its list is not read.
@@ -192,10 +196,10 @@ void DrawWorldRectWith(const ScreenRect& rect, const ScreenRect* boxes) {
         return b.top > view.bottom || b.bottom < view.top || b.left > view.right || b.right < view.left;
     };
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        if (i + kFetchAhead < DrawMapThingie::kViewCellCount && !missed(boxes[slots[i + kFetchAhead]]))
+        if (i + kFetchAhead < DrawMapThingie::kViewCellCount && !missed(boxes[i + kFetchAhead]))
             FetchCellAhead(hints[i + kFetchAhead]);
+        if (missed(boxes[i])) continue;
         const uint16_t slot = slots[i];
-        if (missed(boxes[slot])) continue;
         CellHint& hint = hints[i];
         uint32_t hinted = 0;
         for (CDrawItem* item = DrawMapThingie::table[slot >> 6][slot & 63]; item && !IsPointerPattern(item);
@@ -213,10 +217,6 @@ void DrawWorldRectWith(const ScreenRect& rect, const ScreenRect* boxes) {
     }
 }
 
-}  // namespace
-
-void DrawWorldRect(const ScreenRect& rect) { DrawWorldRectWith(rect, DrawCellBounds::Get()); }
-
 void ComposeFrame() {
     CMultiPreview* preview = CMultiPreview::Instance();
     if (preview != nullptr && preview->HasSet()) {
@@ -229,13 +229,10 @@ void ComposeFrame() {
     // Clearing the buffer cleared the desk too; nothing else draws outside the game area.
     if (DirtyRectList::WholeScreenInvalid()) PaintDesk();
     if (bb.Pixels()) {
-        // The cells' boxes, made exact once a frame; an item linked while drawing widens its
-        // cell's box as it goes in.
-        const ScreenRect* boxes = DrawCellBounds::Get();
         for (int32_t i = 0; i < DirtyRectList::Count(); ++i) {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());
             if (r.IsEmpty()) continue;
-            DrawWorldRectWith(r, boxes);
+            DrawWorldRect(r);
             if (Options().coloredLighting)
                 ColoredLightPass(r);
             else

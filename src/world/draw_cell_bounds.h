@@ -15,6 +15,10 @@ namespace DrawCellBounds {
 // items are made exact again by this call, so a crowd that walks costs a few cells a frame,
 // not the whole table.
 const ScreenRect* Get();
+// The same boxes, made exact as Get does, in the walk's order: entry i is the box of view cell
+// i (DrawMapThingie::ViewCellSlots()[i]) for the present window start. Linking keeps both
+// orders up to date.
+const ScreenRect* InWalkOrder();
 
 // For the draw table's linking: an item with `rect` was linked into cell (locX & 63,
 // locY & 63), or an item left that cell; Clear forgets every box (the table was emptied).

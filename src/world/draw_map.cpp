@@ -55,12 +55,28 @@ bool IsPointerPattern(const CDrawItem* p) {
 constexpr int32_t kTableCells = DrawMapThingie::kCells * DrawMapThingie::kCells;
 constexpr ScreenRect kNoBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 
-// The cells' boxes and the cells whose box may be larger than their items.
+constexpr uint16_t kNotInView = 0xffff;
+
+// The cells' boxes and the cells whose box may be larger than their items. The boxes are kept
+// twice: by table place, and in the walk's order for the window start they were last laid
+// out for (walkX, walkY: the start modulo 64; -1 before the first lay-out), so that the walk
+// reads them one after another instead of one cache line per cell.
 struct CellBoxes {
     std::array<ScreenRect, kTableCells> box;
     std::array<uint8_t, kTableCells> loose{};
     std::vector<uint16_t> looseCells;
-    CellBoxes() { box.fill(kNoBox); }
+    std::array<ScreenRect, DrawMapThingie::kViewCellCount> walk;
+    std::array<uint16_t, kTableCells> walkIndex;  // the view cell of a table place, or kNotInView
+    int32_t walkX = -1, walkY = -1;
+    CellBoxes() {
+        box.fill(kNoBox);
+        walk.fill(kNoBox);
+        walkIndex.fill(kNotInView);
+    }
+    void Set(size_t place, const ScreenRect& b) {
+        box[place] = b;
+        if (walkIndex[place] != kNotInView) walk[walkIndex[place]] = b;
+    }
 };
 CellBoxes& Boxes() {
     static CellBoxes boxes;
@@ -109,16 +125,20 @@ namespace DrawCellBounds {
 void Clear() {
     CellBoxes& b = Boxes();
     b.box.fill(kNoBox);
+    b.walk.fill(kNoBox);
     b.loose.fill(0);
     b.looseCells.clear();
 }
 
 void NoteLinked(int32_t locX, int32_t locY, const ScreenRect& rect) {
-    ScreenRect& box = Boxes().box[size_t((locY & 63) * 64 + (locX & 63))];
+    CellBoxes& b = Boxes();
+    const auto place = size_t((locY & 63) * 64 + (locX & 63));
+    ScreenRect box = b.box[place];
     box.left = std::min(box.left, rect.left);
     box.top = std::min(box.top, rect.top);
     box.right = std::max(box.right, rect.right);
     box.bottom = std::max(box.bottom, rect.bottom);
+    b.Set(place, box);
 }
 
 void NoteUnlinked(int32_t locX, int32_t locY) {
@@ -141,11 +161,28 @@ const ScreenRect* Get() {
             box.right = std::max(box.right, r.right);
             box.bottom = std::max(box.bottom, r.bottom);
         }
-        b.box[place] = box;
+        b.Set(place, box);
         b.loose[place] = 0;
     }
     b.looseCells.clear();
     return b.box.data();
+}
+
+const ScreenRect* InWalkOrder() {
+    Get();
+    CellBoxes& b = Boxes();
+    const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+    const int32_t mx = DrawMapThingie::StartX() & 63, my = DrawMapThingie::StartY() & 63;
+    if (mx != b.walkX || my != b.walkY) {
+        b.walkIndex.fill(kNotInView);
+        for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+            b.walkIndex[slots[i]] = static_cast<uint16_t>(i);
+            b.walk[size_t(i)] = b.box[slots[i]];
+        }
+        b.walkX = mx;
+        b.walkY = my;
+    }
+    return b.walk.data();
 }
 
 }  // namespace DrawCellBounds

@@ -353,37 +353,49 @@ __attribute__((target("avx2"))) void DarkenRunLitWide(uint16_t* dst, const uint8
 // Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations. The
 // last, shorter group is read and written through a lane mask, so a run never leaves these
 // registers for the narrower code (whose upper-lane state change costs more than the pixels).
+// With `strengths` null every pixel takes the level `ambient`; otherwise pixel i takes
+// max(ambient - strengths[i], 0), worked out in the registers beside the pixels.
 template <bool To565>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
-                                                                                int32_t n, int32_t uniform) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunWidest(uint16_t* dst, const uint8_t* strengths,
+                                                                          int32_t n, int32_t ambient) {
     const __m512i mask31 = _mm512_set1_epi16(31);
-    if (!levels) {
+    if (!strengths) {
         // One level throughout: the scale table's row for it is 32 entries, one register per
         // channel (each already at its place in the output layout); a lane-wise look-up by
         // the channel value (the look-up reads only the low five bits of each lane) darkens
         // every channel.
         const __m512i row = _mm512_cvtepu8_epi16(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(GetLightScaleTable().scale[uniform])));
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(GetLightScaleTable().scale[ambient])));
         const __m512i blueOut = row;
         const __m512i greenOut = _mm512_slli_epi16(row, To565 ? 6 : 5);
         const __m512i redOut = _mm512_slli_epi16(row, To565 ? 11 : 10);
-        for (int32_t i = 0; i < n; i += 32) {
-            const int32_t left = n - i;
-            const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+        auto group = [&](int32_t i, __mmask32 lanes) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
             const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
             const __m512i red = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 10), redOut);
             const __m512i green = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 5), greenOut);
             const __m512i blue = _mm512_permutexvar_epi16(p, blueOut);
             _mm512_mask_storeu_epi16(dst + i, lanes, _mm512_ternarylogic_epi32(red, green, blue, 0xfe));
+        };
+        // A long run (whole rows of the frame) first goes up to a cache line's start, so that
+        // no group after it reads or writes across two lines.
+        int32_t i = 0;
+        const auto head = static_cast<int32_t>((0u - (reinterpret_cast<uintptr_t>(dst) >> 1)) & 31u);
+        if (head != 0 && n > 64) {
+            group(0, (__mmask32(1) << head) - 1);
+            i = head;
         }
+        for (; i + 32 <= n; i += 32) group(i, ~__mmask32(0));
+        if (i < n) group(i, (__mmask32(1) << (n - i)) - 1);
         return;
     }
     const __m512i thirtyTwo = _mm512_set1_epi16(32);
+    const __m256i ambientLanes = _mm256_set1_epi8(static_cast<char>(ambient));
     for (int32_t i = 0; i < n; i += 32) {
         const int32_t left = n - i;
         const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
-        const __m512i keep =
-            _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, levels + i)));
+        // Both are 0..31, so the saturating difference is the level.
+        const __m256i level = _mm256_subs_epu8(ambientLanes, _mm256_maskz_loadu_epi8(lanes, strengths + i));
+        const __m512i keep = _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(level));
         const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
         // Each channel is scaled where it lies, without shifting it down first: blue and green
         // times keep (at most 32) still fit 16 bits; red would not, so it takes the high half
@@ -426,7 +438,7 @@ Lanes ChosenLanes() {
 template <bool To565>
 void DarkenRunUniform(Lanes lanes, uint16_t* dst, int32_t n, int32_t level) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (lanes == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, nullptr, n, level);
+    if (lanes == Lanes::Widest) return DarkenRunWidest<To565>(dst, nullptr, n, level);
     if (lanes == Lanes::Wide) return DarkenRunUniformWide<To565>(dst, n, level);
 #endif
     (void)lanes;
@@ -436,16 +448,7 @@ void DarkenRunUniform(Lanes lanes, uint16_t* dst, int32_t n, int32_t level) {
 template <bool To565>
 void DarkenRunLit(Lanes lanes, uint16_t* dst, const uint8_t* strengths, int32_t n, int32_t ambient) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (lanes == Lanes::Widest) {
-        uint8_t levels[kPiece];
-        for (int32_t from = 0; from < n; from += kPiece) {
-            const int32_t count = std::min(kPiece, n - from);
-            for (int32_t i = 0; i < count; ++i)
-                levels[i] = static_cast<uint8_t>(std::max(ambient - strengths[from + i], 0));
-            DarkenRunLevelsWidest<To565>(dst + from, levels, count, 0);
-        }
-        return;
-    }
+    if (lanes == Lanes::Widest) return DarkenRunWidest<To565>(dst, strengths, n, ambient);
     if (lanes == Lanes::Wide) return DarkenRunLitWide<To565>(dst, strengths, n, ambient);
 #endif
     (void)lanes;

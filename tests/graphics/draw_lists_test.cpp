@@ -410,6 +410,50 @@ TEST(DrawMapCellBounds, EachBoxIsItsItemsUnionAfterEveryChange) {
     expectExact("all gone");
 }
 
+// The walk reads the boxes in its own order: entry i must be the box of view cell i for the
+// present window start, after links, moves and removals, and after the window moves (across
+// the map's seam too) with items linked before and after the move.
+TEST(DrawMapCellBounds, BoxesInWalkOrderAreThoseOfTheViewCells) {
+    WorldFixture world;
+    auto expectSame = [](const char* step) {
+        const ScreenRect* walk = DrawCellBounds::InWalkOrder();
+        const ScreenRect* boxes = DrawCellBounds::Get();
+        const uint16_t* slots = DrawMapThingie::ViewCellSlots();
+        for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+            const ScreenRect& w = walk[i];
+            const ScreenRect& b = boxes[slots[i]];
+            ASSERT_TRUE(w.left == b.left && w.top == b.top && w.right == b.right && w.bottom == b.bottom)
+                << step << ": view cell " << i;
+        }
+    };
+    TestItem a("a", TestItem::Plain, 100, 100, 0), b("b", TestItem::Plain, 101, 100, 20);
+    TestItem land("land", TestItem::Land, 99, 101, 0);
+    expectSame("empty");
+    a.AddToDrawList();
+    b.AddToDrawList();
+    land.AddToDrawList();
+    expectSame("linked");
+    const int32_t centres[][2] = {{101, 100}, {100, 163}, {5, 7}, {0, 0}, {100, 100}};
+    for (const auto& c : centres) {
+        world.CenterOn(c[0], c[1]);
+        expectSame("window moved");
+        a.x = static_cast<int16_t>(c[0] + 1);
+        a.y = static_cast<int16_t>(c[1]);
+        a.AddToDrawList();
+        expectSame("moved after the window");
+        b.RemoveFromDrawList();
+        expectSame("removed");
+        b.x = static_cast<int16_t>(c[0]);
+        b.y = static_cast<int16_t>(c[1] + 2);
+        b.AddToDrawList();
+        expectSame("linked after the window");
+    }
+    a.RemoveFromDrawList();
+    b.RemoveFromDrawList();
+    land.RemoveFromDrawList();
+    expectSame("all gone");
+}
+
 // A frame passes over cells whose box misses the screen; an item that moves between frames
 // (to a cell that was empty, off the screen and back, higher up) is drawn wherever it is.
 TEST(DrawMapCellBounds, AnItemMovedBetweenFramesIsDrawnWhereItIs) {

@@ -249,6 +249,29 @@ TEST_F(LightTest, UnlitBlocksAtAnyLevelMatchTheTablePass) {
             }
 }
 
+// A long unlit run may start anywhere in a cache line: from each of 34 neighbouring columns (so
+// every head length before the first full line comes up, whatever the buffer's own alignment),
+// rows of several lengths must come out as the table pass writes them, with the pixels beside
+// the run left alone, on each darkening path.
+TEST_F(LightTest, UnlitRunsFromEveryStartInALineMatchTheTablePass) {
+    const int32_t widths[] = {65, 66, 97, 130, 301};
+    for (LightPassPath path : {LightPassPath::Best, LightPassPath::Wide256, LightPassPath::Portable})
+        for (int32_t width : widths)
+            for (int32_t left = 0; left < 34; ++left) {
+                SetLightPassPath(path);
+                LightMap::SetOverallLevel(12);
+                for (int32_t x = 0; x < screen.right; ++x) *TheBackBuffer().PixelAt(x, 7) = uint16_t(x * 2654435761u);
+                MonochromeLightPass(ScreenRect{left, 7, left + width, 8});
+                int32_t mismatches = 0;
+                for (int32_t x = 0; x < screen.right; ++x) {
+                    const auto p = uint16_t(x * 2654435761u);
+                    mismatches += At(x, 7) != (x >= left && x < left + width ? Dark(p, 12) : p);
+                }
+                EXPECT_EQ(mismatches, 0) << "path " << static_cast<int>(path) << " width " << width << " from " << left;
+            }
+    SetLightPassPath(LightPassPath::Best);
+}
+
 TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
     // Shape 1 (64 x 64) is centred off the 64 x 48 block grid so it straddles borders.
     CObj* lamp = Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1);
