@@ -302,6 +302,7 @@ void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t
         const int32_t id = static_cast<int32_t>(uint32_t{g.inbox[0]} | uint32_t{g.inbox[1]} << 8 |
                                                 uint32_t{g.inbox[2]} << 16 | uint32_t{g.inbox[3]} << 24);
         std::u16string reply;
+        reply.reserve((end - kReplyHeader) / 2);
         for (size_t i = kReplyHeader; i < end; i += 2)
             reply.push_back(static_cast<char16_t>(g.inbox[i] | g.inbox[i + 1] << 8));
         g.inbox.erase(g.inbox.begin(), g.inbox.begin() + static_cast<std::ptrdiff_t>(end + 2));

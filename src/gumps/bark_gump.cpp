@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,8 @@ uint16_t* NewFrame(CGump* g, int32_t w, int32_t h, const char* tag) {
         g->frames[0] = nullptr;
         g->frameCount = 1;
     }
+    // The block comes cleared from the allocator.
     g->frames[0] = AllocPixelBlock(w, h, tag);
-    if (g->frames[0]) std::memset(PixelBlockPixels(g->frames[0]), 0, size_t(w) * size_t(h) * sizeof(uint16_t));
     g->width = w;
     g->height = h;
     g->stride = w;
@@ -513,8 +514,10 @@ bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, ui
     std::string narrowLine;
     const std::string prefix = SpeakerPrefix();
     if (wide) {
+        const std::u16string_view text(wide);
+        line.reserve(prefix.size() + text.size());
         for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
-        line += wide;
+        line += text;
         TextManager::AddJournalLineUnicode(line.c_str(), hue);
     } else {
         narrowLine = prefix + (narrow ? narrow : "");

@@ -160,6 +160,60 @@ bool HasGlyph(char16_t c) {
     return UnicodeGetGlyph(c, &xo, &yo, &w, &h) != nullptr;
 }
 
+// Where and how one glyph of a layout is drawn: the glyph's rows (one bit a pixel, rows padded
+// to whole bytes) placed at (left, top), and what the run's style and the document's flags make
+// of it.
+struct GlyphPlot {
+    uint16_t* pixels;
+    int32_t rowLength;
+    ScreenRect clip;
+    const uint8_t* rows;
+    int32_t width, height;
+    int32_t left, top;
+    bool italic, bold, soft, shadow, outline;
+    uint16_t ink, shade;
+};
+
+// The pixel loop of one glyph: every set bit is clipped and written a pixel at a time, with a
+// first pass for the dark edge when the document asks for a shadow or an outline. Which glyph
+// is drawn, where, and in which colours is decided (and traced) by the layout; this loop's
+// comparisons are with glyph bits and clip edges only, so the fuzz builds leave them untraced.
+void PlotGlyphPixels(const GlyphPlot& g) {
+    const bool recording = textrec::On();
+    auto plot = [&](int32_t px, int32_t py, uint16_t colour) {
+        if (px < g.clip.left || px >= g.clip.right || py < g.clip.top || py >= g.clip.bottom) return;
+        uint16_t* at = g.pixels + int64_t(py) * g.rowLength + px;
+        *at = colour;
+        if (recording) textrec::Pixel(at, colour);
+    };
+    const int32_t stride = (g.width + 7) / 8;
+    for (int pass = (g.shadow || g.outline) ? 0 : 1; pass < 2; ++pass)
+        for (int32_t row = 0; row < g.height; ++row) {
+            const uint8_t* bits = g.rows + row * stride;
+            const int32_t shift = g.italic ? (g.height - 1 - row) / 2 : 0;
+            bool firstInRow = true;
+            for (int32_t col = 0; col < g.width; ++col) {
+                if (!((bits[col / 8] >> (7 - col % 8)) & 1)) continue;
+                const int32_t gx = g.left + col + shift, gy = g.top + row;
+                if (pass == 0) {
+                    for (int32_t b = 0; b <= (g.bold ? 1 : 0); ++b) {
+                        plot(gx + b + 1, gy, 1);
+                        plot(gx + b, gy + 1, 1);
+                        if (g.outline) {
+                            plot(gx + b - 1, gy, 1);
+                            plot(gx + b, gy - 1, 1);
+                        }
+                    }
+                } else {
+                    const uint16_t colour = (g.soft && firstInRow) ? g.shade : g.ink;
+                    firstInRow = false;
+                    plot(gx, gy, colour);
+                    if (g.bold) plot(gx + 1, gy, colour);
+                }
+            }
+        }
+}
+
 // The word widths of the document being laid out, from every place of every run: a layout
 // asks for the width of the rest of the word at each break and at each character without a
 // glyph, and measuring each afresh costs the word's length every time, so that a long word of
@@ -811,9 +865,6 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             int32_t xo = 0, yo = 0, w = 0, h = 0;
             const uint8_t* rows = UnicodeGetGlyph(g_star ? u'*' : c, &xo, &yo, &w, &h);
             if (!draw || !rows || w <= 0 || h <= 0) return;
-            const int32_t stride = (w + 7) / 8;
-            auto bit = [&](int32_t row, int32_t col) { return (rows[row * stride + col / 8] >> (7 - col % 8)) & 1; };
-            const int32_t edge = flags & (HTMLDocFlags::kShadow | HTMLDocFlags::kOutline);
             if (textrec::On()) {
                 // Only glyphs wholly in view: a scrolled box hides lines on purpose.
                 const ScreenRect cell{x + xo, y + yo, x + xo + w + (italic ? (h - 1) / 2 : 0) + (bold ? 1 : 0),
@@ -822,30 +873,9 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
                     cell.bottom <= clip.bottom)
                     textrec::Glyph(cell.left, cell.top, cell.right, cell.bottom);
             }
-            for (int pass = edge ? 0 : 1; pass < 2; ++pass)
-                for (int32_t row = 0; row < h; ++row) {
-                    int32_t shift = italic ? (h - 1 - row) / 2 : 0;
-                    bool firstInRow = true;
-                    for (int32_t col = 0; col < w; ++col) {
-                        if (!bit(row, col)) continue;
-                        int32_t gx = x + xo + col + shift, gy = y + yo + row;
-                        if (pass == 0) {
-                            for (int32_t b = 0; b <= (bold ? 1 : 0); ++b) {
-                                plot(gx + b + 1, gy, 1);
-                                plot(gx + b, gy + 1, 1);
-                                if (flags & HTMLDocFlags::kOutline) {
-                                    plot(gx + b - 1, gy, 1);
-                                    plot(gx + b, gy - 1, 1);
-                                }
-                            }
-                        } else {
-                            uint16_t col16 = (soft && firstInRow) ? shade : ink;
-                            firstInRow = false;
-                            plot(gx, gy, col16);
-                            if (bold) plot(gx + 1, gy, col16);
-                        }
-                    }
-                }
+            PlotGlyphPixels(GlyphPlot{pixels, rowLength, clip, rows, w, h, x + xo, y + yo, italic, bold, soft,
+                                      (flags & HTMLDocFlags::kShadow) != 0, (flags & HTMLDocFlags::kOutline) != 0, ink,
+                                      shade});
         };
         const std::u16string& text = run.text;
         // One cell a character (and no more): the cells do not grow a step at a time.

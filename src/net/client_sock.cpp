@@ -96,8 +96,7 @@ void CSocket::CountReceivedMessage(const uint8_t* msg) {
     totals[0].Add(len);
 }
 
-CClientSock::CClientSock()
-    : decoded_(new uint8_t[kBufferSize]), receive_(new uint8_t[kBufferSize]), send_(new uint8_t[kBufferSize]) {
+CClientSock::CClientSock() : receive_(new uint8_t[kBufferSize]) {
     QXReport::message("GroupedPackets::GroupedPackets(): begin.\n");
     QXReport::message("CClientSock::CClientSock(): begin.\n");
     Reset();
@@ -108,6 +107,11 @@ CClientSock::~CClientSock() {
     if (handle != qxp::kInvalidSocket) qxp::SocketClose(handle);
     handle = qxp::kInvalidSocket;
     grouped_.Clear();
+}
+
+void CClientSock::SetGamePhase(bool on) {
+    if (on && !decoded_) decoded_.reset(new uint8_t[kBufferSize]);
+    gamePhase_ = on;
 }
 
 void CClientSock::ClearTransferState() {
@@ -330,6 +334,7 @@ int CClientSock::SendPacket(std::span<const uint8_t> msg) {
     messageStats[1].Add(id, len);
     totals[1].Add(len);
 
+    if (!send_) send_.reset(new uint8_t[kBufferSize]);
     uint8_t* at = send_.get() + sendLen_;
     std::memcpy(at, msg.data(), len);
     if (IsVariableLengthId(id)) {  // network order on the wire; the caller's copy stays as it was

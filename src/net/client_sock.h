@@ -114,7 +114,7 @@ public:
 
     // --- state -------------------------------------------------------------------------
     void SetGameServerFlag(bool on) { gameServer_ = on; }
-    void SetGamePhase(bool on) { gamePhase_ = on; }
+    void SetGamePhase(bool on);
     bool gameServer() const { return gameServer_; }
     bool gamePhase() const { return gamePhase_; }
     bool cipherEnabled() const { return cipherEnabled_; }
@@ -154,6 +154,9 @@ private:
     bool gamePhase_ = false;
     bool cipherEnabled_ = false;
     uint32_t enciphered_ = 0;
+    // The decoded bytes of the game phase's compression and the bytes waiting to be sent are
+    // made when first needed: a connection that never enters the game phase (the log-in) or
+    // never sends has no use for them. The send buffer is null while nothing was ever queued.
     std::unique_ptr<uint8_t[]> decoded_;
     std::unique_ptr<uint8_t[]> receive_;
     std::unique_ptr<uint8_t[]> send_;

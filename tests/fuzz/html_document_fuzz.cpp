@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t font = 0; font < 3; ++font) UnicodeSetFontData(font, Font().data(), Font().size());
     const int32_t flags = int32_t(data[0]) | int32_t(data[1]) << 8;
     std::u16string text;
+    text.reserve((size - 2) / 2);
     for (size_t i = 2; i + 1 < size; i += 2) {
         char16_t c = char16_t(data[i] | data[i + 1] << 8);
         text.push_back(c == 0 ? u' ' : c);
