@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,25 @@ TEST(NamedMutex, AnotherProcessSeesTheHoldUntilItEnds) {
               }),
               0);
     EXPECT_FALSE(NamedMutex::exists("shared"));
+}
+
+TEST(NamedMutex, LookingForAHoldMakesNoFolderCreatingOneDoes) {
+    qxtest::PrivateLockFolder folder;
+    const std::string inner = folder.path() + "/inner";
+    setenv("QX_LOCK_DIR", inner.c_str(), 1);
+    struct stat st;
+    EXPECT_FALSE(NamedMutex::exists("QXReport::startup"));
+    EXPECT_NE(lstat(inner.c_str(), &st), 0);  // no folder means no lock, and none is made
+    NamedMutex held;
+    ASSERT_EQ(held.create("QXReport::startup"), NamedMutex::CreateResult::Created);
+    ASSERT_EQ(lstat(inner.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(NamedMutex::exists("QXReport::startup"));
+    // A folder others may write is no proof of a hold, whether or not it is to be made.
+    ASSERT_EQ(chmod(inner.c_str(), 0777), 0);
+    EXPECT_FALSE(NamedMutex::exists("QXReport::startup"));
+    ASSERT_EQ(chmod(inner.c_str(), 0700), 0);
+    EXPECT_TRUE(NamedMutex::exists("QXReport::startup"));
 }
 
 TEST(LockFolder, NamesStayInsideThePrivateFolder) {

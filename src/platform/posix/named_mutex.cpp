@@ -44,31 +44,26 @@ bool IsOwnPrivateFolder(const std::string& path) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0022) == 0;
 }
 
-std::string MakeFolder(const std::string& path) {
+// The folder when it is (or, with `make`, can be made) a private one of our own, else empty.
+std::string UseFolder(const std::string& path, bool make) {
     if (path.empty() || path[0] != '/') return {};
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return IsOwnPrivateFolder(path) ? path : std::string();
 }
 
-int OpenLockFile(const char* name, int flags) {
-    const std::string path = LockFilePath(name, ".mutex");
-    if (path.empty()) return -1;
-    return open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
-}  // namespace
-
-std::string LockFolder() {
-    if (const char* dir = std::getenv("QX_LOCK_DIR"); dir && *dir) return MakeFolder(dir);
+// Picks the lock folder as LockFolder() describes. Without `make`, a folder that is missing
+// is passed over as one that cannot be made: nothing was ever locked in it, and a look for
+// a lock (asked often) then costs no mkdir.
+std::string FindFolder(bool make) {
+    if (const char* dir = std::getenv("QX_LOCK_DIR"); dir && *dir) return UseFolder(dir, make);
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
-        std::string path = MakeFolder(std::string(run) + "/qx");
+        std::string path = UseFolder(std::string(run) + "/qx", make);
         if (!path.empty()) return path;
     }
-    return MakeFolder("/tmp/qx-" + std::to_string(getuid()));
+    return UseFolder("/tmp/qx-" + std::to_string(getuid()), make);
 }
 
-std::string LockFilePath(const char* name, const char* suffix) {
-    const std::string folder = LockFolder();
+std::string FilePathIn(const std::string& folder, const char* name, const char* suffix) {
     if (folder.empty() || !name) return {};
     std::string file;
     for (const char* p = name; *p; ++p) {
@@ -84,6 +79,19 @@ std::string LockFilePath(const char* name, const char* suffix) {
     if (file.empty()) return {};
     return folder + "/" + file + (suffix ? suffix : "");
 }
+
+// Only a creator makes the folder; opening an existing lock file needs it to be there.
+int OpenLockFile(const char* name, int flags) {
+    const std::string path = FilePathIn(FindFolder((flags & O_CREAT) != 0), name, ".mutex");
+    if (path.empty()) return -1;
+    return open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
+std::string LockFolder() { return FindFolder(true); }
+
+std::string LockFilePath(const char* name, const char* suffix) { return FilePathIn(LockFolder(), name, suffix); }
 
 NamedMutex::CreateResult NamedMutex::create(const char* name) {
     close();
