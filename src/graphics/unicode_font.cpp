@@ -118,7 +118,8 @@ struct Line {
 
 // The last text broken into lines, with everything the breaking read: a text is most often
 // measured and then drawn at the same width (an overhead text, a system line), and breaking
-// it is most of either. One entry; the next text that differs in any of these replaces it.
+// it is most of either. One entry; the next text that differs in any of these replaces it,
+// reusing the entry's storage, so breaking a line of a usual length allocates nothing.
 struct WrapMemo {
     bool valid = false;
     std::u16string text;
@@ -134,7 +135,7 @@ struct WrapMemo {
         return valid && width == w && font == g.font && style == g.style && spaceWidth == g.spaceWidth &&
                softEdge == g.softEdge && fontChanges == g.fontChanges && text == t;
     }
-    void Keep(std::u16string_view t, int32_t w, const std::vector<Line>& l) {
+    void Key(std::u16string_view t, int32_t w) {
         valid = true;
         text.assign(t);
         width = w;
@@ -143,20 +144,19 @@ struct WrapMemo {
         spaceWidth = g.spaceWidth;
         softEdge = g.softEdge;
         fontChanges = g.fontChanges;
-        lines = l;
     }
 } g_wrapMemo;
 
 // Breaks the text into lines: each line's start and length; a skipped break character
 // (space, line feed, carriage return) belongs to no line.
-std::vector<Line> BreakLines(const char16_t* text, int32_t width) {
-    std::vector<Line> lines;
+void BreakLines(const char16_t* text, int32_t width, std::vector<Line>& lines) {
+    lines.clear();
     size_t pos = 0;
     for (;;) {
         int32_t e = UnicodeFindLineBreak(text + pos, width);
         if (e == -2) {
             lines.push_back(Line{pos, Length(text + pos)});
-            return lines;
+            return;
         }
         size_t n = size_t(e + 1);
         lines.push_back(Line{pos, n});
@@ -167,12 +167,16 @@ std::vector<Line> BreakLines(const char16_t* text, int32_t width) {
     }
 }
 
-std::vector<Line> WrapLines(const char16_t* text, int32_t width) {
+// The text's lines at the width. They stay valid until the next call: use them before
+// breaking another text.
+const std::vector<Line>& WrapLines(const char16_t* text, int32_t width) {
     const std::u16string_view t(text, Length(text));
-    if (g_wrapMemo.Holds(t, width)) return g_wrapMemo.lines;
-    std::vector<Line> lines = BreakLines(text, width);
-    g_wrapMemo.Keep(t, width, lines);
-    return lines;
+    if (!g_wrapMemo.Holds(t, width)) {
+        // Broken before the key is kept: the breaking reads the font state the key records.
+        BreakLines(text, width, g_wrapMemo.lines);
+        g_wrapMemo.Key(t, width);
+    }
+    return g_wrapMemo.lines;
 }
 
 struct DrawTarget {
@@ -475,7 +479,7 @@ void UnicodeCalcInfoWrapped(const char16_t* text, int32_t width, int32_t* widest
     if (!text) return;
     EnsureLoaded();
     int64_t maxW = 0;
-    std::vector<Line> lines = WrapLines(text, width);
+    const std::vector<Line>& lines = WrapLines(text, width);
     for (const Line& l : lines) maxW = std::max(maxW, InfoWidth(text + l.start, l.length));
     if (widest) *widest = static_cast<int32_t>(maxW);
     if (height) *height = kUnicodeLineHeight * static_cast<int32_t>(lines.size());
@@ -499,7 +503,7 @@ void UnicodeGetCharPos(int32_t index, const char16_t* text, int32_t width, int32
     if (y) *y = 0;
     if (!text) return;
     EnsureLoaded();
-    std::vector<Line> lines = WrapLines(text, width);
+    const std::vector<Line>& lines = WrapLines(text, width);
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& l = lines[n];
         bool last = n + 1 == lines.size();
@@ -589,13 +593,18 @@ int32_t UnicodeDrawTextWrapped(uint16_t* dst, int32_t width, int32_t pitch, cons
     if (!text || !dst) return 1;
     textrec::RunScope paragraph(dst, pitch, clip, std::u16string_view(text), colour);
     paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
-    std::vector<Line> lines = WrapLines(text, width);
-    std::u16string line;
+    const DrawTarget target = MakeTarget(dst, pitch, clip);
+    // Drawing breaks no text, so the lines stay put while they are drawn. Each is drawn in
+    // place, as UnicodeDrawText draws a text of its own: a line never holds the text's end,
+    // so its length is where it stops.
+    const std::vector<Line>& lines = WrapLines(text, width);
     for (size_t n = 0; n < lines.size(); ++n) {
-        line.assign(text + lines[n].start, lines[n].length);
+        const Line& l = lines[n];
+        const char16_t* line = text + l.start;
         int32_t lx = x;
-        if (align == TextAlign::Centre) lx = x + (width - static_cast<int32_t>(InfoWidth(line.c_str(), SIZE_MAX))) / 2;
-        UnicodeDrawText(dst, pitch, line.c_str(), lx, y + kUnicodeLineHeight * static_cast<int32_t>(n), colour, clip);
+        if (align == TextAlign::Centre) lx = x + (width - static_cast<int32_t>(InfoWidth(line, l.length))) / 2;
+        textrec::RunScope run(dst, pitch, clip, std::u16string_view(line, l.length), colour);
+        DrawLine(target, line, l.length, lx, y + kUnicodeLineHeight * static_cast<int32_t>(n), colour, g.colourCodes);
     }
     return 1;
 }
@@ -607,7 +616,8 @@ int32_t UnicodeDrawTextWrappedSelected(uint16_t* dst, int32_t width, int32_t pit
     if (!text || !dst) return 1;
     textrec::RunScope paragraph(dst, pitch, clip, std::u16string_view(text), colour);
     paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
-    std::vector<Line> lines = WrapLines(text, width);
+    // Drawing breaks no text, so the lines stay put while they are drawn.
+    const std::vector<Line>& lines = WrapLines(text, width);
     std::u16string line;
     for (size_t n = 0; n < lines.size(); ++n) {
         line.assign(text + lines[n].start, lines[n].length);

@@ -177,6 +177,69 @@ TEST_F(UnicodeFixture, WrappingFollowsEveryChangeOfWhatItReads) {
     EXPECT_EQ(s.at(33, 5), 0) << "nothing after \"ab cd\" on the first";
 }
 
+// What measuring a text reports is what drawing it covers: every drawn pixel lies inside the
+// measured box, the last measured line holds pixels, and each line is drawn as the same
+// characters drawn on their own at that line's place would be.
+TEST_F(UnicodeFixture, MeasuredAndDrawnWrappedTextAgree) {
+    struct Case {
+        const char16_t* text;
+        int32_t width;
+        TextAlign align;
+        bool codes;
+    } cases[] = {
+        {u"ab cd ef", 25, TextAlign::Left, false},
+        {u"ab cd ef", 25, TextAlign::Centre, false},
+        {u"abcdefghij", 30, TextAlign::Left, false},
+        {u"a\nbb\r\nccc", 1000, TextAlign::Centre, false},
+        {u"\x4e00\x4e00\x4e00 W.W", 32, TextAlign::Left, false},
+        {u"^Mred^n and ^Lyellow^n words", 60, TextAlign::Left, true},
+        {u"aZ Zb ZZ cd", 20, TextAlign::Centre, false},
+    };
+    constexpr int32_t kX = 3, kY = 2, kPitch = 128, kRows = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", text of " << std::u16string(c.text).size());
+        UnicodeSetColorCodes(c.codes);
+        int32_t widest = 0, height = 0, third = 0;
+        UnicodeCalcInfoWrapped(c.text, c.width, &widest, &height, &third);
+        const int32_t boxWidth = std::min(c.width, kPitch - kX);
+        Surface drawn(kPitch, kRows);
+        UnicodeDrawTextWrapped(drawn.px.data(), boxWidth, kPitch, c.text, kX, kY, 0x7fff,
+                               ScreenRect{0, 0, kPitch, kRows}, c.align);
+
+        // The same lines, found and drawn one by one.
+        Surface alone(kPitch, kRows);
+        std::u16string rest = c.text;
+        int32_t lines = 0;
+        for (;;) {
+            const int32_t end = UnicodeFindLineBreak(rest.c_str(), boxWidth);
+            const std::u16string line = end == -2 ? rest : rest.substr(0, size_t(end + 1));
+            int32_t lineWidth = 0, lineHeight = 0, lineThird = 0;
+            UnicodeCalcInfo(line.c_str(), &lineWidth, &lineHeight, &lineThird);
+            const int32_t lx = c.align == TextAlign::Centre ? kX + (boxWidth - lineWidth) / 2 : kX;
+            UnicodeDrawText(alone.px.data(), kPitch, line.c_str(), lx, kY + 18 * lines, 0x7fff,
+                            ScreenRect{0, 0, kPitch, kRows});
+            ++lines;
+            if (end == -2) break;
+            size_t next = size_t(end + 1);
+            if (next < rest.size() && (rest[next] == u' ' || rest[next] == 10 || rest[next] == 13)) ++next;
+            rest.erase(0, next);
+        }
+        EXPECT_EQ(drawn.px, alone.px);
+        ASSERT_EQ(height, 18 * lines);
+
+        int32_t lowest = -1;
+        for (int32_t y = 0; y < kRows; ++y)
+            for (int32_t x = 0; x < kPitch; ++x) {
+                if (drawn.at(x, y) == 0) continue;
+                lowest = std::max(lowest, y);
+                EXPECT_LT(y, kY + height) << "below the measured lines at " << x;
+                if (c.align == TextAlign::Left) EXPECT_LT(x, kX + widest) << "right of the widest line at " << y;
+            }
+        EXPECT_GE(lowest, kY + height - 18) << "the last measured line is drawn";
+    }
+    UnicodeSetColorCodes(false);
+}
+
 TEST_F(UnicodeFixture, LongLinesHaveNoFixedLimit) {
     std::u16string text(500, u'a');
     int32_t widest = 0, height = 0, third = 0;
