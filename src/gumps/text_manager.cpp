@@ -45,9 +45,10 @@ void FreeLines() {
     g.count = 0;
 }
 
-void DropOldest() {
+// Takes the oldest line out of the journal; the caller frees it or writes a new line into it.
+JournalLine* TakeOldest() {
     JournalLine* old = g.oldest;
-    if (!old) return;
+    if (!old) return nullptr;
     // An open journal window showing the oldest line moves on to the next one.
     CTextGump::OnJournalLineDropping(old);
     g.oldest = old->next;
@@ -55,12 +56,28 @@ void DropOldest() {
         g.oldest->prev = nullptr;
     else
         g.newest = nullptr;
-    delete old;
+    old->next = old->prev = nullptr;
     --g.count;
+    return old;
+}
+
+// A line to fill in for the end of the journal: once the journal is full the line that drops
+// out is reused, its text storage with it, so a full journal takes new lines without
+// allocating.
+JournalLine* NewLine() {
+    if (g.count < TextManager::kJournalCapacity) return new JournalLine;
+    JournalLine* line = TakeOldest();
+    if (!line) return new JournalLine;
+    line->text.clear();
+    line->wide.clear();
+    line->hue = 0;
+    line->height = line->baseline = 0;
+    line->unicode = false;
+    return line;
 }
 
 void Append(JournalLine* line) {
-    if (g.count >= TextManager::kJournalCapacity) DropOldest();
+    if (g.count >= TextManager::kJournalCapacity) delete TakeOldest();
     line->prev = g.newest;
     if (g.newest)
         g.newest->next = line;
@@ -137,7 +154,7 @@ bool TextManager::isStarted() { return g.started; }
 
 void TextManager::AddJournalLine(const char* text, uint32_t hue) {
     if (SuppressJournal) return;
-    auto* line = new JournalLine;
+    JournalLine* line = NewLine();
     line->text = text ? text : "";
     line->hue = hue;
     int32_t w = 0, h = 0, top = 0;
@@ -149,7 +166,7 @@ void TextManager::AddJournalLine(const char* text, uint32_t hue) {
 
 void TextManager::AddJournalLineUnicode(const char16_t* text, uint32_t hue) {
     if (SuppressJournal) return;
-    auto* line = new JournalLine;
+    JournalLine* line = NewLine();
     line->wide = text ? text : u"";
     line->unicode = true;
     line->hue = hue;

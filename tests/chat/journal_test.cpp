@@ -30,6 +30,34 @@ TEST_F(Journal, TheHundredAndFirstLineDropsTheOldest) {
     EXPECT_EQ(TextManager::Newest()->next, nullptr);
 }
 
+// Once full, the journal keeps taking lines of both kinds: each new line shows only what it was
+// given, whatever kind of line dropped out for it, and the lines stay linked both ways.
+TEST_F(Journal, AFullJournalKeepsEachNewLineWhole) {
+    for (int i = 1; i <= 250; ++i) {
+        const std::string text = "line " + std::to_string(i);
+        if (i % 3 == 0)
+            TextManager::AddJournalLineUnicode(std::u16string(text.begin(), text.end()).c_str(), uint32_t(i));
+        else
+            TextManager::AddJournalLine(text.c_str(), uint32_t(i));
+    }
+    ASSERT_EQ(TextManager::LineCount(), 100);
+    int i = 151, seen = 0;
+    const JournalLine* before = nullptr;
+    for (const JournalLine* l = TextManager::Oldest(); l; l = l->next, ++i, ++seen) {
+        const std::string text = "line " + std::to_string(i);
+        const bool unicode = i % 3 == 0;
+        EXPECT_EQ(l->unicode, unicode) << text;
+        EXPECT_EQ(l->text, unicode ? "" : text);
+        EXPECT_EQ(l->wide, unicode ? std::u16string(text.begin(), text.end()) : u"");
+        EXPECT_EQ(l->hue, uint32_t(i));
+        if (unicode) EXPECT_EQ(l->height, 18) << text;
+        EXPECT_EQ(l->prev, before) << text;
+        before = l;
+    }
+    EXPECT_EQ(seen, 100);
+    EXPECT_EQ(before, TextManager::Newest());
+}
+
 TEST_F(Journal, SpeechGumpsJournalWithTheSpeakersPrefixOnce) {
     struct Case {
         uint8_t mode;
