@@ -61,6 +61,7 @@ struct TranslationState {
     std::deque<PendingRequest> pending;  // newest first
     std::vector<uint8_t> outbox;         // request bytes the socket has not taken yet
     std::vector<uint8_t> inbox;          // reply bytes not yet a whole reply
+    std::u16string reply;                // storage the replies are read into, one after another
     int32_t nextId = 1;
 };
 
@@ -70,10 +71,6 @@ size_t Units(const char16_t* text) {
     size_t n = 0;
     while (text[n] != 0) ++n;
     return n;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 bool SameLanguage(const char* a, const char* b) {
@@ -216,19 +213,35 @@ bool LanguageTranslationServer::setTargetLanguageCode(const char* code) {
     return true;
 }
 
+namespace {
+
+// A request's size in bytes: the 12-byte header, the text's units and the zero unit.
+size_t RequestBytes(size_t units) { return 12 + 2 * units + 2; }
+
+void AppendRequest(std::vector<uint8_t>& out, int32_t textId, uint8_t targetId, const char* targetCode,
+                   uint8_t sourceId, const char* sourceCode, const char16_t* text, size_t units) {
+    const size_t at = out.size();
+    out.resize(at + RequestBytes(units));
+    uint8_t* p = out.data() + at;
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(static_cast<uint32_t>(textId) >> (8 * i));
+    const uint8_t header[8] = {targetId, 0, static_cast<uint8_t>(targetCode[0] ? targetCode[2] : 0), 0,
+                               sourceId, 0, static_cast<uint8_t>(sourceCode[0] ? sourceCode[2] : 0), 0};
+    for (uint8_t b : header) *p++ = b;
+    for (size_t i = 0; i < units; ++i) {
+        *p++ = static_cast<uint8_t>(text[i]);
+        *p++ = static_cast<uint8_t>(text[i] >> 8);
+    }
+    *p++ = 0;
+    *p = 0;
+}
+
+}  // namespace
+
 std::vector<uint8_t> LanguageTranslationServer::BuildRequest(int32_t textId, uint8_t targetId, const char* targetCode,
                                                              uint8_t sourceId, const char* sourceCode,
                                                              const char16_t* text) {
     std::vector<uint8_t> out;
-    PutU32(out, static_cast<uint32_t>(textId));
-    out.insert(out.end(), {targetId, 0, static_cast<uint8_t>(targetCode[0] ? targetCode[2] : 0), 0});
-    out.insert(out.end(), {sourceId, 0, static_cast<uint8_t>(sourceCode[0] ? sourceCode[2] : 0), 0});
-    const size_t n = std::min(Units(text), kMaxTextUnits);
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(static_cast<uint8_t>(text[i]));
-        out.push_back(static_cast<uint8_t>(text[i] >> 8));
-    }
-    out.insert(out.end(), {0, 0});
+    AppendRequest(out, textId, targetId, targetCode, sourceId, sourceCode, text, std::min(Units(text), kMaxTextUnits));
     return out;
 }
 
@@ -238,10 +251,8 @@ int32_t LanguageTranslationServer::requestTranslation(const char16_t* prefix, co
     if (g.targetCode[0] == 0 || (g.userCode[0] != 0 && SameLanguage(g.targetCode, g.userCode))) return -1;
     if (!text) return -1;
     const int32_t id = Packet::generateId();
-    std::vector<uint8_t> bytes =
-        BuildRequest(id, LanguageManager::getLanguageId(g.targetCode), g.targetCode,
-                     LanguageManager::getLanguageId(g.userCode[0] ? g.userCode : nullptr), g.userCode, text);
-    if (g.outbox.size() + bytes.size() > kMaxOutgoingBytes) {
+    const size_t units = std::min(Units(text), kMaxTextUnits);
+    if (g.outbox.size() + RequestBytes(units) > kMaxOutgoingBytes) {
         QXReport::warning(
             "LanguageTranslationServer::requestTranslation: the program is not keeping up; "
             "request dropped.\n");
@@ -253,7 +264,7 @@ int32_t LanguageTranslationServer::requestTranslation(const char16_t* prefix, co
     p.value = value;
     std::memcpy(p.targetCode, g.targetCode, sizeof p.targetCode);
     std::memcpy(p.userCode, g.userCode, sizeof p.userCode);
-    p.text.assign(text, std::min(Units(text), kMaxTextUnits));
+    p.text.assign(text, units);
     if (prefix) {
         p.prefix.assign(prefix, std::min(Units(prefix), kMaxTextUnits));
         p.hasPrefix = true;
@@ -261,7 +272,9 @@ int32_t LanguageTranslationServer::requestTranslation(const char16_t* prefix, co
     p.textId = id;
     if (g.pending.size() >= kMaxPending) g.pending.pop_back();  // the oldest request is forgotten
     g.pending.push_front(std::move(p));
-    g.outbox.insert(g.outbox.end(), bytes.begin(), bytes.end());
+    // Written straight into what waits to be sent.
+    AppendRequest(g.outbox, id, LanguageManager::getLanguageId(g.targetCode), g.targetCode,
+                  LanguageManager::getLanguageId(g.userCode[0] ? g.userCode : nullptr), g.userCode, text, units);
     Flush();
     return id;
 }
@@ -301,12 +314,14 @@ void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t
         }
         const int32_t id = static_cast<int32_t>(uint32_t{g.inbox[0]} | uint32_t{g.inbox[1]} << 8 |
                                                 uint32_t{g.inbox[2]} << 16 | uint32_t{g.inbox[3]} << 24);
-        std::u16string reply;
-        reply.reserve((end - kReplyHeader) / 2);
-        for (size_t i = kReplyHeader; i < end; i += 2)
-            reply.push_back(static_cast<char16_t>(g.inbox[i] | g.inbox[i + 1] << 8));
+        // Taken out while it is delivered: what the delivery starts may read replies of its own.
+        std::u16string reply = std::move(g.reply);
+        reply.resize((end - kReplyHeader) / 2);
+        for (size_t i = kReplyHeader, u = 0; i < end; i += 2, ++u)
+            reply[u] = static_cast<char16_t>(g.inbox[i] | g.inbox[i + 1] << 8);
         g.inbox.erase(g.inbox.begin(), g.inbox.begin() + static_cast<std::ptrdiff_t>(end + 2));
         Deliver(id, reply);
+        g.reply = std::move(reply);
     }
 }
 
