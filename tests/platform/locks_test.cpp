@@ -93,6 +93,12 @@ TEST(LockFolder, NamesStayInsideThePrivateFolder) {
     };
     for (const auto& c : cases) EXPECT_EQ(qxp::LockFilePath(c.name, ".mutex"), folder.path() + "/" + c.file);
     EXPECT_EQ(qxp::LockFilePath("", ".mutex"), "");
+    // A name whose file would be longer than any path the system takes names no file.
+    const std::string endless(5000, 'n');
+    EXPECT_EQ(qxp::LockFilePath(endless.c_str(), ".mutex"), "");
+    NamedMutex tooLong;
+    EXPECT_EQ(tooLong.create(endless.c_str()), NamedMutex::CreateResult::Failed);
+    EXPECT_FALSE(NamedMutex::exists(endless.c_str()));
     struct stat st;
     ASSERT_EQ(stat(folder.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,60 +39,107 @@ bool WaitLock(int fd, short type) {
     }
 }
 
-bool IsOwnPrivateFolder(const std::string& path) {
+bool IsOwnPrivateFolder(const char* path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
+    if (lstat(path, &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0022) == 0;
 }
 
-// The folder when it is (or, with `make`, can be made) a private one of our own, else empty.
-std::string UseFolder(const std::string& path, bool make) {
-    if (path.empty() || path[0] != '/') return {};
-    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return IsOwnPrivateFolder(path) ? path : std::string();
+// A path built in place: looking for a lock, asked often, costs no allocation. Too long a
+// path is no path, as the system would refuse it.
+class PathBuffer {
+public:
+    void Clear() {
+        size_ = 0;
+        overflow_ = false;
+        text_[0] = 0;
+    }
+    void Add(char c) {
+        if (size_ + 1 >= sizeof text_) {
+            overflow_ = true;
+            return;
+        }
+        text_[size_++] = c;
+        text_[size_] = 0;
+    }
+    void Add(const char* s) {
+        while (*s) Add(*s++);
+    }
+    bool Ok() const { return size_ > 0 && !overflow_; }
+    const char* Text() const { return text_; }
+
+private:
+    char text_[PATH_MAX] = {};
+    size_t size_ = 0;
+    bool overflow_ = false;
+};
+
+// The folder in `path` when it is (or, with `make`, can be made) a private one of our own.
+bool UseFolder(const PathBuffer& path, bool make) {
+    if (!path.Ok() || path.Text()[0] != '/') return false;
+    if (make && mkdir(path.Text(), 0700) != 0 && errno != EEXIST) return false;
+    return IsOwnPrivateFolder(path.Text());
 }
 
 // Picks the lock folder as LockFolder() describes. Without `make`, a folder that is missing
 // is passed over as one that cannot be made: nothing was ever locked in it, and a look for
 // a lock (asked often) then costs no mkdir.
-std::string FindFolder(bool make) {
-    if (const char* dir = std::getenv("QX_LOCK_DIR"); dir && *dir) return UseFolder(dir, make);
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
-        std::string path = UseFolder(std::string(run) + "/qx", make);
-        if (!path.empty()) return path;
+bool FindFolder(bool make, PathBuffer& path) {
+    path.Clear();
+    if (const char* dir = std::getenv("QX_LOCK_DIR"); dir && *dir) {
+        path.Add(dir);
+        return UseFolder(path, make);
     }
-    return UseFolder("/tmp/qx-" + std::to_string(getuid()), make);
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
+        path.Add(run);
+        path.Add("/qx");
+        if (UseFolder(path, make)) return true;
+        path.Clear();
+    }
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "%lu", static_cast<unsigned long>(getuid()));
+    path.Add("/tmp/qx-");
+    path.Add(uid);
+    return UseFolder(path, make);
 }
 
-std::string FilePathIn(const std::string& folder, const char* name, const char* suffix) {
-    if (folder.empty() || !name) return {};
-    std::string file;
+// Adds "/", the name's file name and the suffix to the folder in `path`.
+bool AddFileName(PathBuffer& path, const char* name, const char* suffix) {
+    if (!name || !*name) return false;
+    path.Add('/');
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
-            file += static_cast<char>(c);
+            path.Add(static_cast<char>(c));
         } else {
             char escaped[4];
             std::snprintf(escaped, sizeof(escaped), "%%%02x", c);
-            file += escaped;
+            path.Add(escaped);
         }
     }
-    if (file.empty()) return {};
-    return folder + "/" + file + (suffix ? suffix : "");
+    if (suffix) path.Add(suffix);
+    return path.Ok();
 }
 
 // Only a creator makes the folder; opening an existing lock file needs it to be there.
 int OpenLockFile(const char* name, int flags) {
-    const std::string path = FilePathIn(FindFolder((flags & O_CREAT) != 0), name, ".mutex");
-    if (path.empty()) return -1;
-    return open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    PathBuffer path;
+    if (!FindFolder((flags & O_CREAT) != 0, path) || !AddFileName(path, name, ".mutex")) return -1;
+    return open(path.Text(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 }  // namespace
 
-std::string LockFolder() { return FindFolder(true); }
+std::string LockFolder() {
+    PathBuffer path;
+    return FindFolder(true, path) ? std::string(path.Text()) : std::string();
+}
 
-std::string LockFilePath(const char* name, const char* suffix) { return FilePathIn(LockFolder(), name, suffix); }
+std::string LockFilePath(const char* name, const char* suffix) {
+    PathBuffer path;
+    if (!FindFolder(true, path) || !AddFileName(path, name, suffix)) return {};
+    return path.Text();
+}
 
 NamedMutex::CreateResult NamedMutex::create(const char* name) {
     close();
