@@ -1,5 +1,6 @@
 #include "core/translation_server.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -293,6 +294,8 @@ int32_t LanguageTranslationServer::Packet::generateId() {
 
 void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t n) {
     if (!data || n == 0) return;
+    // Room for the longest reply with what arrived, taken at once rather than grown.
+    if (g.inbox.capacity() < g.inbox.size() + n) g.inbox.reserve(std::max(g.inbox.size() + n, kMaxReplyBytes + 256));
     g.inbox.insert(g.inbox.end(), data, data + n);
     // A reply: u32 text id, two u32 values, then UTF-16LE text up to its zero unit.
     while (g.inbox.size() >= kReplyHeader + 2) {
