@@ -50,7 +50,9 @@ TEST_F(Journal, AFullJournalKeepsEachNewLineWhole) {
         EXPECT_EQ(l->text, unicode ? "" : text);
         EXPECT_EQ(l->wide, unicode ? std::u16string(text.begin(), text.end()) : u"");
         EXPECT_EQ(l->hue, uint32_t(i));
-        if (unicode) EXPECT_EQ(l->height, 18) << text;
+        if (unicode) {
+            EXPECT_EQ(l->height, 18) << text;
+        }
         EXPECT_EQ(l->prev, before) << text;
         before = l;
     }

@@ -233,7 +233,9 @@ TEST_F(UnicodeFixture, MeasuredAndDrawnWrappedTextAgree) {
                 if (drawn.at(x, y) == 0) continue;
                 lowest = std::max(lowest, y);
                 EXPECT_LT(y, kY + height) << "below the measured lines at " << x;
-                if (c.align == TextAlign::Left) EXPECT_LT(x, kX + widest) << "right of the widest line at " << y;
+                if (c.align == TextAlign::Left) {
+                    EXPECT_LT(x, kX + widest) << "right of the widest line at " << y;
+                }
             }
         EXPECT_GE(lowest, kY + height - 18) << "the last measured line is drawn";
     }

@@ -49,6 +49,7 @@ bool IsOwnPrivateFolder(const char* path) {
 // path is no path, as the system would refuse it.
 class PathBuffer {
 public:
+    PathBuffer() { text_[0] = 0; }
     void Clear() {
         size_ = 0;
         overflow_ = false;
@@ -69,7 +70,7 @@ public:
     const char* Text() const { return text_; }
 
 private:
-    char text_[PATH_MAX] = {};
+    char text_[PATH_MAX];
     size_t size_ = 0;
     bool overflow_ = false;
 };
