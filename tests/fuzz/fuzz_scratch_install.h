@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -32,8 +33,10 @@ public:
         // Whatever is made in the folder shows on the watch: a file or folder made at its top,
         // or moved or linked there. Anything made deeper is made inside one of those. The
         // folder is empty after every clear, so an input that made none of them left it empty.
+        // The folder itself going away (removed or moved) shows too, and ends the watch.
         Watch() = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (Watch() >= 0 && inotify_add_watch(Watch(), folder, IN_CREATE | IN_MOVED_TO) < 0) {
+        if (Watch() >= 0 &&
+            inotify_add_watch(Watch(), folder, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
             ::close(Watch());
             Watch() = -1;
         }
@@ -49,10 +52,24 @@ public:
         // emptied, so none made before this clear is left for the next one.
         if (Watch() >= 0) {
             alignas(inotify_event) char events[4096];
-            if (::read(Watch(), events, sizeof events) < 0 && errno == EAGAIN) return;
-            while (::read(Watch(), events, sizeof events) > 0) {}
-            RemoveEntries();
-            return;
+            ssize_t n = ::read(Watch(), events, sizeof events);
+            if (n < 0 && errno == EAGAIN) return;
+            // A watch whose folder went away sees nothing more: the clears go on without it.
+            bool lost = false;
+            for (; n > 0; n = ::read(Watch(), events, sizeof events)) {
+                for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                    inotify_event event;
+                    std::memcpy(&event, events + at, sizeof event);
+                    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) lost = true;
+                    at += ssize_t(sizeof event) + event.len;
+                }
+            }
+            if (!lost) {
+                RemoveEntries();
+                return;
+            }
+            ::close(Watch());
+            Watch() = -1;
         }
         // Without the watch an empty folder is removed and made again, two calls where
         // listing it would allocate a directory stream's buffer.

@@ -95,6 +95,26 @@ TEST_F(ScratchInstallTest, ARemovedFileLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_directory(Folder()));
 }
 
+TEST_F(ScratchInstallTest, AFolderRemovedAndMadeAgainIsStillCleared) {
+    // An input that removes the whole folder and makes it again ends the watch (it watched the
+    // folder that went away); the clears go on by listing the folder.
+    fs::remove_all(Folder());
+    fs::create_directory(Folder());
+    WriteFile(Folder() / "after.cfg");
+    qxfuzz::ScratchInstall::Clear();
+    EXPECT_TRUE(qxfuzz::ScratchInstall::IsEmpty());
+    EXPECT_FALSE(qxfuzz::ScratchInstall::Watched());
+    WriteFile(Folder() / "later.cfg");
+    qxfuzz::ScratchInstall::Clear();
+    EXPECT_TRUE(qxfuzz::ScratchInstall::IsEmpty());
+    EXPECT_TRUE(fs::is_directory(Folder()));
+    // The other cases start from a new watched folder.
+    const fs::path old = Folder();
+    qxfuzz::ScratchInstall::Make("qx-scratch-test");
+    fs::remove_all(old);
+    EXPECT_TRUE(qxfuzz::ScratchInstall::Watched());
+}
+
 TEST_F(ScratchInstallTest, TakeReadsWhatPutWrote) {
     const qxfuzz::ScratchInstall::Files files{{"one.cfg", {1, 2, 3}}, {"two.cfg", {}}};
     qxfuzz::ScratchInstall::Put(files);
