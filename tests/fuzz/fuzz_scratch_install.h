@@ -4,10 +4,13 @@
 // saved; removed when the process ends. The client finds it through QX_INSTALL and
 // QX_CONFIG_HOME, so nothing is written beside the harness or in the user's folders.
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -27,6 +30,16 @@ public:
         if (!folder) folder = mkdtemp(tmp.data());
         if (!folder) std::abort();
         Path() = folder;
+        // Whatever is made in the folder shows on the watch: a file or folder made at its top,
+        // or moved or linked there. Anything made deeper is made inside one of those. The
+        // folder is empty after every clear, so an input that made none of them left it empty.
+        // The folder itself going away (removed or moved) shows too, and ends the watch.
+        Watch() = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (Watch() >= 0 &&
+            inotify_add_watch(Watch(), folder, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            ::close(Watch());
+            Watch() = -1;
+        }
         std::atexit(&Remove);
         setenv("QX_INSTALL", folder, 1);
         setenv("QX_CONFIG_HOME", folder, 1);
@@ -34,17 +47,47 @@ public:
 
     // Empties the folder, keeping the folder itself.
     static void Clear() {
-        // Most inputs write nothing: an empty folder is removed and made again, two calls where
+        // Most inputs write nothing: with the watch, one read that finds no event says so (a
+        // full event queue also reads as an event). The events are taken before the folder is
+        // emptied, so none made before this clear is left for the next one.
+        if (Watch() >= 0) {
+            alignas(inotify_event) char events[4096];
+            ssize_t n = ::read(Watch(), events, sizeof events);
+            if (n < 0 && errno == EAGAIN) return;
+            // A watch whose folder went away sees nothing more: the clears go on without it.
+            bool lost = false;
+            for (; n > 0; n = ::read(Watch(), events, sizeof events)) {
+                for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                    inotify_event event;
+                    std::memcpy(&event, events + at, sizeof event);
+                    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) lost = true;
+                    at += ssize_t(sizeof event) + event.len;
+                }
+            }
+            if (!lost) {
+                RemoveEntries();
+                return;
+            }
+            ::close(Watch());
+            Watch() = -1;
+        }
+        // Without the watch an empty folder is removed and made again, two calls where
         // listing it would allocate a directory stream's buffer.
         if (::rmdir(Path().c_str()) == 0) {
             if (::mkdir(Path().c_str(), 0700) != 0) std::abort();
             return;
         }
+        RemoveEntries();
+    }
+
+    // Whether a clear can tell from the watch that nothing was made (false where the system
+    // gives no watch; clears then remove and make the folder again).
+    static bool Watched() { return Watch() >= 0; }
+
+    // Whether the folder holds nothing (listed, for checks).
+    static bool IsEmpty() {
         std::error_code ec;
-        std::vector<std::filesystem::path> entries;
-        for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))
-            entries.push_back(it->path());
-        for (const auto& entry : entries) std::filesystem::remove_all(entry, ec);
+        return std::filesystem::is_empty(Path(), ec) && !ec;
     }
 
     // The files at the top of the folder, with their bytes: what a harness's fixed set-up
@@ -83,6 +126,19 @@ public:
     }
 
 private:
+    static void RemoveEntries() {
+        std::error_code ec;
+        std::vector<std::filesystem::path> entries;
+        for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        for (const auto& entry : entries) std::filesystem::remove_all(entry, ec);
+    }
+
+    static int& Watch() {
+        static int fd = -1;
+        return fd;
+    }
+
     static void Remove() {
         std::error_code ec;
         std::filesystem::remove_all(Path(), ec);
