@@ -195,6 +195,9 @@ template <typename Op, bool kCutColumns>
                                                  const uint16_t* words) {
     const intptr_t pitch = g_target.pitch;
     uint16_t* const pixels = g_target.pixels;
+    // Where the image's top left corner falls in the target (possibly outside it, so it stays
+    // an offset: only the runs drawn, all inside, become addresses).
+    const intptr_t origin = static_cast<intptr_t>(y0) * pitch + x0;
     const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(group, top);
     const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(group, bottom);
     for (; run != end; ++run) {
@@ -210,7 +213,7 @@ template <typename Op, bool kCutColumns>
             if (e <= x) continue;
             count = e - x;
         }
-        op(pixels + (static_cast<intptr_t>(y0 + run->y) * pitch + x0 + x), px, count);
+        op(pixels + (origin + static_cast<intptr_t>(run->y) * pitch + x), px, count);
     }
 }
 
@@ -276,6 +279,37 @@ struct CopyLong {
     QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunLong(d, s, n); }
 };
 
+// One length group of rows cut at the sides: the runs whole inside the columns take the
+// group's moves, the ones cut (shorter than their group, perhaps) the copy that looks.
+template <typename GroupCopy>
+[[gnu::always_inline]] QX_TARGET_MASKED inline void BlitGroupRunsCut(GroupCopy copy, const RleImage& img, int32_t group,
+                                                                     int32_t x0, int32_t y0, int32_t left,
+                                                                     int32_t right, int32_t top, int32_t bottom,
+                                                                     const uint16_t* words) {
+    const intptr_t pitch = g_target.pitch;
+    uint16_t* const pixels = g_target.pixels;
+    const intptr_t origin = static_cast<intptr_t>(y0) * pitch + x0;
+    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(group, top);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(group, bottom);
+    for (; run != end; ++run) {
+        const uint16_t* px = words + run->pixels;
+        int32_t count = static_cast<int32_t>(run->count);
+        int32_t x = run->x;
+        const intptr_t row = origin + static_cast<intptr_t>(run->y) * pitch;
+        if (x >= left && x + count <= right) {
+            copy(pixels + (row + x), px, count);
+            continue;
+        }
+        const int32_t e = x + count < right ? x + count : right;
+        if (x < left) {
+            px += left - x;
+            x = left;
+        }
+        if (e <= x) continue;
+        CopyRunMasked(pixels + (row + x), px, e - x);
+    }
+}
+
 // Whole rows: each length group with its own moves, no branch on a run's length. Rows cut at
 // the sides may leave a run shorter than its group, so those take the copy that looks.
 template <bool kCutColumns>
@@ -284,7 +318,9 @@ QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_
     static_assert(RleImage::kRunGroups == 3 && RleImage::RunGroup(16) == 0 && RleImage::RunGroup(17) == 1 &&
                   RleImage::RunGroup(32) == 1 && RleImage::RunGroup(33) == 2);
     if constexpr (kCutColumns) {
-        BlitRuns<MaskedCopy, true>(MaskedCopy{}, img, x0, y0, left, right, top, bottom, words);
+        BlitGroupRunsCut(CopyRunMaskedShort, img, 0, x0, y0, left, right, top, bottom, words);
+        BlitGroupRunsCut(CopyRunUpTo32, img, 1, x0, y0, left, right, top, bottom, words);
+        BlitGroupRunsCut(CopyRunLong, img, 2, x0, y0, left, right, top, bottom, words);
     } else {
         BlitGroupRuns<MaskedCopyShort, false>(MaskedCopyShort{}, img, 0, x0, y0, left, right, top, bottom, words);
         BlitGroupRuns<CopyUpTo32, false>(CopyUpTo32{}, img, 1, x0, y0, left, right, top, bottom, words);
