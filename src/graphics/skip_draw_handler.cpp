@@ -35,6 +35,7 @@ void RleImage::Reset() {
     copy_.clear();
     runList_.clear();
     rowFirstRun_.clear();
+    groupFirst_ = {};
 }
 
 bool RleImage::Assign(const uint8_t* data, size_t size) {
@@ -97,6 +98,9 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     source_ = data;
     sourceSize_ = size;
     runList_ = std::move(runs);
+    for (int32_t group = 0; group < kRunGroups; ++group)
+        groupFirst_[static_cast<size_t>(group)] = rowFirst[static_cast<size_t>(group) * rowsPlusOne];
+    groupFirst_[kRunGroups] = static_cast<uint32_t>(runList_.size());
     rowFirstRun_ = std::move(rowFirst);
     stamp_ = g_nextImageStamp.fetch_add(1, std::memory_order_relaxed);
     return true;

@@ -6,6 +6,7 @@
 // height x u16 row offsets (in 16-bit words from the end of this table), then per row a run
 // list of {u16 skip, u16 count, count pixels} headers ended by a header whose count is 0.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // The runs of `group` in rows [0, y) are Runs()[FirstRunOfRow(group, 0) ..
     // FirstRunOfRow(group, y)); y is 0..height.
     uint32_t FirstRunOfRow(int32_t group, int32_t y) const {
+        if (y == 0) return groupFirst_[static_cast<size_t>(group)];
+        if (y == height_) return groupFirst_[static_cast<size_t>(group) + 1];
         return rowFirstRun_[static_cast<size_t>(group) * (static_cast<size_t>(height_) + 1) + static_cast<size_t>(y)];
     }
     const uint16_t* Words() const { return words_; }
@@ -68,17 +71,24 @@ public:
     size_t SourceSize() const { return sourceSize_; }
 
 private:
+    // What a blit of the whole image reads of the object comes first, in its first 64 bytes:
+    // a sprite drawn after a screenful of others finds the object out of the cache, and every
+    // further step of the blit waits for it.
     const uint16_t* words_ = nullptr;
-    const uint16_t* rows_ = nullptr;
-    const uint16_t* runs_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    std::vector<Run> runList_;
+    // Where each group's runs start in the list (the last: the list's end), i.e. the row
+    // table's entries for row 0 and for the height, kept here so that a blit of whole rows
+    // needs no table.
+    std::array<uint32_t, kRunGroups + 1> groupFirst_{};
+    std::vector<uint32_t> rowFirstRun_;
+    const uint16_t* rows_ = nullptr;
+    const uint16_t* runs_ = nullptr;
     const uint8_t* source_ = nullptr;
     size_t sourceSize_ = 0;
     uint64_t stamp_ = 0;
     std::vector<uint16_t> copy_;
-    std::vector<Run> runList_;
-    std::vector<uint32_t> rowFirstRun_;
 };
 
 namespace SkipDrawHandler {
