@@ -35,6 +35,7 @@ void RleImage::Reset() {
     copy_.clear();
     runList_.clear();
     rowFirstRun_.clear();
+    groupFirst_ = {};
 }
 
 bool RleImage::Assign(const uint8_t* data, size_t size) {
@@ -47,9 +48,7 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     if (tableEnd > size) return false;
     // Every row's run list must lie inside the record and every run inside the width.
     std::vector<Run> runs;
-    std::vector<uint32_t> rowFirst(static_cast<size_t>(height) + 1, 0);
     for (int32_t y = 0; y < height; ++y) {
-        rowFirst[static_cast<size_t>(y)] = static_cast<uint32_t>(runs.size());
         size_t pos = tableEnd + 2 * static_cast<size_t>(qxgfx::LoadU16(data + 8 + 2 * y));
         int64_t x = 0;
         for (;;) {
@@ -68,7 +67,20 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
             x += count;
         }
     }
-    rowFirst[static_cast<size_t>(height)] = static_cast<uint32_t>(runs.size());
+    // Each group's runs in turn, in row order (a stable sort keeps it), and where each row's
+    // runs start in each group.
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return RunGroup(a.count) < RunGroup(b.count); });
+    const size_t rowsPlusOne = static_cast<size_t>(height) + 1;
+    std::vector<uint32_t> rowFirst(kRunGroups * rowsPlusOne, 0);
+    size_t next = 0;
+    for (int32_t group = 0; group < kRunGroups; ++group) {
+        uint32_t* first = rowFirst.data() + static_cast<size_t>(group) * rowsPlusOne;
+        for (int32_t y = 0; y <= height; ++y) {
+            while (next < runs.size() && RunGroup(runs[next].count) == group && runs[next].y < y) ++next;
+            first[y] = static_cast<uint32_t>(next);
+        }
+    }
     const uint16_t* words;
     if (reinterpret_cast<uintptr_t>(data) % alignof(uint16_t) != 0) {
         // Records at odd addresses are copied once so the blitters read aligned pixels.
@@ -86,6 +98,9 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     source_ = data;
     sourceSize_ = size;
     runList_ = std::move(runs);
+    for (int32_t group = 0; group < kRunGroups; ++group)
+        groupFirst_[static_cast<size_t>(group)] = rowFirst[static_cast<size_t>(group) * rowsPlusOne];
+    groupFirst_[kRunGroups] = static_cast<uint32_t>(runList_.size());
     rowFirstRun_ = std::move(rowFirst);
     stamp_ = g_nextImageStamp.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -173,18 +188,22 @@ struct CallOp {
     void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { op(d, s, n); }
 };
 
-// The runs of rows [top, bottom) of the image at (x0, y0), each cut to columns [left, right)
-// when kCutColumns (not needed when the whole width is visible, the common case). One flat
-// walk over the image's run list: no run waits for the header of the one before it, and the
-// end of a row is no branch. Always inlined into its caller, so that a caller compiled for
-// another target (the masked copy below) compiles the walk for it too.
+// The runs of one length group in rows [top, bottom) of the image at (x0, y0), each cut to
+// columns [left, right) when kCutColumns (not needed when the whole width is visible, the
+// common case). One flat walk over the group's run list: no run waits for the header of the
+// one before it, and the end of a row is no branch. Always inlined into its caller, so that a
+// caller compiled for another target (the masked copy below) compiles the walk for it too.
 template <typename Op, bool kCutColumns>
-[[gnu::always_inline]] inline void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left,
-                                            int32_t right, int32_t top, int32_t bottom, const uint16_t* words) {
+[[gnu::always_inline]] inline void BlitGroupRuns(Op op, const RleImage& img, int32_t group, int32_t x0, int32_t y0,
+                                                 int32_t left, int32_t right, int32_t top, int32_t bottom,
+                                                 const uint16_t* words) {
     const intptr_t pitch = g_target.pitch;
     uint16_t* const pixels = g_target.pixels;
-    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(top);
-    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
+    // Where the image's top left corner falls in the target (possibly outside it, so it stays
+    // an offset: only the runs drawn, all inside, become addresses).
+    const intptr_t origin = static_cast<intptr_t>(y0) * pitch + x0;
+    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(group, top);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(group, bottom);
     for (; run != end; ++run) {
         const uint16_t* px = words + run->pixels;
         int32_t count = static_cast<int32_t>(run->count);
@@ -198,8 +217,16 @@ template <typename Op, bool kCutColumns>
             if (e <= x) continue;
             count = e - x;
         }
-        op(pixels + (static_cast<intptr_t>(y0 + run->y) * pitch + x0 + x), px, count);
+        op(pixels + (origin + static_cast<intptr_t>(run->y) * pitch + x), px, count);
     }
+}
+
+// Every group's runs through the same operation.
+template <typename Op, bool kCutColumns>
+[[gnu::always_inline]] inline void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left,
+                                            int32_t right, int32_t top, int32_t bottom, const uint16_t* words) {
+    for (int32_t group = 0; group < RleImage::kRunGroups; ++group)
+        BlitGroupRuns<Op, kCutColumns>(op, img, group, x0, y0, left, right, top, bottom, words);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -210,34 +237,99 @@ bool MaskedCopyAvailable() {
     return available;
 }
 
-// The plain copy on processors with lane-masked loads and stores: a run of up to 32 pixels is
-// one masked load and one masked store, with no loop over its length (sprite runs are a few to
-// a few dozen pixels). Runs of up to 16 pixels take the 256-bit form, which crosses a cache
-// line less often than the 512-bit one. Masked-off lanes are neither read nor written.
+// The plain copy on processors with lane-masked loads and stores. A masked store costs this
+// processor much more than a plain one, so only runs of up to 16 pixels take one (one 256-bit
+// masked load and store, no loop over the length); longer runs are covered by plain moves
+// whose last one overlaps the one before (sprite runs never overlap their source).
+// Masked-off lanes are neither read nor written.
 #define QX_TARGET_MASKED __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 
+// 1..16 pixels.
+QX_TARGET_MASKED inline void CopyRunMaskedShort(uint16_t* d, const uint16_t* s, int32_t n) {
+    const __mmask16 lanes = static_cast<__mmask16>(_bzhi_u32(0xffffu, static_cast<uint32_t>(n)));
+    _mm256_mask_storeu_epi16(d, lanes, _mm256_maskz_loadu_epi16(lanes, s));
+}
+// 16..32 pixels: the first sixteen and the last sixteen.
+QX_TARGET_MASKED inline void CopyRunUpTo32(uint16_t* d, const uint16_t* s, int32_t n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 16), b);
+}
+// 32 pixels or more: groups of 32, the last one ending with the run.
+QX_TARGET_MASKED inline void CopyRunLong(uint16_t* d, const uint16_t* s, int32_t n) {
+    const __m512i last = _mm512_loadu_si512(s + n - 32);
+    for (int32_t i = 0; i < n - 32; i += 32) _mm512_storeu_si512(d + i, _mm512_loadu_si512(s + i));
+    _mm512_storeu_si512(d + n - 32, last);
+}
 QX_TARGET_MASKED inline void CopyRunMasked(uint16_t* d, const uint16_t* s, int32_t n) {
-    if (n <= 16) {
-        const __mmask16 lanes = static_cast<__mmask16>(_bzhi_u32(0xffffu, static_cast<uint32_t>(n)));
-        _mm256_mask_storeu_epi16(d, lanes, _mm256_maskz_loadu_epi16(lanes, s));
-        return;
-    }
-    int32_t i = 0;
-    for (; n - i > 32; i += 32) _mm512_storeu_si512(d + i, _mm512_loadu_si512(s + i));
-    const __mmask32 lanes = _bzhi_u32(~0u, static_cast<uint32_t>(n - i));
-    _mm512_mask_storeu_epi16(d + i, lanes, _mm512_maskz_loadu_epi16(lanes, s + i));
+    if (n <= 16) return CopyRunMaskedShort(d, s, n);
+    if (n <= 32) return CopyRunUpTo32(d, s, n);
+    CopyRunLong(d, s, n);
 }
 
-// The masked run copy as the walk's operation. The walk is always inlined, so here it is
+// The masked run copies as the walk's operations. The walk is always inlined, so here it is
 // compiled under the masked target and the copy is inlined into it.
 struct MaskedCopy {
     QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunMasked(d, s, n); }
 };
+struct MaskedCopyShort {
+    QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunMaskedShort(d, s, n); }
+};
+struct CopyUpTo32 {
+    QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunUpTo32(d, s, n); }
+};
+struct CopyLong {
+    QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunLong(d, s, n); }
+};
 
+// One length group of rows cut at the sides: the runs whole inside the columns take the
+// group's moves, the ones cut (shorter than their group, perhaps) the copy that looks.
+template <typename GroupCopy>
+[[gnu::always_inline]] QX_TARGET_MASKED inline void BlitGroupRunsCut(GroupCopy copy, const RleImage& img, int32_t group,
+                                                                     int32_t x0, int32_t y0, int32_t left,
+                                                                     int32_t right, int32_t top, int32_t bottom,
+                                                                     const uint16_t* words) {
+    const intptr_t pitch = g_target.pitch;
+    uint16_t* const pixels = g_target.pixels;
+    const intptr_t origin = static_cast<intptr_t>(y0) * pitch + x0;
+    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(group, top);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(group, bottom);
+    for (; run != end; ++run) {
+        const uint16_t* px = words + run->pixels;
+        int32_t count = static_cast<int32_t>(run->count);
+        int32_t x = run->x;
+        const intptr_t row = origin + static_cast<intptr_t>(run->y) * pitch;
+        if (x >= left && x + count <= right) {
+            copy(pixels + (row + x), px, count);
+            continue;
+        }
+        const int32_t e = x + count < right ? x + count : right;
+        if (x < left) {
+            px += left - x;
+            x = left;
+        }
+        if (e <= x) continue;
+        CopyRunMasked(pixels + (row + x), px, e - x);
+    }
+}
+
+// Whole rows: each length group with its own moves, no branch on a run's length. Rows cut at
+// the sides may leave a run shorter than its group, so those take the copy that looks.
 template <bool kCutColumns>
 QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
                                          int32_t top, int32_t bottom, const uint16_t* words) {
-    BlitRuns<MaskedCopy, kCutColumns>(MaskedCopy{}, img, x0, y0, left, right, top, bottom, words);
+    static_assert(RleImage::kRunGroups == 3 && RleImage::RunGroup(16) == 0 && RleImage::RunGroup(17) == 1 &&
+                  RleImage::RunGroup(32) == 1 && RleImage::RunGroup(33) == 2);
+    if constexpr (kCutColumns) {
+        BlitGroupRunsCut(CopyRunMaskedShort, img, 0, x0, y0, left, right, top, bottom, words);
+        BlitGroupRunsCut(CopyRunUpTo32, img, 1, x0, y0, left, right, top, bottom, words);
+        BlitGroupRunsCut(CopyRunLong, img, 2, x0, y0, left, right, top, bottom, words);
+    } else {
+        BlitGroupRuns<MaskedCopyShort, false>(MaskedCopyShort{}, img, 0, x0, y0, left, right, top, bottom, words);
+        BlitGroupRuns<CopyUpTo32, false>(CopyUpTo32{}, img, 1, x0, y0, left, right, top, bottom, words);
+        BlitGroupRuns<CopyLong, false>(CopyLong{}, img, 2, x0, y0, left, right, top, bottom, words);
+    }
 }
 
 // The plain copy with 256-bit lanes and no lane masks: a run of more than sixteen pixels is
@@ -456,7 +548,7 @@ std::unique_ptr<HuedCopies> g_hued;
         g_hued->bytes = 0;
     }
     c.words.assign(img.Words(), img.Words() + words);
-    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(img.Height());
+    const RleImage::Run* const end = img.Runs() + img.RunCount();
     for (const RleImage::Run* run = img.Runs(); run != end; ++run) {
         uint16_t* px = c.words.data() + run->pixels;
         for (int32_t i = 0, n = px[-1]; i < n; ++i) px[i] = ramp[(px[i] >> 10) & 31];

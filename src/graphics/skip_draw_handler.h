@@ -6,6 +6,7 @@
 // height x u16 row offsets (in 16-bit words from the end of this table), then per row a run
 // list of {u16 skip, u16 count, count pixels} headers ended by a header whose count is 0.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,10 +37,13 @@ public:
     // Start of row y's run list (y inside the image).
     const uint16_t* RowRuns(int32_t y) const { return runs_ + rows_[y]; }
 
-    // Every run of the image in drawing order (row by row, left to right), found once when
-    // the record is checked, so a blit walks one flat list instead of chasing each row's run
-    // headers: the run's first pixel (in 16-bit words from the record's start; its count is
-    // the word before it), its column and row in the image, and its count.
+    // Every run of the image, found once when the record is checked, so a blit walks flat
+    // lists instead of chasing each row's run headers: the run's first pixel (in 16-bit words
+    // from the record's start; its count is the word before it), its column and row in the
+    // image, and its count. The runs are kept in groups of like lengths (see RunGroup), each
+    // group row by row, left to right, so a blitter copies a whole group with the same moves
+    // and no branch on the length; runs of one image never share a pixel, so their order
+    // does not change the picture.
     struct Run {
         uint32_t pixels;
         uint16_t x;
@@ -47,9 +51,18 @@ public:
         uint32_t count;  // the run's pixel count (the word before its first pixel), kept here so
                          // a blit knows it without first reading the pixels' cache line
     };
+    // Group 0: runs of 1..16 pixels, group 1: 17..32, group 2: longer ones.
+    static constexpr int32_t kRunGroups = 3;
+    static constexpr int32_t RunGroup(uint32_t count) { return count <= 16 ? 0 : count <= 32 ? 1 : 2; }
     const Run* Runs() const { return runList_.data(); }
-    // The runs of rows [0, y) are Runs()[0 .. FirstRunOfRow(y)); y is 0..height.
-    uint32_t FirstRunOfRow(int32_t y) const { return rowFirstRun_[static_cast<size_t>(y)]; }
+    size_t RunCount() const { return runList_.size(); }
+    // The runs of `group` in rows [0, y) are Runs()[FirstRunOfRow(group, 0) ..
+    // FirstRunOfRow(group, y)); y is 0..height.
+    uint32_t FirstRunOfRow(int32_t group, int32_t y) const {
+        if (y == 0) return groupFirst_[static_cast<size_t>(group)];
+        if (y == height_) return groupFirst_[static_cast<size_t>(group) + 1];
+        return rowFirstRun_[static_cast<size_t>(group) * (static_cast<size_t>(height_) + 1) + static_cast<size_t>(y)];
+    }
     const uint16_t* Words() const { return words_; }
     // Different for every record checked (0 when empty): what a cache of drawn forms of the
     // image is keyed by, so a record checked afresh at the same address never meets old ones.
@@ -58,17 +71,24 @@ public:
     size_t SourceSize() const { return sourceSize_; }
 
 private:
+    // What a blit of the whole image reads of the object comes first, in its first 64 bytes:
+    // a sprite drawn after a screenful of others finds the object out of the cache, and every
+    // further step of the blit waits for it.
     const uint16_t* words_ = nullptr;
-    const uint16_t* rows_ = nullptr;
-    const uint16_t* runs_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    std::vector<Run> runList_;
+    // Where each group's runs start in the list (the last: the list's end), i.e. the row
+    // table's entries for row 0 and for the height, kept here so that a blit of whole rows
+    // needs no table.
+    std::array<uint32_t, kRunGroups + 1> groupFirst_{};
+    std::vector<uint32_t> rowFirstRun_;
+    const uint16_t* rows_ = nullptr;
+    const uint16_t* runs_ = nullptr;
     const uint8_t* source_ = nullptr;
     size_t sourceSize_ = 0;
     uint64_t stamp_ = 0;
     std::vector<uint16_t> copy_;
-    std::vector<Run> runList_;
-    std::vector<uint32_t> rowFirstRun_;
 };
 
 namespace SkipDrawHandler {

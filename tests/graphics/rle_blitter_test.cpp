@@ -260,6 +260,7 @@ TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
         {15, 0, 400, 300},  // cuts the left end of every run longer than a few pixels
         {0, 0, 43, 300},    // cuts the right ends
         {20, 3, 60, 12},    // both ends and some rows
+        {0, 8, 400, 19},    // some rows, every column
         {11, 0, 12, 300},   // one column
     };
     const auto patterned = [] {
@@ -297,22 +298,56 @@ TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
     SpanHueIndex = 0;
 }
 
-// The flat run list agrees with the run headers: every run once, in row order, at its column.
-TEST(RleImage, RunListFollowsTheRowsRunHeaders) {
-    Picture pic = SmallPicture();
-    Image img(pic);
-    ASSERT_EQ(img.image.FirstRunOfRow(0), 0u);
-    ASSERT_EQ(img.image.FirstRunOfRow(1), 1u);
-    ASSERT_EQ(img.image.FirstRunOfRow(2), 3u);
-    ASSERT_EQ(img.image.FirstRunOfRow(3), 3u) << "the empty last row adds none";
-    const RleImage::Run* runs = img.image.Runs();
-    const int want[][3] = {{2, 0, 4}, {0, 1, 2}, {5, 1, 3}};  // x, y, count
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(runs[i].x, want[i][0]) << i;
-        EXPECT_EQ(runs[i].y, want[i][1]) << i;
-        const uint16_t* px = img.image.Words() + runs[i].pixels;
-        EXPECT_EQ(px[-1], want[i][2]) << i;
-        EXPECT_EQ(px[0], RleGetPixel(&img.image, want[i][0], want[i][1])) << i;
+// The flat run list agrees with the run headers: every run once, at its column and row, with
+// its pixels; the runs in groups of like lengths (up to 16, 17 to 32, longer), each group in
+// row order, left to right; and each group's row table says where each row's runs start.
+TEST(RleImage, RunListHoldsEveryRunOnceGroupedByLength) {
+    struct Want {
+        int x, y, count;
+    };
+    struct Case {
+        const char* name;
+        Picture pic;
+        std::vector<Want> runs;                   // in list order
+        std::vector<std::vector<uint32_t>> rows;  // per group: FirstRunOfRow(group, 0..height)
+    };
+    const auto paint = [](Picture& p, int x, int y, int n) {
+        for (int i = 0; i < n; ++i) p.at(x + i, y) = static_cast<uint16_t>(1 + y * 97 + x + i);
+    };
+    Picture mixed(80, 5);
+    paint(mixed, 0, 0, 40);  // row 0: a long run and a short one
+    paint(mixed, 42, 0, 3);
+    paint(mixed, 1, 1, 20);  // row 1: a middle one and one of exactly 16
+    paint(mixed, 30, 1, 16);
+    // row 2 empty
+    paint(mixed, 0, 3, 33);  // row 3: one of each, the shortest last
+    paint(mixed, 40, 3, 17);
+    paint(mixed, 60, 3, 1);
+    paint(mixed, 48, 4, 32);  // row 4: a middle one of exactly 32
+    Case cases[] = {
+        {"small", SmallPicture(), {{2, 0, 4}, {0, 1, 2}, {5, 1, 3}}, {{0, 1, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}}},
+        {"mixed",
+         mixed,
+         {{42, 0, 3}, {30, 1, 16}, {60, 3, 1}, {1, 1, 20}, {40, 3, 17}, {48, 4, 32}, {0, 0, 40}, {0, 3, 33}},
+         {{0, 1, 2, 2, 3, 3}, {3, 3, 4, 4, 5, 6}, {6, 7, 7, 7, 8, 8}}},
+    };
+    for (const Case& c : cases) {
+        Image img(c.pic);
+        ASSERT_EQ(img.image.RunCount(), c.runs.size()) << c.name;
+        for (int32_t group = 0; group < RleImage::kRunGroups; ++group)
+            for (int32_t y = 0; y <= c.pic.height; ++y)
+                EXPECT_EQ(img.image.FirstRunOfRow(group, y), c.rows[size_t(group)][size_t(y)])
+                    << c.name << " group " << group << " row " << y;
+        const RleImage::Run* runs = img.image.Runs();
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(runs[i].x, c.runs[i].x) << c.name << " " << i;
+            EXPECT_EQ(runs[i].y, c.runs[i].y) << c.name << " " << i;
+            EXPECT_EQ(runs[i].count, uint32_t(c.runs[i].count)) << c.name << " " << i;
+            const uint16_t* px = img.image.Words() + runs[i].pixels;
+            EXPECT_EQ(px[-1], c.runs[i].count) << c.name << " " << i;
+            for (int k = 0; k < c.runs[i].count; ++k)
+                EXPECT_EQ(px[k], RleGetPixel(&img.image, c.runs[i].x + k, c.runs[i].y)) << c.name << " " << i;
+        }
     }
 }
 
