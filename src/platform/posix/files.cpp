@@ -95,6 +95,18 @@ std::string NormalizeSeparators(const std::string& path) {
     return out;
 }
 
+namespace {
+
+// `path` with "/" separators: itself when it has no "\" (the usual case, and no copy is
+// made), else a normalised copy held in `copy`.
+const std::string& Normalized(const std::string& path, std::string& copy) {
+    if (path.find('\\') == std::string::npos) return path;
+    copy = NormalizeSeparators(path);
+    return copy;
+}
+
+}  // namespace
+
 std::string JoinPath(const std::string& folder, const std::string& relative) {
     std::string rel = NormalizeSeparators(relative);
     if (folder.empty()) return rel;
@@ -252,7 +264,8 @@ bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
 }
 
 bool ResolveCaseBlind(const std::string& path, std::string& resolved, FolderListings& listings) {
-    std::string p = NormalizeSeparators(path);
+    std::string copy;
+    const std::string& p = Normalized(path, copy);
     if (p.empty()) return false;
     if (Exists(p)) {
         resolved = p;
@@ -262,48 +275,18 @@ bool ResolveCaseBlind(const std::string& path, std::string& resolved, FolderList
 }
 
 bool ResolveMissingCaseBlind(const std::string& path, std::string& resolved, FolderListings& listings) {
-    if (path.empty()) return false;
-    if (path.find('\\') == std::string::npos) return ResolveMissing(path, resolved, listings);
-    return ResolveMissing(NormalizeSeparators(path), resolved, listings);
+    std::string copy;
+    return !path.empty() && ResolveMissing(Normalized(path, copy), resolved, listings);
 }
-
-namespace {
-
-// fopen for a read mode, without the stream when the file is missing: a stream is allocated
-// before the file is looked for and dropped again when it is not there, and names are looked
-// for on every search path before one is found. Other modes go to fopen as they are.
-FILE* OpenStream(const std::string& p, const char* mode) {
-    bool readMode = IsReadMode(mode), update = false, closeOnExec = false;
-    for (const char* c = mode + 1; readMode && *c; ++c) {
-        if (*c == '+') {
-            update = true;
-        } else if (*c == 'e') {
-            closeOnExec = true;
-        } else if (*c != 'b' && *c != 't') {
-            readMode = false;
-        }
-    }
-    if (!readMode) return std::fopen(p.c_str(), mode);
-    const int fd = ::open(p.c_str(), (update ? O_RDWR : O_RDONLY) | (closeOnExec ? O_CLOEXEC : 0));
-    if (fd < 0) return nullptr;
-    FILE* f = ::fdopen(fd, mode);
-    if (!f) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return f;
-}
-
-}  // namespace
 
 FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
     if (path.empty() || !mode) {
         errno = ENOENT;
         return nullptr;
     }
-    std::string p = NormalizeSeparators(path);
-    if (FILE* f = OpenStream(p, mode)) return f;
+    std::string copy;
+    const std::string& p = Normalized(path, copy);
+    if (FILE* f = std::fopen(p.c_str(), mode)) return f;
     int firstError = errno;
     if (lookup == CaseLookup::Exact) return nullptr;
     std::string resolved;
@@ -311,7 +294,7 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
     if (IsReadMode(mode)) {
         const bool found = firstError == ENOENT ? ResolveMissingCaseBlind(p, resolved, listings)
                                                 : ResolveCaseBlind(p, resolved, listings);
-        if (found) return OpenStream(resolved, mode);
+        if (found) return std::fopen(resolved.c_str(), mode);
         errno = firstError;
         return nullptr;
     }
@@ -334,7 +317,8 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
 namespace {
 
 bool FileExistsIn(const std::string& path, CaseLookup lookup, FolderListings* listings) {
-    std::string p = NormalizeSeparators(path);
+    std::string copy;
+    const std::string& p = Normalized(path, copy);
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     if (lookup == CaseLookup::Exact || p.empty()) return false;
