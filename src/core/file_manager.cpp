@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -243,16 +244,21 @@ FILE* FileManager::open(const char* name, const char* mode) {
     }
 
     QXReport::print("FileManager::open: looking for file with name 'as-is' on all search paths.\n");
+    // Which paths were just found not to hold the name as spelled: their case-blind look below
+    // need not ask again.
+    bool missing[MAX_SEARCH_PATHS] = {};
+    std::string built[MAX_SEARCH_PATHS];
     for (int i = 0; i < g.numSearchPaths && !f; ++i) {
-        std::string built = std::string(g.searchPaths[i].path) + name;
-        QXReport::print("FileManager::open: trying to open '%s' with mode '%s'.\n", built.c_str(), mode);
-        f = qxp::OpenFile(built, mode, qxp::CaseLookup::Exact);
+        built[i] = std::string(g.searchPaths[i].path) + name;
+        QXReport::print("FileManager::open: trying to open '%s' with mode '%s'.\n", built[i].c_str(), mode);
+        f = qxp::OpenFile(built[i], mode, qxp::CaseLookup::Exact);
+        missing[i] = !f && errno == ENOENT;
         if (f) {
-            if (!addFile(name, qxp::NormalizeSeparators(built).c_str(), mode, f)) {
+            if (!addFile(name, qxp::NormalizeSeparators(built[i]).c_str(), mode, f)) {
                 std::fclose(f);
                 return nullptr;
             }
-            QXReport::print("FileManager::open: opened '%s' with mode '%s'.\n", built.c_str(), mode);
+            QXReport::print("FileManager::open: opened '%s' with mode '%s'.\n", built[i].c_str(), mode);
         }
     }
     if (!f) {
@@ -263,9 +269,13 @@ FILE* FileManager::open(const char* name, const char* mode) {
                           name);
         // The disk is case-sensitive: look for a name that matches ignoring case, component
         // by component, on each search path in order.
+        // One listing of a folder serves every path that passes through it.
+        qxp::FolderListings listings;
         for (int i = 0; i < g.numSearchPaths && !f; ++i) {
             std::string resolved;
-            if (!qxp::ResolveCaseBlind(std::string(g.searchPaths[i].path) + name, resolved)) continue;
+            if (!(missing[i] ? qxp::ResolveMissingCaseBlind(built[i], resolved, listings)
+                             : qxp::ResolveCaseBlind(built[i], resolved, listings)))
+                continue;
             f = qxp::OpenFile(resolved, mode, qxp::CaseLookup::Exact);
             if (f) {
                 if (!addFile(name, resolved.c_str(), mode, f)) {
@@ -289,8 +299,9 @@ FILE* FileManager::open(const char* name, const char* mode) {
 bool FileManager::exists(const char* name) {
     EnsureStarted("FileManager::exists: had to startup FileManager. QX startup code needs to be re-designed!\n");
     if (!name || !name[0] || std::strlen(name) > kMaxOpenName) return false;
+    qxp::FolderListings listings;
     for (int i = 0; i < g.numSearchPaths; ++i)
-        if (qxp::FileExists(std::string(g.searchPaths[i].path) + name, qxp::CaseLookup::CaseBlind)) return true;
+        if (qxp::FileExists(std::string(g.searchPaths[i].path) + name, listings)) return true;
     return false;
 }
 

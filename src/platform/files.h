@@ -4,9 +4,50 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qxp {
+
+// The folder listings read while one name is looked for along several search paths, so that a
+// folder more than one of the paths passes through (the install folder, for itself and for the
+// folder below it) is read once, and a single read answers both whether a name is there as
+// spelled and whether it is there spelled differently. Meant to live for one search only: a
+// listing holds what the folder held when it was read, and the next search reads it again, so
+// a file made after a search that missed it is found by the next one.
+class FolderListings {
+public:
+    FolderListings() = default;
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+
+    // Every name in `folder` but "." and "..", each ended by a zero byte; null when the folder
+    // cannot be read (`error` then holds why). `folder` is as spelled on disk; "" is the
+    // current folder.
+    const std::string* Names(std::string_view folder, int& error);
+    // The listing of `folder` when this search has read it already; null otherwise.
+    const std::string* Known(std::string_view folder) const;
+    // How many folders were read from the disk (for tests).
+    int ReadCount() const { return reads_; }
+
+private:
+    struct Listing {
+        std::string folder;
+        bool readable = false;
+        int error = 0;
+        std::string names;
+    };
+    const Listing* Find(std::string_view folder) const;
+    // A search passes through a few folders: those are held here, without allocating, and any
+    // beyond them one by one, so a listing handed out stays where it is as others are added.
+    static constexpr size_t kHeld = 4;
+    Listing held_[kHeld];
+    std::vector<std::unique_ptr<Listing>> more_;
+    size_t count_ = 0;
+    int reads_ = 0;
+};
 
 // Turns every "\" into "/".
 std::string NormalizeSeparators(const std::string& path);
@@ -19,6 +60,12 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 // compared case-blind (the exact spelling is preferred when it exists). On success
 // `resolved` holds the path as it is spelled on disk. Separators may be "\" or "/".
 bool ResolveCaseBlind(const std::string& path, std::string& resolved);
+// The same, reading each folder at most once for all the lookups that share `listings`.
+bool ResolveCaseBlind(const std::string& path, std::string& resolved, FolderListings& listings);
+// The same for a path that was just found missing as spelled (an exact open of it failed for
+// want of the file): the exact spelling is not looked for again on its own, though a listing
+// that holds it still finds it.
+bool ResolveMissingCaseBlind(const std::string& path, std::string& resolved, FolderListings& listings);
 
 // Opens a file with a stdio mode. `path` is used with its separators normalised; when
 // the exact name is missing, a read mode ("r...") resolves it case-blind, and a write
@@ -29,6 +76,8 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup = Ca
 
 // True when a regular file exists at `path` (case-blind when asked).
 bool FileExists(const std::string& path, CaseLookup lookup = CaseLookup::CaseBlind);
+// The same case-blind, sharing folder listings with other lookups of one search.
+bool FileExists(const std::string& path, FolderListings& listings);
 // True when a folder exists at `path` (exact spelling).
 bool FolderExists(const std::string& path);
 

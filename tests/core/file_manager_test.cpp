@@ -142,6 +142,60 @@ TEST_F(FileManagerTest, MissingFileGivesNullAndNoRow) {
     EXPECT_EQ(FileManager::open("x", "rb+rb+rb+"), nullptr);
 }
 
+// A miss leaves nothing behind: the file made after it, on either search path and spelled
+// either way, is found by the next open and the next exists.
+TEST_F(FileManagerTest, FileMadeAfterAMissIsFoundNextTime) {
+    FileManager::startup();
+    const struct {
+        const char* made;
+        const char* asked;
+    } cases[] = {
+        {"later.txt", "later.txt"},
+        {"Later2.TXT", "later2.txt"},
+        {"tutorial/later3.txt", "later3.txt"},
+        {"tutorial/LATER4.txt", "later4.TXT"},
+        {"Sub/Deeper/later5.txt", "sub\\deeper\\Later5.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        EXPECT_FALSE(FileManager::exists(c.asked));
+        EXPECT_EQ(FileManager::open(c.asked, "rb"), nullptr);
+        inst.install.write(c.made, "now");
+        EXPECT_TRUE(FileManager::exists(c.asked));
+        FILE* f = FileManager::open(c.asked, "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(FileManager::findOpenFile(f)->actualName, (inst.hd() + c.made).c_str());
+        FileManager::close(f);
+    }
+}
+
+// The install folder is looked in before its tutorial folder, the exact spelling on any path
+// before a different spelling on any path.
+TEST_F(FileManagerTest, ExactSpellingOnALaterPathWinsOverCaseBlindOnAnEarlier) {
+    inst.install.write("SHARED.txt", "hd-case");
+    inst.install.write("tutorial/shared.txt", "tutorial-exact");
+    inst.install.write("Both.txt", "hd");
+    inst.install.write("Tutorial/both.TXT", "tutorial");
+    const struct {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"shared.txt", "tutorial/shared.txt"},
+        {"Shared.Txt", "SHARED.txt"},
+        {"both.txt", "Both.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        // A fresh table: a closed row of a name spelled another way would be opened again.
+        FileManager::shutdown();
+        FileManager::startup();
+        FILE* f = FileManager::open(c.asked, "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(FileManager::findOpenFile(f)->actualName, (inst.hd() + c.found).c_str());
+        FileManager::close(f);
+    }
+}
+
 TEST_F(FileManagerTest, LoadWholeFiles) {
     inst.install.write("empty.txt", std::string());
     inst.install.write("ten.txt", "0123456789");

@@ -15,6 +15,7 @@
 //   3 the data cache's own file, left over from an earlier run (the cache stops and starts
 //     again around it: only its start-up meets that file, and every file is mapped afresh)
 //   4 a sound record, played and mixed through the sound slots (no data cache)
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "audio/sound_manager.h"
@@ -59,9 +61,18 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Straight to the file: a stream allocates a buffer of its own for every file written, and
+// an input rewrites up to three of them.
 void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    for (size_t at = 0; at < size;) {
+        const ssize_t n = ::write(fd, data + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) std::abort();
+        at += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) std::abort();
 }
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     Write(path, bytes.data(), bytes.size());

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <iterator>
 
 #include "support/temp_install.h"
 
@@ -65,13 +69,27 @@ TEST(Files, CaseBlindLookupBelowTheLongestExactFolder) {
         {"/Language/ENU/Texts.IFF/more", nullptr},
         {"/Nolang/ENU/Texts.IFF", nullptr},
     };
-    for (const Case& c : cases) {
+    // The same answers whether each lookup reads the folders afresh or all of them share the
+    // listings one search has read, in either order.
+    qxp::FolderListings shared;
+    qxp::FolderListings sharedBackwards;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.asked);
         std::string resolved = "unchanged";
         const bool found = qxp::ResolveCaseBlind(root + c.asked, resolved);
         EXPECT_EQ(found, c.found != nullptr);
         EXPECT_EQ(resolved, c.found ? root + c.found : std::string("unchanged"));
         EXPECT_EQ(qxp::FileExists(root + c.asked), c.found != nullptr);
+        std::string viaShared = "unchanged";
+        EXPECT_EQ(qxp::ResolveCaseBlind(root + c.asked, viaShared, shared), found);
+        EXPECT_EQ(viaShared, resolved);
+        EXPECT_EQ(qxp::FileExists(root + c.asked, shared), c.found != nullptr);
+        const Case& back = cases[std::size(cases) - 1 - i];
+        std::string viaBackwards = "unchanged";
+        EXPECT_EQ(qxp::ResolveCaseBlind(root + back.asked, viaBackwards, sharedBackwards), back.found != nullptr)
+            << back.asked;
+        EXPECT_EQ(viaBackwards, back.found ? root + back.found : std::string("unchanged")) << back.asked;
     }
 }
 
@@ -139,6 +157,137 @@ TEST(Files, CaseBlindLookupReadsTheWholeOfALargeFolder) {
         EXPECT_EQ(qxp::ResolveCaseBlind(root + c.asked, resolved), c.found != nullptr);
         EXPECT_EQ(resolved, c.found ? root + c.found : std::string("unchanged"));
     }
+}
+
+// A name looked for along several search paths, as the file layer does for the install folder
+// and the folder below it: each folder is read once for the whole search, a folder missing
+// from a listing already read is not looked for on the disk, and a name missing as spelled
+// is still found when a listing holds it exactly.
+TEST(Files, ListingsSharedAlongSearchPathsReadEachFolderOnce) {
+    qxtest::TempInstall dir;
+    dir.write("install/Other.txt", "o");
+    const std::string install = dir.str() + "/install/";
+    std::string resolved = "unchanged";
+
+    qxp::FolderListings noTutorial;
+    EXPECT_FALSE(qxp::ResolveMissingCaseBlind(install + "support.txt", resolved, noTutorial));
+    EXPECT_FALSE(qxp::ResolveMissingCaseBlind(install + "tutorial/support.txt", resolved, noTutorial));
+    EXPECT_FALSE(qxp::FileExists(install + "tutorial/support.txt", noTutorial));
+    EXPECT_EQ(noTutorial.ReadCount(), 1);
+    EXPECT_EQ(resolved, "unchanged");
+
+    // Spelled differently on disk, the folder below is found through the listing above it.
+    dir.write("install/Tutorial/Support.TXT", "t");
+    qxp::FolderListings withTutorial;
+    EXPECT_FALSE(qxp::ResolveMissingCaseBlind(install + "support.txt", resolved, withTutorial));
+    ASSERT_TRUE(qxp::ResolveMissingCaseBlind(install + "tutorial/support.txt", resolved, withTutorial));
+    EXPECT_EQ(resolved, install + "Tutorial/Support.TXT");
+    EXPECT_TRUE(qxp::FileExists(install + "TUTORIAL\\support.txt", withTutorial));
+    EXPECT_EQ(withTutorial.ReadCount(), 2);
+
+    // Told missing, though it is there as spelled: the listing finds it all the same.
+    qxp::FolderListings told;
+    ASSERT_TRUE(qxp::ResolveMissingCaseBlind(install + "Other.txt", resolved, told));
+    EXPECT_EQ(resolved, install + "Other.txt");
+    EXPECT_FALSE(qxp::ResolveMissingCaseBlind("", resolved, told));
+    // Of several spellings in a listing, the exact one, else the first in name order.
+    dir.write("install/other.txt", "o");
+    dir.write("install/OTHER.txt", "o");
+    const struct {
+        const char* asked;
+        const char* found;
+    } spellings[] = {
+        {"other.txt", "other.txt"}, {"Other.txt", "Other.txt"}, {"OTHER.txt", "OTHER.txt"}, {"other.TXT", "OTHER.txt"}};
+    qxp::FolderListings several;
+    for (const auto& c : spellings) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_TRUE(qxp::ResolveMissingCaseBlind(install + c.asked, resolved, several));
+        EXPECT_EQ(resolved, install + c.found);
+    }
+    EXPECT_EQ(several.ReadCount(), 1);
+}
+
+// Listings hold what a folder held when it was read: a file made after a search that missed it
+// is found by the next search.
+TEST(Files, FileMadeAfterAMissIsFoundByTheNextSearch) {
+    qxtest::TempInstall dir;
+    dir.write("install/keep.txt", "k");
+    const std::string install = dir.str() + "/install/";
+    std::string resolved;
+    qxp::FolderListings first;
+    EXPECT_FALSE(qxp::ResolveMissingCaseBlind(install + "late.txt", resolved, first));
+    EXPECT_FALSE(qxp::FileExists(install + "tutorial/late.txt", first));
+    EXPECT_EQ(qxp::OpenFile(install + "LATE.txt", "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    dir.write("install/Late.TXT", "l");
+    dir.write("install/tutorial/Late.txt", "t");
+    qxp::FolderListings second;
+    ASSERT_TRUE(qxp::ResolveMissingCaseBlind(install + "late.txt", resolved, second));
+    EXPECT_EQ(resolved, install + "Late.TXT");
+    EXPECT_TRUE(qxp::FileExists(install + "tutorial/late.txt", second));
+    FILE* f = qxp::OpenFile(install + "LATE.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}
+
+// More folders than a search holds without allocating: every listing stays good.
+TEST(Files, ListingsOfManyFoldersInOneSearch) {
+    qxtest::TempInstall dir;
+    for (int i = 0; i < 12; ++i) dir.write("f" + std::to_string(i) + "/Name" + std::to_string(i) + ".txt", "x");
+    qxp::FolderListings listings;
+    std::string resolved;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string folder = dir.str() + "/f" + std::to_string(i);
+            SCOPED_TRACE(folder);
+            ASSERT_TRUE(
+                qxp::ResolveMissingCaseBlind(folder + "/NAME" + std::to_string(i) + ".TXT", resolved, listings));
+            EXPECT_EQ(resolved, folder + "/Name" + std::to_string(i) + ".txt");
+            EXPECT_FALSE(qxp::ResolveMissingCaseBlind(folder + "/other.txt", resolved, listings));
+        }
+    }
+    EXPECT_EQ(listings.ReadCount(), 12);
+}
+
+// Every read mode opens an existing file the way fopen does, and a missing one gives null with
+// errno telling why.
+TEST(Files, ReadModesOpenLikeFopen) {
+    qxtest::TempInstall dir;
+    const std::string path = dir.write("Data.bin", "abc").string();
+    struct Case {
+        const char* mode;
+        bool writable;
+    };
+    const Case cases[] = {{"r", false}, {"rb", false}, {"rt", false}, {"re", false},
+                          {"r+", true}, {"r+b", true}, {"rb+", true}, {"rbe", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (const qxp::CaseLookup lookup : {qxp::CaseLookup::Exact, qxp::CaseLookup::CaseBlind}) {
+            FILE* f = qxp::OpenFile(path, c.mode, lookup);
+            ASSERT_NE(f, nullptr);
+            char buf[4] = {};
+            EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+            EXPECT_STREQ(buf, "abc");
+            std::rewind(f);
+            EXPECT_EQ(std::fputc('z', f) != EOF && std::fflush(f) == 0, c.writable);
+            std::fclose(f);
+            if (c.writable) dir.write("Data.bin", "abc");
+        }
+        errno = 0;
+        EXPECT_EQ(qxp::OpenFile(dir.str() + "/missing.bin", c.mode), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+        errno = 0;
+        EXPECT_EQ(qxp::OpenFile(dir.str() + "/Data.bin/inner", c.mode, qxp::CaseLookup::Exact), nullptr);
+        EXPECT_EQ(errno, ENOTDIR);
+    }
+    FILE* f = qxp::OpenFile(dir.str() + "/DATA.BIN", "re");
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(::fcntl(::fileno(f), F_GETFD) & FD_CLOEXEC, 0);
+    std::fclose(f);
+    f = qxp::OpenFile(path, "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(::fcntl(::fileno(f), F_GETFD) & FD_CLOEXEC, 0);
+    std::fclose(f);
 }
 
 TEST(Files, WriteModeReusesFolderAndFileAsSpelledOnDisk) {
