@@ -51,27 +51,43 @@ void CopyLanguage(char (&out)[4], const char* code) {
     for (size_t i = 0; i < 3 && from[i]; ++i) out[i] = from[i];
 }
 
-// Frees the gump's frame and gives it a new cleared one of w x h.
-uint16_t* NewFrame(CGump* g, int32_t w, int32_t h, const char* tag) {
-    if (g->frames == nullptr) {
-        g->frameCount = 0;
+// Gives the gump a cleared frame of w x h. The one-entry frame table is the gump's own slot,
+// not a separate allocation; a frame of the same size (a highlight or a hue change) is cleared
+// and kept instead of being freed and allocated again.
+uint16_t* NewFrame(CGump* g, uint16_t*& slot, int32_t w, int32_t h, const char* tag) {
+    if (g->frames != &slot) {
+        if (g->frames != nullptr) {
+            for (int32_t i = 0; i < g->frameCount; ++i) FreePixelBlock(g->frames[i], tag);
+            MemoryManager::FreeMem(g->frames, "framedata");
+        }
+        slot = nullptr;
+        g->frames = &slot;
     }
-    if (g->frames != nullptr && g->frameCount > 0 && g->frames[0] != nullptr) {
-        FreePixelBlock(g->frames[0], tag);
-        g->frames[0] = nullptr;
+    g->frameCount = 1;
+    if (slot != nullptr && PixelBlockWidth(slot) == w && PixelBlockHeight(slot) == h && w >= 0 && h >= 0) {
+        const size_t count = size_t(w) * size_t(h);
+        // The text record keeps pixel addresses; the old text's runs leave with the old text.
+        if (textrec::On()) textrec::ForgetTarget(slot + 2, count);
+        std::memset(slot + 2, 0, count * sizeof(uint16_t));
+    } else {
+        FreePixelBlock(slot, tag);
+        slot = AllocPixelBlock(w, h, tag);
     }
-    if (g->frames == nullptr) {
-        g->frames = static_cast<uint16_t**>(MemoryManager::GetMem(int32_t(sizeof(uint16_t*)), "framedata"));
-        g->frames[0] = nullptr;
-        g->frameCount = 1;
-    }
-    // The block comes cleared from the allocator.
-    g->frames[0] = AllocPixelBlock(w, h, tag);
     g->width = w;
     g->height = h;
     g->stride = w;
     g->currentFrame = 0;
-    return g->frames[0] ? PixelBlockPixels(g->frames[0]) : nullptr;
+    return slot ? PixelBlockPixels(slot) : nullptr;
+}
+
+// Gives back the frame held in the gump's own slot before the base destructor, which frees
+// only a frame table of its own.
+void DropFrame(CGump* g, uint16_t*& slot) {
+    if (g->frames != &slot) return;
+    FreePixelBlock(slot, "bark frame");
+    slot = nullptr;
+    g->frames = nullptr;
+    g->frameCount = 0;
 }
 
 // The object's container when it lies in one (or is worn), else null.
@@ -192,6 +208,7 @@ CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t new
 
 CBarkGump::~CBarkGump() {
     CObj* who = speaker;
+    DropFrame(this, frameSlot_);
     Unstack();
     // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
     if (!g_noRelayout && !g_deletingTexts && !GetGumpHost().ApplicationClosing()) {
@@ -321,7 +338,7 @@ void CBarkGump::Build() {
 }
 
 void CBarkGump::RenderText(uint16_t renderHue) {
-    uint16_t* px = NewFrame(this, width, height, "bark frame");
+    uint16_t* px = NewFrame(this, frameSlot_, width, height, "bark frame");
     if (!px) return;
     FontManager::DrawstringBuf(0, 0, font, renderHue, text.empty() ? " " : text.c_str(), width, px, width,
                                ScreenRect{0, 0, width, height}, 0, 0, TextAlign::Left);
@@ -494,7 +511,7 @@ void CUnicodeBarkGump::MeasureText(int32_t wrap, int32_t& w, int32_t& h) {
 }
 
 void CUnicodeBarkGump::RenderText(uint16_t renderHue) {
-    uint16_t* px = NewFrame(this, width, height, "bark frame");
+    uint16_t* px = NewFrame(this, frameSlot_, width, height, "bark frame");
     if (!px || !UnicodeFontsLoaded()) return;
     const BarkFont scoped;
     const char16_t* t = wideText.GetText() && wideText.GetText()[0] ? wideText.GetText() : u" ";
@@ -510,17 +527,19 @@ namespace {
 // Journals the line with the speaker state's prefix and resets the state; true when the line
 // is to be shown (not over an item inside a closed container).
 bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, uint16_t hue) {
-    std::u16string line;
-    std::string narrowLine;
     const std::string prefix = SpeakerPrefix();
-    if (wide) {
+    if (wide && prefix.empty()) {
+        // A system line: the journal copies the text itself.
+        TextManager::AddJournalLineUnicode(wide, hue);
+    } else if (wide) {
         const std::u16string_view text(wide);
+        std::u16string line;
         line.reserve(prefix.size() + text.size());
         for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
         line += text;
         TextManager::AddJournalLineUnicode(line.c_str(), hue);
     } else {
-        narrowLine = prefix + (narrow ? narrow : "");
+        const std::string narrowLine = prefix + (narrow ? narrow : "");
         TextManager::AddJournalLine(narrowLine.c_str(), hue);
     }
     if (ContainerOfItem(speaker)) {
@@ -653,7 +672,7 @@ void COverheadClilocGump::BuildEquipmentText() {
     }
     const int32_t w = std::max(w1, w2) + 4;
     const int32_t h = 36 + h2;
-    uint16_t* px = NewFrame(this, w, h, "bark frame");
+    uint16_t* px = NewFrame(this, frameSlot_, w, h, "bark frame");
     if (px && UnicodeFontsLoaded()) {
         const BarkFont scoped;
         const ScreenRect clip{0, 0, w, h};
@@ -692,7 +711,7 @@ CDamageNumbersGump::CDamageNumbersGump(uint32_t mobileSerial, int32_t amount, ui
     FontManager::CalcInfoWrap(font, text.c_str(), 200, &w, &h, &top, 0);
     w = std::max(w, 1);
     h = std::max(h, 1);
-    if (uint16_t* px = NewFrame(this, w, h, "damage frame"))
+    if (uint16_t* px = NewFrame(this, frameSlot_, w, h, "damage frame"))
         FontManager::DrawstringBuf(0, 0, font, hue, text.c_str(), w, px, w, ScreenRect{0, 0, w, h}, 0, 0,
                                    TextAlign::Left);
     CGumpManager::AddGump(this, nullptr, 1);
@@ -718,6 +737,7 @@ CDamageNumbersGump::CDamageNumbersGump(uint32_t mobileSerial, int32_t amount, ui
 }
 
 CDamageNumbersGump::~CDamageNumbersGump() {
+    DropFrame(this, frameSlot_);
     if (prevNumber)
         prevNumber->nextNumber = nextNumber;
     else if (g_firstNumber == this)

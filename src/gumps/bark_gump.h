@@ -108,6 +108,8 @@ protected:
 
     int32_t wrapWidth_ = 200;
     bool unicode_ = false;
+    // The one frame's table entry, kept in the gump (frames points here once drawn).
+    uint16_t* frameSlot_ = nullptr;
 };
 
 class CUnicodeBarkGump : public CBarkGump {
@@ -177,6 +179,10 @@ public:
     int32_t stackOffset = 0;
     GumpRef<CDamageNumbersGump> nextNumber;
     GumpRef<CDamageNumbersGump> prevNumber;
+
+private:
+    // The one frame's table entry, kept in the gump (frames points here once drawn).
+    uint16_t* frameSlot_ = nullptr;
 };
 
 // Makes an 8-bit speech gump: journals the line with the speaker state (and resets it);
