@@ -798,6 +798,31 @@ int32_t FindDiff(const std::vector<std::pair<uint32_t, int32_t>>& table, int32_t
 
 }  // namespace
 
+namespace {
+
+// Orders difference entries by block, keeping the order of entries of one block (their
+// positions, which already rise). A byte at a time, as a large table sorts in a few passes; a
+// byte every block shares takes no pass.
+void SortByBlock(std::vector<std::pair<uint32_t, int32_t>>& table) {
+    if (table.size() < 2) return;
+    std::vector<std::pair<uint32_t, int32_t>> scratch(table.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[256] = {};
+        for (const auto& e : table) ++counts[(e.first >> shift) & 0xFF];
+        if (counts[(table[0].first >> shift) & 0xFF] == table.size()) continue;
+        size_t at = 0;
+        for (size_t& c : counts) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const auto& e : table) scratch[counts[(e.first >> shift) & 0xFF]++] = e;
+        table.swap(scratch);
+    }
+}
+
+}  // namespace
+
 void CDHDCache::SetDiffCounts(int32_t facet, int32_t staticsCount, int32_t mapCount) {
     if (facet < 0 || facet > 3) return;
     g.diffStaticsCounts[facet] = staticsCount;
@@ -846,7 +871,7 @@ void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t ma
             std::fclose(f);
             // Ordered by block, then position: of the entries of one block the last (a later
             // position of the same block wins) is kept.
-            if (!ordered) std::sort(table.begin(), table.end());
+            if (!ordered) SortByBlock(table);
             size_t kept = 0;
             for (size_t i = 0; i < table.size(); ++i)
                 if (i + 1 == table.size() || table[i + 1].first != table[i].first) table[kept++] = table[i];

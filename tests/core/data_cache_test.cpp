@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
@@ -353,6 +354,22 @@ TEST_F(DataCacheTest, DifferenceLookupTable) {
         b.insert(b.end(), tail);
         return b;
     };
+    // Thousands of scattered blocks with repeats, checked against a plain map of last positions.
+    Case many{"many scattered", {}, 5000, {}};
+    {
+        std::map<uint32_t, int32_t> last;
+        uint32_t x = 12345;
+        for (int32_t pos = 0; pos < many.count; ++pos) {
+            x = x * 1103515245u + 12345u;
+            const uint32_t block = (x >> 7) & 0x00F0F0FFu;
+            mkdata::PutU32(many.file, block);
+            last[block] = pos;
+        }
+        for (const auto& [block, pos] : last) {
+            many.expect.emplace_back(block, pos);
+            many.expect.emplace_back(block + 0x100u, last.count(block + 0x100u) ? last[block + 0x100u] : -1);
+        }
+    }
     const Case cases[] = {
         {"in order", words({1, 4, 9}), 3, {{1, 0}, {4, 1}, {9, 2}, {0, -1}, {5, -1}, {10, -1}}},
         {"in order, repeats keep the last", words({2, 2, 3, 3, 3}), 5, {{2, 1}, {3, 4}, {1, -1}}},
@@ -366,6 +383,11 @@ TEST_F(DataCacheTest, DifferenceLookupTable) {
         {"empty", std::vector<uint8_t>{}, 4, {{0, -1}}},
         {"highest block", words({0xFFFFFFFFu, 0}), 2, {{0xFFFFFFFFu, 0}, {0, 1}}},
         {"descending", words({4, 3, 2, 1}), 4, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
+        {"blocks differing in every byte",
+         words({0x01020304, 0x304, 0x01000004, 0x20300, 0x01020304, 0x304}),
+         6,
+         {{0x01020304, 4}, {0x304, 5}, {0x01000004, 2}, {0x20300, 3}, {0x300, -1}, {0x01020300, -1}}},
+        many,
     };
     inst.start();
     const int32_t none[4] = {0, 0, 0, 0};
