@@ -238,20 +238,24 @@ bool MapRow(int32_t i, const std::string& path, bool onHD) {
 
 bool Usable(int32_t file) { return IsDataFileId(file) && g_DataFileTable[file].found && g.rows[file].base; }
 
-// The install-folder path of a data file, spelled as on disk when it exists.
-std::string InstallPathOf(const char* name) {
-    std::string p = qxp::JoinPath(FileManager::getHDPath(), name);
+// Whether data file `name` is a file in the install folder; `path` gets its name as spelled on
+// disk. A file under its exact name is the usual case and costs one look at the disk.
+bool FindInstallFile(const char* name, std::string& path) {
+    path = qxp::JoinPath(FileManager::getHDPath(), name);
+    if (path.find('\\') == std::string::npos && qxp::FileExists(path, qxp::CaseLookup::Exact)) return true;
     std::string resolved;
-    return qxp::ResolveCaseBlind(p, resolved) ? resolved : p;
+    if (qxp::ResolveCaseBlind(path, resolved)) path = resolved;
+    return qxp::FileExists(path);
 }
 
 // Looks for data file `i` in the install folder, then in the CD folder, and maps it from
 // where it is found; false when it is in neither.
 bool OpenRow(int32_t i, const std::string& cdPath) {
     const DataFileEntry& row = g_DataFileTable[i];
-    std::string hd = InstallPathOf(row.name);
+    std::string hd;
+    const bool onHD = FindInstallFile(row.name, hd);
     QXReport::print("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", hd.c_str());
-    if (qxp::FileExists(hd)) {
+    if (onHD) {
         MapRow(i, hd, true);
         return true;
     }
@@ -368,9 +372,10 @@ void CDHDCache::Init() {
 
     if (g_config.maxHD) {
         QXReport::print("CDHDCache::Init(): CApp::hdConfig == MaxHD.\n");
+        std::vector<std::string> paths(static_cast<size_t>(NUM_DATA_FILES));
         for (int32_t i = 0; i < NUM_DATA_FILES; ++i) {
-            std::string path = InstallPathOf(g_DataFileTable[i].name);
-            if (qxp::FileExists(path)) {
+            std::string& path = paths[static_cast<size_t>(i)];
+            if (FindInstallFile(g_DataFileTable[i].name, path)) {
                 g_DataFileTable[i].found = 1;
             } else if (g_DataFileTable[i].required) {
                 QXReport::error("CDHDCache::Init(): cannot open file '%s'.\n", path.c_str());
@@ -381,7 +386,7 @@ void CDHDCache::Init() {
             }
         }
         for (int32_t i = 0; i < NUM_DATA_FILES; ++i)
-            if (g_DataFileTable[i].found) MapRow(i, InstallPathOf(g_DataFileTable[i].name), true);
+            if (g_DataFileTable[i].found) MapRow(i, paths[static_cast<size_t>(i)], true);
         return;
     }
 
@@ -687,8 +692,8 @@ bool CDHDCache::ReopenFile(int32_t file) {
     r.onHD = false;
     g_DataFileTable[file].found = 0;
     if (g_config.maxHD) {
-        const std::string path = InstallPathOf(g_DataFileTable[file].name);
-        if (qxp::FileExists(path)) MapRow(file, path, true);
+        std::string path;
+        if (FindInstallFile(g_DataFileTable[file].name, path)) MapRow(file, path, true);
     } else {
         OpenRow(file, FileManager::getCDPath());
     }
@@ -793,6 +798,31 @@ int32_t FindDiff(const std::vector<std::pair<uint32_t, int32_t>>& table, int32_t
 
 }  // namespace
 
+namespace {
+
+// Orders difference entries by block, keeping the order of entries of one block (their
+// positions, which already rise). A byte at a time, as a large table sorts in a few passes; a
+// byte every block shares takes no pass.
+void SortByBlock(std::vector<std::pair<uint32_t, int32_t>>& table) {
+    if (table.size() < 2) return;
+    std::vector<std::pair<uint32_t, int32_t>> scratch(table.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[256] = {};
+        for (const auto& e : table) ++counts[(e.first >> shift) & 0xFF];
+        if (counts[(table[0].first >> shift) & 0xFF] == table.size()) continue;
+        size_t at = 0;
+        for (size_t& c : counts) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const auto& e : table) scratch[counts[(e.first >> shift) & 0xFF]++] = e;
+        table.swap(scratch);
+    }
+}
+
+}  // namespace
+
 void CDHDCache::SetDiffCounts(int32_t facet, int32_t staticsCount, int32_t mapCount) {
     if (facet < 0 || facet > 3) return;
     g.diffStaticsCounts[facet] = staticsCount;
@@ -822,16 +852,26 @@ void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t ma
             std::snprintf(name, sizeof name, kind == 0 ? "stadifl%d.mul" : "mapdifl%d.mul", facet);
             FILE* f = qxp::OpenFile(qxp::JoinPath(FileManager::getHDPath(), name), "rb");
             if (!f) continue;
-            uint8_t b[4];
-            for (int32_t pos = 0; pos < count && std::fread(b, 1, 4, f) == 4; ++pos) {
-                uint32_t block = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-                table.emplace_back(block, pos);
+            // Read in large pieces rather than an entry at a time; what is kept never exceeds
+            // the count, and a short file gives the whole entries it holds.
+            uint8_t bytes[16384];
+            bool ordered = true;  // entries usually come in block order; then no sort is needed
+            for (int32_t pos = 0; pos < count;) {
+                const size_t want = std::min<size_t>(sizeof bytes / 4, static_cast<size_t>(count - pos));
+                const size_t got = std::fread(bytes, 1, want * 4, f) / 4;
+                for (size_t k = 0; k < got; ++k, ++pos) {
+                    const uint8_t* b = bytes + k * 4;
+                    uint32_t block = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+                    if (!table.empty() && block < table.back().first) ordered = false;
+                    table.emplace_back(block, pos);
+                }
+                if (got < want) break;
             }
             std::fclose(f);
             // Ordered by block, then position: of the entries of one block the last (a later
             // position of the same block wins) is kept.
-            std::sort(table.begin(), table.end());
+            if (!ordered) SortByBlock(table);
             size_t kept = 0;
             for (size_t i = 0; i < table.size(); ++i)
                 if (i + 1 == table.size() || table[i + 1].first != table[i].first) table[kept++] = table[i];

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
@@ -334,6 +335,109 @@ TEST_F(DataCacheTest, DifferenceLookupsTakeTheServersCount) {
     CDHDCache::LoadDiffLookups(many, many);  // more than the file holds: what is there
     EXPECT_EQ(CDHDCache::ChunkUsesStaticDiff(7, 0), 2);
     EXPECT_EQ(CDHDCache::ChunkUsesMapDiff(1, 3), 1);
+}
+
+// Each lookup file is read in one go; the answers must not depend on how the entries lie.
+TEST_F(DataCacheTest, DifferenceLookupTable) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t count;
+        std::vector<std::pair<uint32_t, int32_t>> expect;  // block -> position (-1: none)
+    };
+    auto words = [](std::initializer_list<uint32_t> values) {
+        std::vector<uint8_t> b;
+        for (uint32_t v : values) mkdata::PutU32(b, v);
+        return b;
+    };
+    auto plus = [](std::vector<uint8_t> b, std::initializer_list<uint8_t> tail) {
+        b.insert(b.end(), tail);
+        return b;
+    };
+    // Thousands of scattered blocks with repeats, checked against a plain map of last positions.
+    Case many{"many scattered", {}, 5000, {}};
+    {
+        std::map<uint32_t, int32_t> last;
+        uint32_t x = 12345;
+        for (int32_t pos = 0; pos < many.count; ++pos) {
+            x = x * 1103515245u + 12345u;
+            const uint32_t block = (x >> 7) & 0x00F0F0FFu;
+            mkdata::PutU32(many.file, block);
+            last[block] = pos;
+        }
+        for (const auto& [block, pos] : last) {
+            many.expect.emplace_back(block, pos);
+            many.expect.emplace_back(block + 0x100u, last.count(block + 0x100u) ? last[block + 0x100u] : -1);
+        }
+    }
+    const Case cases[] = {
+        {"in order", words({1, 4, 9}), 3, {{1, 0}, {4, 1}, {9, 2}, {0, -1}, {5, -1}, {10, -1}}},
+        {"in order, repeats keep the last", words({2, 2, 3, 3, 3}), 5, {{2, 1}, {3, 4}, {1, -1}}},
+        {"out of order", words({9, 1, 4}), 3, {{9, 0}, {1, 1}, {4, 2}, {5, -1}}},
+        {"out of order, repeats keep the last", words({5, 1, 5, 1, 0}), 5, {{5, 2}, {1, 3}, {0, 4}}},
+        {"count below the file", words({8, 2, 6}), 2, {{8, 0}, {2, 1}, {6, -1}}},
+        {"count past the file", words({3, 7}), 1000, {{3, 0}, {7, 1}}},
+        {"huge count", words({3}), INT32_MAX, {{3, 0}, {0, -1}}},
+        {"odd size drops the broken tail", plus(words({6, 5}), {1, 0, 0}), 3, {{6, 0}, {5, 1}, {1, -1}}},
+        {"shorter than one entry", std::vector<uint8_t>{1, 0}, 4, {{1, -1}, {0, -1}}},
+        {"empty", std::vector<uint8_t>{}, 4, {{0, -1}}},
+        {"highest block", words({0xFFFFFFFFu, 0}), 2, {{0xFFFFFFFFu, 0}, {0, 1}}},
+        {"descending", words({4, 3, 2, 1}), 4, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
+        {"blocks differing in every byte",
+         words({0x01020304, 0x304, 0x01000004, 0x20300, 0x01020304, 0x304}),
+         6,
+         {{0x01020304, 4}, {0x304, 5}, {0x01000004, 2}, {0x20300, 3}, {0x300, -1}, {0x01020300, -1}}},
+        many,
+    };
+    inst.start();
+    const int32_t none[4] = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int facet = 0; facet < 4; ++facet) {
+            inst.install.write("stadifl" + std::to_string(facet) + ".mul", c.file);
+            inst.install.write("mapdifl" + std::to_string(facet) + ".mul", c.file);
+        }
+        const int32_t counts[4] = {c.count, c.count, c.count, c.count};
+        CDHDCache::LoadDiffLookups(counts, none);
+        for (const auto& [block, pos] : c.expect) {
+            EXPECT_EQ(CDHDCache::ChunkUsesStaticDiff(static_cast<int32_t>(block), 3), pos) << block;
+            EXPECT_EQ(CDHDCache::ChunkUsesMapDiff(static_cast<int32_t>(block), 3), -1) << block;
+        }
+        CDHDCache::LoadDiffLookups(none, counts);
+        for (const auto& [block, pos] : c.expect) {
+            EXPECT_EQ(CDHDCache::ChunkUsesMapDiff(static_cast<int32_t>(block), 0), pos) << block;
+            EXPECT_EQ(CDHDCache::ChunkUsesStaticDiff(static_cast<int32_t>(block), 0), -1) << block;
+        }
+    }
+}
+
+// A data file spelled differently on disk is still the install's; a folder of a data file's
+// name is no file, so the CD copy is used (a maximum install has none).
+TEST_F(DataCacheTest, InstallFilesFoundBySpellingNotByFolders) {
+    for (bool maxHD : {false, true}) {
+        SCOPED_TRACE(maxHD ? "maximum install" : "with a CD");
+        CDHDCache::Config config = CDHDCache::getConfig();
+        config.maxHD = maxHD;
+        CDHDCache::setConfig(config);
+        inst.useCD();
+        std::filesystem::rename(inst.install.path() / "artidx.mul", inst.install.path() / "ArtIdx.MUL");
+        std::filesystem::remove(inst.install.path() / "mapdif1.mul");
+        std::filesystem::create_directories(inst.install.path() / "mapdif1.mul");
+        std::filesystem::create_directories(inst.cdClient());
+        std::ofstream(inst.cdClient() + "mapdif1.mul", std::ios::binary) << std::string(196, 'c');
+        inst.start();
+        EXPECT_TRUE(CDHDCache::isFound(DF_ARTIDX));
+        EXPECT_TRUE(CDHDCache::isOnHD(DF_ARTIDX));
+        EXPECT_EQ(CDHDCache::isFound(DF_MAPDIF1), !maxHD);
+        EXPECT_FALSE(CDHDCache::isOnHD(DF_MAPDIF1));
+        EXPECT_TRUE(CDHDCache::ReopenFile(DF_ARTIDX));
+        EXPECT_TRUE(CDHDCache::isOnHD(DF_ARTIDX));
+        EXPECT_EQ(CDHDCache::ReopenFile(DF_MAPDIF1), !maxHD);
+        EXPECT_FALSE(CDHDCache::isOnHD(DF_MAPDIF1));
+        inst.stop();
+        std::filesystem::remove(inst.install.path() / "mapdif1.mul");
+        std::filesystem::rename(inst.install.path() / "ArtIdx.MUL", inst.install.path() / "artidx.mul");
+    }
 }
 
 // ---- version file ------------------------------------------------------------------------
