@@ -548,10 +548,14 @@ std::unique_ptr<HuedCopies> g_hued;
         g_hued->bytes = 0;
     }
     c.words.assign(img.Words(), img.Words() + words);
+    // Each run is hued from the record's own words with its checked count: a row's run list
+    // may lie inside another row's pixels, so a run hued earlier in the copy may have changed
+    // a later run's header or pixels there.
     const RleImage::Run* const end = img.Runs() + img.RunCount();
     for (const RleImage::Run* run = img.Runs(); run != end; ++run) {
+        const uint16_t* from = img.Words() + run->pixels;
         uint16_t* px = c.words.data() + run->pixels;
-        for (int32_t i = 0, n = px[-1]; i < n; ++i) px[i] = ramp[(px[i] >> 10) & 31];
+        for (uint32_t i = 0; i < run->count; ++i) px[i] = ramp[(from[i] >> 10) & 31];
     }
     std::memcpy(c.ramp.data(), ramp, sizeof c.ramp);
     c.stamp = img.Stamp();

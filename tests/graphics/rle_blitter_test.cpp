@@ -426,3 +426,36 @@ TEST(RleBlit, HuedSpritesFollowTheirHueAndTheirRecord) {
     }
     SpanHueIndex = 0;
 }
+
+// A record may point a row's run list into another row's pixels. Its hued copy takes every run
+// from the record as checked: hueing one run never changes what a later run reads as its
+// header or its pixels.
+TEST(RleBlit, HuedCopyOfARowListInsideAnotherRowsPixels) {
+    TestHues hues;
+    constexpr uint16_t p0 = 5 << 10, p1 = 9 << 10, p4 = 17 << 10, p5 = 30 << 10;
+    // Width 8, height 2. Row 0 (list at word 0 after the table): six pixels from x 0. Row 1's list
+    // starts at row 0's third pixel: skip 1, count 2, then row 0's last two pixels.
+    const uint16_t words[] = {0, 0, 8, 2, 0, 4, 0, 6, p0, p1, 1, 2, p4, p5, 0, 0};
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : words) {
+        bytes.push_back(uint8_t(w));
+        bytes.push_back(uint8_t(w >> 8));
+    }
+    RleImage image;
+    ASSERT_TRUE(image.Assign(bytes.data(), bytes.size()));
+    const int entry = 77;
+    const auto hued = [&](uint16_t v) { return TestHues::Colour(entry, (v >> 10) & 31); };
+    Surface want(8, 2, 0);
+    const uint16_t row0[] = {p0, p1, 1, 2, p4, p5};
+    for (int x = 0; x < 6; ++x) want.at(x, 0) = hued(row0[x]);
+    want.at(1, 1) = hued(p4);
+    want.at(2, 1) = hued(p5);
+    for (int round = 0; round < 2; ++round) {  // the copy is made, then drawn from again
+        Surface s(8, 2, 0);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        SpanHueIndex = entry;
+        BlitRle(&SpanHue, &image, 0, 0);
+        EXPECT_EQ(s.px, want.px) << "round " << round;
+    }
+    SpanHueIndex = 0;
+}
