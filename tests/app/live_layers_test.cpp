@@ -147,6 +147,7 @@ struct Seen {
     int32_t wordsUnderTip = 0;  // frames where the player's words lay partly under the tip
     int32_t wordsShown = 0;     // frames where the words' uncovered part showed their pixels
     int32_t dropsOverTip = 0;   // raindrops found on the tip
+    int32_t tipBlocksRead = 0;  // frames where the tip's own pixels told where it is opaque
     int32_t dropsInWorld = 0;   // raindrops found in the game area beside the windows
     int32_t dropsUnderTip = 0;  // particles lying where the tip is
     int32_t deskChecked = 0;
@@ -236,11 +237,21 @@ TEST_F(LiveLayers, WindowsStandOverTheWorldsTextsAndRainAndTheNewestWindowInFron
             seen.frameWidth = f.width;
             seen.frameHeight = f.height;
             const Picture onTip = PictureOf(tip, f);
+            // Only where the tip's own pixels are opaque: the paper's block has a clear strip
+            // under the lower rod, where the world and its rain rightly show through.
+            uint16_t* tipBlock = tip->CurrentFrameBlock();
+            const uint16_t* tipPixels = nullptr;
+            if (PixelBlockWidth(tipBlock) == onTip.width && PixelBlockHeight(tipBlock) == onTip.height) {
+                tipPixels = PixelBlockPixels(tipBlock);
+                ++seen.tipBlocksRead;
+            }
             for (int32_t y = 0; y + 3 <= onTip.height; ++y)
                 for (int32_t x = 0; x + 3 <= onTip.width; ++x) {
-                    bool all = true;
-                    for (int32_t k = 0; k < 9 && all; ++k)
-                        all = onTip.pixels[size_t(y + k / 3) * size_t(onTip.width) + size_t(x + k % 3)] >= 0;
+                    bool all = tipPixels != nullptr;
+                    for (int32_t k = 0; k < 9 && all; ++k) {
+                        const size_t at = size_t(y + k / 3) * size_t(onTip.width) + size_t(x + k % 3);
+                        all = onTip.pixels[at] >= 0 && tipPixels[at] != 0;
+                    }
                     if (all) seen.dropsOverTip += DropAt(f, tipRect.left + x, tipRect.top + y);
                 }
 
@@ -304,6 +315,7 @@ TEST_F(LiveLayers, WindowsStandOverTheWorldsTextsAndRainAndTheNewestWindowInFron
     ASSERT_TRUE(seen.dragged);
     // Where the tip lies now, the rain under it does not show on it.
 
+    EXPECT_EQ(seen.tipBlocksRead, seen.framesChecked);
     EXPECT_EQ(seen.dropsOverTip, 0);
     EXPECT_GT(seen.wordsPlace, seen.tipPlaceNow) << "the words stand behind the tip";
     EXPECT_GT(seen.wordsUnderTip, 0) << "the words lay partly under the tip: words {" << seen.lastWords.left << ","
