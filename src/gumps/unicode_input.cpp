@@ -1,6 +1,7 @@
 #include "gumps/unicode_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/main_window_ops.h"
 #include "core/memory_manager.h"
@@ -301,7 +302,8 @@ void CUnicodeInputControlGump::Redraw() {
         background = emptyArt;
     else
         background = disabled ? disabledArt : art;
-    std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
+    // One memset: an element loop is checked store by store in the instrumented builds.
+    std::memset(px, 0, sizeof(uint16_t) * size_t(bw) * size_t(bh));
     if (!clearBackground) DrawGumpArt(&SpanCopyTransparent, background, 0, 0, px, bw, bh);
 
     TextFont font;

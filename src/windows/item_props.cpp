@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/hive_events.h"
 #include "core/memory_manager.h"
@@ -187,7 +188,9 @@ CNewItemPropGump::CNewItemPropGump(int32_t px, int32_t py) {
     g.savedY = py;
     ArtSizeAtLeastOne(kIconArt, minimizedWidth, minimizedHeight);
     AllocFrameTable(2);
-    frames[0] = AllocPixelBlock(kFirstWidth, kFirstHeight, "itemprop frame0");
+    // Frame 0 (the open display) is made at its size when the display opens (OpenAt): until
+    // then only the icon shows, and a block made here would be dropped at the first opening
+    // of any other size.
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "itemprop frame1");
     titleBox = new HTMLBox(this, 0, kBoxFlags, 0, true);
     titleBox->SetRect(4, 4, kFirstWidth - 8, 24);
@@ -258,7 +261,8 @@ void CNewItemPropGump::Redraw() {
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(w) * size_t(h), uint16_t(0));
+    // One memset: an element loop is checked store by store in the instrumented builds.
+    std::memset(px, 0, sizeof(uint16_t) * size_t(w) * size_t(h));
     const int32_t mode = ModeNow();
     if (minimized) {
         const int32_t art = mode == ItemProps::kFollowMouse   ? kIconFollowArt

@@ -2,6 +2,7 @@
 // the mouse manager as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,30 @@ TEST_F(ScreensTest, ScrollChoiceRowTextsAreBounded) {
     EXPECT_FALSE(list->AddRow(999, "one too many", 0, "", ""));
     EXPECT_EQ(list->rows.count, 100);
     list->Fill();
+}
+
+// A refill paints the whole block again: nothing an earlier picture (or a stray write) left in
+// it shows through, in either mode, also after scrolling away and back.
+TEST_F(ScreensTest, ScrollChoiceRefillLeavesNoStalePixels) {
+    for (const bool serverMode : {false, true}) {
+        SCOPED_TRACE(serverMode ? "server mode" : "plain mode");
+        RecordingParent* owner = AddParent(0, 0, 640, 480);
+        CScrollChoiceGump* list = AddList(owner, serverMode, 30);
+        uint16_t* block = list->frames[0];
+        ASSERT_NE(block, nullptr);
+        const size_t count = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block));
+        const std::vector<uint16_t> first(PixelBlockPixels(block), PixelBlockPixels(block) + count);
+        EXPECT_NE(std::count(first.begin(), first.end(), uint16_t{0}), std::ptrdiff_t(count));  // something drawn
+        std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + count, uint16_t{0x7BDE});
+        list->Fill();
+        EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        list->ScrollDown();
+        EXPECT_NE(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        list->ScrollUp();
+        EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        EXPECT_EQ(PixelBlockWidth(block), 400);  // the block's size words are left alone
+        EXPECT_EQ(PixelBlockHeight(block), 316);
+    }
 }
 
 TEST_F(ScreensTest, ScrollChoiceSortButtonsTellTheOwner) {

@@ -247,6 +247,48 @@ TEST_F(ItemPropsTest, SizesByMode) {
     }
 }
 
+// The open display's picture is a block of the display's own size, in every mode, and a redraw
+// paints all of it again: nothing an earlier picture (or a stray write) left in it shows, also
+// after it was an icon in between.
+TEST_F(ItemPropsTest, TheOpenDisplayIsDrawnWholeInABlockOfItsSize) {
+    for (const int32_t mode : {ItemProps::kAtIcon, ItemProps::kAlwaysUp, ItemProps::kSingleClick}) {
+        SCOPED_TRACE(mode);
+        ItemProps::Reset();
+        Mode(mode);
+        ItemProps::ShowForObject(kSword, mode == ItemProps::kSingleClick, false);
+        if (mode == ItemProps::kAtIcon) {
+            clock.advance(400);
+            ItemProps::Update();
+        }
+        ASSERT_TRUE(Open());
+        CNewItemPropGump* d = ItemProps::Display();
+        auto pixels = [d] {
+            uint16_t* block = d->frames[d->currentFrame];
+            return std::vector<uint16_t>(PixelBlockPixels(block),
+                                         PixelBlockPixels(block) + size_t(d->width) * size_t(d->height));
+        };
+        uint16_t* block = d->frames[0];
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(d->currentFrame, 0);
+        EXPECT_EQ(PixelBlockWidth(block), d->width);
+        EXPECT_EQ(PixelBlockHeight(block), d->height);
+        const std::vector<uint16_t> first = pixels();
+        std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + first.size(), uint16_t{0x7BDE});
+        d->Redraw();
+        EXPECT_EQ(pixels(), first);
+        const int32_t w = d->width, h = d->height;
+        d->ShrinkToIcon();
+        EXPECT_EQ(d->currentFrame, 1);
+        const std::vector<uint16_t> icon = pixels();
+        std::fill(PixelBlockPixels(d->frames[1]), PixelBlockPixels(d->frames[1]) + icon.size(), uint16_t{0x7BDE});
+        d->Redraw();
+        EXPECT_EQ(pixels(), icon);
+        d->OpenAt(w, h);
+        d->Redraw();
+        EXPECT_EQ(pixels(), first);
+    }
+}
+
 TEST_F(ItemPropsTest, SetModeSavesItsLabelAndCyclesPastThreeToZero) {
     const char* labels[] = {"At Icon", "Always Up", "Follow Mouse", "Single Click"};
     for (int32_t m = 0; m < 4; ++m) {
