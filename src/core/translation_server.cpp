@@ -61,8 +61,12 @@ struct TranslationState {
     char targetCode[4] = {0, 0, 0, 0};
     std::deque<PendingRequest> pending;  // newest first
     std::vector<uint8_t> outbox;         // request bytes the socket has not taken yet
-    std::vector<uint8_t> inbox;          // reply bytes not yet a whole reply
-    std::u16string reply;                // storage the replies are read into, one after another
+    std::vector<uint8_t> inbox;          // reply bytes; those before inboxHead are taken already
+    size_t inboxHead = 0;
+    // Where the search for the next reply's terminator goes on (from inboxHead): the bytes
+    // before it are known to hold none, so a reply arriving in many pieces is searched once.
+    size_t searchedTo = 0;
+    std::u16string reply;  // storage the replies are read into, one after another
     int32_t nextId = 1;
 };
 
@@ -294,35 +298,48 @@ int32_t LanguageTranslationServer::Packet::generateId() {
 
 void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t n) {
     if (!data || n == 0) return;
+    // The replies taken since the last receive leave in one move, not one move per reply.
+    if (g.inboxHead != 0) {
+        g.inbox.erase(g.inbox.begin(), g.inbox.begin() + static_cast<std::ptrdiff_t>(g.inboxHead));
+        g.inboxHead = 0;
+    }
     // Room for the longest reply with what arrived, taken at once rather than grown.
     if (g.inbox.capacity() < g.inbox.size() + n) g.inbox.reserve(std::max(g.inbox.size() + n, kMaxReplyBytes + 256));
     g.inbox.insert(g.inbox.end(), data, data + n);
     // A reply: u32 text id, two u32 values, then UTF-16LE text up to its zero unit.
-    while (g.inbox.size() >= kReplyHeader + 2) {
+    while (g.inbox.size() - g.inboxHead >= kReplyHeader + 2) {
+        const uint8_t* at = g.inbox.data() + g.inboxHead;
+        const size_t held = g.inbox.size() - g.inboxHead;
         size_t end = 0;
-        for (size_t i = kReplyHeader; i + 1 < g.inbox.size() && i + 2 <= kMaxReplyBytes; i += 2)
-            if (g.inbox[i] == 0 && g.inbox[i + 1] == 0) {
+        size_t i = std::max(kReplyHeader, g.searchedTo);
+        for (; i + 1 < held && i + 2 <= kMaxReplyBytes; i += 2)
+            if (at[i] == 0 && at[i + 1] == 0) {
                 end = i;
                 break;
             }
         if (end == 0) {
-            if (g.inbox.size() >= kMaxReplyBytes) {
+            if (held >= kMaxReplyBytes) {
                 QXReport::warning(
                     "LanguageTranslationServer::Packet::update: a reply longer than %zu bytes; "
                     "dropped.\n",
                     kMaxReplyBytes);
                 g.inbox.clear();
+                g.inboxHead = 0;
+                g.searchedTo = 0;
+            } else {
+                g.searchedTo = i;
             }
             return;
         }
-        const int32_t id = static_cast<int32_t>(uint32_t{g.inbox[0]} | uint32_t{g.inbox[1]} << 8 |
-                                                uint32_t{g.inbox[2]} << 16 | uint32_t{g.inbox[3]} << 24);
+        const int32_t id = static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 |
+                                                uint32_t{at[3]} << 24);
         // Taken out while it is delivered: what the delivery starts may read replies of its own.
         std::u16string reply = std::move(g.reply);
         reply.resize((end - kReplyHeader) / 2);
-        for (size_t i = kReplyHeader, u = 0; i < end; i += 2, ++u)
-            reply[u] = static_cast<char16_t>(g.inbox[i] | g.inbox[i + 1] << 8);
-        g.inbox.erase(g.inbox.begin(), g.inbox.begin() + static_cast<std::ptrdiff_t>(end + 2));
+        for (size_t k = kReplyHeader, u = 0; k < end; k += 2, ++u)
+            reply[u] = static_cast<char16_t>(at[k] | at[k + 1] << 8);
+        g.inboxHead += end + 2;
+        g.searchedTo = 0;
         Deliver(id, reply);
         g.reply = std::move(reply);
     }

@@ -140,8 +140,19 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
     const bool recording = textrec::On();
     std::vector<std::pair<uint32_t, uint16_t>> added;
     for (int32_t y = 1; y < height - 1; ++y) {
+        const uint16_t* row = pixels + size_t(y) * size_t(width);
         for (int32_t x = 1; x < width - 1; ++x) {
-            const uint16_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            // Most of a text's block is empty: four empty pixels are passed over at once. Only
+            // empty pixels are written, and none is written while the four are passed.
+            if (x + 4 <= width - 1) {
+                uint64_t four = 0;
+                std::memcpy(&four, row + x, sizeof four);
+                if (four == 0) {
+                    x += 3;
+                    continue;
+                }
+            }
+            const uint16_t p = row[x];
             if (p == 0 || p == colour) continue;
             for (int k = 0; k < 8; ++k) {
                 const size_t at = size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k]);
@@ -184,7 +195,8 @@ std::string SpeakerPrefix() {
 
 }  // namespace
 
-CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag) {
+CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag, const char16_t* wide)
+    : wideText(wide ? CWideString(wide) : CWideString()) {
     nameTag = "bark gump";
     speaker = who;
     hue = newHue;
@@ -348,13 +360,23 @@ void CBarkGump::Restack(int32_t raiseOlder) {
     CBarkGump* newest = Newest();
     int32_t right = 0, bottom = 0;
     ScreenLimits(right, bottom);
-    // One walk raises the texts older than this one (by a new text's height), finds the
-    // stack's height and its oldest text; trimming then moves up from the oldest, so a full
-    // system stack costs one walk per new line rather than three.
+    // The stack's texts newest first, each link checked once: the walks below step through
+    // this list instead of through the links. Kept between calls so that a new line allocates
+    // nothing; a call inside another (a text made while a trimmed one goes) takes its own.
+    static std::vector<CBarkGump*> kept;
+    static bool keptInUse = false;
+    std::vector<CBarkGump*> own;
+    std::vector<CBarkGump*>& stack = keptInUse ? own : kept;
+    const bool usesKept = !keptInUse;
+    keptInUse = true;
+    stack.clear();
+    for (CBarkGump* g = newest; g; g = g->older) stack.push_back(g);
+    // One walk raises the texts older than this one (by a new text's height) and finds the
+    // stack's height; trimming then moves up from the oldest, so a full system stack costs one
+    // walk per new line rather than three.
     int64_t sum = 0;
-    CBarkGump* oldest = newest;
     bool pastThis = false;
-    for (CBarkGump* g = newest; g; g = g->older) {
+    for (CBarkGump* g : stack) {
         if (pastThis && raiseOlder != 0) {
             g->stackY -= raiseOlder;
             g->y = std::max(g->stackY, 0);
@@ -362,31 +384,32 @@ void CBarkGump::Restack(int32_t raiseOlder) {
         }
         if (g == this) pastThis = true;
         sum += g->height;
-        oldest = g;
     }
     while (sum > bottom) {
+        CBarkGump* oldest = stack.back();
         if (oldest == this || oldest == newest) break;
-        CBarkGump* next = oldest->newer;
         sum -= oldest->height;
+        stack.pop_back();
         const bool was = g_noRelayout;
         g_noRelayout = true;
         delete oldest;
         g_noRelayout = was;
-        oldest = next;
     }
+    CBarkGump* oldest = stack.back();
     if (oldest->stackY < 0) {
         int32_t yy = 0;
-        for (CBarkGump* g = oldest; g; g = g->newer) {
-            g->y = yy;
-            yy += g->height;
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            (*it)->y = yy;
+            yy += (*it)->height;
         }
     } else if (newest->stackY + newest->height > bottom + 1) {
         int32_t yy = bottom - newest->height + 1;
-        for (CBarkGump* g = newest; g; g = g->older) {
-            g->y = yy;
-            if (g->older) yy -= g->older->height;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            stack[i]->y = yy;
+            if (i + 1 < stack.size()) yy -= stack[i + 1]->height;
         }
     }
+    if (usesKept) keptInUse = false;
 }
 
 void CBarkGump::FollowObject() {
@@ -491,10 +514,9 @@ void CBarkGump::OnRButtonUp(int32_t, int32_t) { dismissed = true; }
 
 CUnicodeBarkGump::CUnicodeBarkGump(CObj* who, const char16_t* value, uint16_t newHue, uint16_t newFont,
                                    const char* code, CGump* anchor)
-    : CBarkGump(who, newHue, newFont, anchor, 0) {
+    : CBarkGump(who, newHue, newFont, anchor, 0, value ? value : u"") {
     nameTag = "unicode bark gump";
     unicode_ = true;
-    wideText.assign(value ? value : u"");
     CopyLanguage(languageCode, code);
     Build();
 }

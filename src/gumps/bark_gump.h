@@ -87,8 +87,10 @@ public:
     GumpPressRecord press;
 
 protected:
-    // The shared start of both kinds: fields only, nothing placed.
-    CBarkGump(CObj* speaker, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag);
+    // The shared start of both kinds: fields only, nothing placed. A UTF-16 text (`wide`) is
+    // copied into wideText as it is made, in one allocation.
+    CBarkGump(CObj* speaker, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag,
+              const char16_t* wide = nullptr);
     // Steps 3-9 of a new speech gump: place, size, render, push the stack, lifetime, hand over.
     void Build();
     // The wrapped size of the text.

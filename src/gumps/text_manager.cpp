@@ -182,8 +182,18 @@ uint16_t TextManager::SystemLineHue(uint16_t hue) {
     // blue) leaves the words unreadable over dark ground: such a line takes the font's own light
     // fill. The journal keeps the asked hue: it writes on light paper.
     const uint16_t lightest = HueManager::GetHue(hue).colors[31] & 0x7FFF;
-    const double outline = textrec::Luminance555(1);
-    return textrec::ContrastRatio(textrec::Luminance555(lightest), outline) >= kSystemLineContrast ? hue : 0;
+    // The answer depends on that colour alone; system lines mostly come in a few hues, so the
+    // last colour's answer is kept.
+    static uint16_t lastColour = 0;
+    static bool lastReadable = false;
+    static bool known = false;
+    if (!known || lightest != lastColour) {
+        const double outline = textrec::Luminance555(1);
+        lastReadable = textrec::ContrastRatio(textrec::Luminance555(lightest), outline) >= kSystemLineContrast;
+        lastColour = lightest;
+        known = true;
+    }
+    return lastReadable ? hue : 0;
 }
 
 namespace {

@@ -173,6 +173,47 @@ TEST_F(SpeechGumps, TheOutlineRingsEveryLitPixelOnce) {
     EXPECT_EQ(px[12], 0x7FFF);
 }
 
+// The outline against the plain rule (every empty neighbour of a lit pixel that is not the
+// outline colour takes it, in reading order) on blocks of many widths, so that empty stretches
+// passed over at once start and end at every column.
+TEST_F(SpeechGumps, TheOutlineMatchesThePlainRuleOnBlocksOfEveryShape) {
+    auto plain = [](std::vector<uint16_t>& px, int32_t w, int32_t h, uint16_t colour) {
+        for (int32_t y = 1; y < h - 1; ++y)
+            for (int32_t x = 1; x < w - 1; ++x) {
+                const uint16_t p = px[size_t(y * w + x)];
+                if (p == 0 || p == colour) continue;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        if ((dx || dy) && px[size_t((y + dy) * w + x + dx)] == 0)
+                            px[size_t((y + dy) * w + x + dx)] = colour;
+            }
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    struct Case {
+        int32_t width, height;
+        uint32_t litOneIn;  // about one pixel in this many is lit
+        uint16_t colour;
+    };
+    const Case cases[] = {{3, 3, 2, 1},   {4, 5, 3, 1},    {5, 4, 7, 1},       {6, 6, 5, 1},
+                          {7, 3, 4, 1},   {9, 8, 11, 1},   {10, 4, 3, 1},      {13, 9, 17, 1},
+                          {33, 20, 9, 1}, {64, 18, 40, 1}, {12, 12, 6, 0x7FFF}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint16_t> px(size_t(c.width * c.height), 0);
+            for (uint16_t& p : px)
+                if (next() % c.litOneIn == 0) p = next() % 4 == 0 ? c.colour : uint16_t(0x7FFF - next() % 8);
+            std::vector<uint16_t> expected = px;
+            plain(expected, c.width, c.height, c.colour);
+            DrawPixelOutline(px.data(), c.width, c.height, c.colour);
+            ASSERT_EQ(px, expected) << c.width << " x " << c.height << ", round " << round;
+        }
+    }
+}
+
 TEST_F(SpeechGumps, DamageNumbersOnOneMobileDoNotOverlap) {
     player->rect = ScreenRect{300, 200, 340, 260};
     CDamageNumbersGump* first = ShowDamageNumber(chattest::kPlayer, 12);

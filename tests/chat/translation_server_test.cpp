@@ -115,6 +115,47 @@ TEST_F(TranslationTest, RepliesAreMatchedHoweverTheyAreSplitOrJoined) {
     EXPECT_EQ(g_answers[2].text, u"three");
 }
 
+// Many replies in one receive, then one arriving in small pieces behind the last of them: a
+// zero byte pair at an odd offset is text, not the end, however the pieces fall around it.
+TEST_F(TranslationTest, ManyRepliesInOneReceiveAndOneInPiecesAfterThem) {
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> joined;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(LTS::requestTranslation(nullptr, u"x", &Record, nullptr, i));
+        const std::vector<uint8_t> one = Reply(ids.back(), std::u16string(size_t(i + 1), u'a'));
+        joined.insert(joined.end(), one.begin(), one.end());
+    }
+    // The last reply's text is U+0001 U+0100: bytes 01 00 00 01, a zero pair at an odd offset.
+    const int32_t lastId = LTS::requestTranslation(nullptr, u"z", &Record, nullptr, 6);
+    const std::vector<uint8_t> last = Reply(lastId, u"\u0001\u0100");
+    joined.insert(joined.end(), last.begin(), last.end() - 6);
+    LTS::Packet::takeReceived(joined.data(), joined.size());
+    ASSERT_EQ(g_answers.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(g_answers[i].text, std::u16string(i + 1, u'a'));
+    for (size_t k = last.size() - 6; k < last.size(); ++k) {
+        EXPECT_EQ(g_answers.size(), 6u) << "not whole before byte " << k;
+        LTS::Packet::takeReceived(&last[k], 1);
+    }
+    ASSERT_EQ(g_answers.size(), 7u);
+    EXPECT_EQ(g_answers[6].text, u"\u0001\u0100");
+
+    // A reply with no end, in pieces, is dropped once it passes the bound; the next one arrives.
+    const int32_t id = LTS::requestTranslation(nullptr, u"y", &Record, nullptr, 7);
+    qxtest::ReportCapture reports;
+    const std::vector<uint8_t> piece(100, 0x41);
+    size_t sent = 0;
+    while (!reports.contains("longer than") && sent <= 2 * LTS::kMaxReplyBytes) {
+        LTS::Packet::takeReceived(piece.data(), piece.size());
+        sent += piece.size();
+    }
+    EXPECT_GE(sent, LTS::kMaxReplyBytes);
+    EXPECT_LT(sent, LTS::kMaxReplyBytes + piece.size());
+    const std::vector<uint8_t> reply = Reply(id, u"ok");
+    LTS::Packet::takeReceived(reply.data(), reply.size());
+    ASSERT_EQ(g_answers.size(), 8u);
+    EXPECT_EQ(g_answers[7].text, u"ok");
+}
+
 TEST_F(TranslationTest, AnUnmatchedReplyIsASystemLineAndASecondReplyWarnsAndCallsAgain) {
     const std::vector<uint8_t> stray = Reply(999, u"stray words");
     LTS::Packet::takeReceived(stray.data(), stray.size());
