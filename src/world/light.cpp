@@ -350,6 +350,41 @@ __attribute__((target("avx2"))) void DarkenRunLitWide(uint16_t* dst, const uint8
         ForGroupsWide(dst, n, LitWide<To565>{strengths, static_cast<int8_t>(ambient)});
 }
 
+// One level throughout, thirty-two pixels at a time: each channel scaled where it lies by the
+// high half of a product, as in the 256-bit code (keep at most 31 there; full light, keep 32,
+// only drops the top bit), the two products joined by one bit select.
+template <bool To565, bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline void DarkenUniformWidest(uint16_t* dst, int32_t n,
+                                                                                     int32_t level) {
+    const __m512i k = _mm512_set1_epi16(static_cast<int16_t>((32 - level) << 11));
+    const __m512i redBlueMask = _mm512_set1_epi16(0x7c1f), greenMask = _mm512_set1_epi16(0x03e0);
+    auto group = [&](int32_t i, __mmask32 lanes) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
+        const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
+        __m512i out;
+        if constexpr (Full) {
+            out = _mm512_and_si512(p, _mm512_set1_epi16(0x7fff));
+        } else {
+            const __m512i redBlue = _mm512_mulhi_epu16(_mm512_and_si512(p, redBlueMask), k);
+            const __m512i green = _mm512_mulhi_epu16(_mm512_and_si512(p, greenMask), k);
+            // The bits of redBlueMask from redBlue, the others from green (whose bits beyond
+            // 5..9 are clear).
+            out = _mm512_ternarylogic_epi32(redBlueMask, redBlue, green, 0xca);
+        }
+        if constexpr (To565) out = _mm512_add_epi16(out, _mm512_and_si512(out, _mm512_set1_epi16(0x7fe0)));
+        _mm512_mask_storeu_epi16(dst + i, lanes, out);
+    };
+    // A long run (whole rows of the frame) first goes up to a cache line's start, so that no
+    // group after it reads or writes across two lines.
+    int32_t i = 0;
+    const auto head = static_cast<int32_t>((0u - (reinterpret_cast<uintptr_t>(dst) >> 1)) & 31u);
+    if (head != 0 && n > 64) {
+        group(0, (__mmask32(1) << head) - 1);
+        i = head;
+    }
+    for (; i + 32 <= n; i += 32) group(i, ~__mmask32(0));
+    if (i < n) group(i, (__mmask32(1) << (n - i)) - 1);
+}
+
 // Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations. The
 // last, shorter group is read and written through a lane mask, so a run never leaves these
 // registers for the narrower code (whose upper-lane state change costs more than the pixels).
@@ -360,32 +395,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunWidest(uint16
                                                                           int32_t n, int32_t ambient) {
     const __m512i mask31 = _mm512_set1_epi16(31);
     if (!strengths) {
-        // One level throughout: the scale table's row for it is 32 entries, one register per
-        // channel (each already at its place in the output layout); a lane-wise look-up by
-        // the channel value (the look-up reads only the low five bits of each lane) darkens
-        // every channel.
-        const __m512i row = _mm512_cvtepu8_epi16(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(GetLightScaleTable().scale[ambient])));
-        const __m512i blueOut = row;
-        const __m512i greenOut = _mm512_slli_epi16(row, To565 ? 6 : 5);
-        const __m512i redOut = _mm512_slli_epi16(row, To565 ? 11 : 10);
-        auto group = [&](int32_t i, __mmask32 lanes) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
-            const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
-            const __m512i red = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 10), redOut);
-            const __m512i green = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 5), greenOut);
-            const __m512i blue = _mm512_permutexvar_epi16(p, blueOut);
-            _mm512_mask_storeu_epi16(dst + i, lanes, _mm512_ternarylogic_epi32(red, green, blue, 0xfe));
-        };
-        // A long run (whole rows of the frame) first goes up to a cache line's start, so that
-        // no group after it reads or writes across two lines.
-        int32_t i = 0;
-        const auto head = static_cast<int32_t>((0u - (reinterpret_cast<uintptr_t>(dst) >> 1)) & 31u);
-        if (head != 0 && n > 64) {
-            group(0, (__mmask32(1) << head) - 1);
-            i = head;
-        }
-        for (; i + 32 <= n; i += 32) group(i, ~__mmask32(0));
-        if (i < n) group(i, (__mmask32(1) << (n - i)) - 1);
+        if (ambient == 0)
+            DarkenUniformWidest<To565, true>(dst, n, 0);
+        else
+            DarkenUniformWidest<To565, false>(dst, n, ambient);
         return;
     }
     const __m512i thirtyTwo = _mm512_set1_epi16(32);
