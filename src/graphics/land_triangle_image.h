@@ -55,12 +55,14 @@ private:
     static constexpr int32_t kHead = 3;
     static constexpr int32_t kGroups = 7;
     static int32_t GroupOf(int32_t length);
+    // What a draw reads first and together; the key, read only when a draw is handed inputs,
+    // after them.
+    std::vector<uint16_t> runs_;
     int32_t runCount_ = 0;
     int32_t groupEnd_[kGroups] = {};  // the index of the run after each group's last
+    int32_t left_ = 0, top_ = 0;      // the picture's origin relative to the anchor
+    int32_t width_ = 0, height_ = 0;
     LandTriangles key_;
     bool built_ = false;
     int32_t builds_ = 0;
-    int32_t left_ = 0, top_ = 0;  // the picture's origin relative to the anchor
-    int32_t width_ = 0, height_ = 0;
-    std::vector<uint16_t> runs_;
 };

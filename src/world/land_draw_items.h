@@ -60,14 +60,18 @@ public:
     // odd direction d: corner (d - 1) / 2 + 1 (the corner the direction points at).
     int32_t GetEdgeZ(int32_t direction) const override;
 
+    // The members a frame reads come first and together (a few cache lines after the draw
+    // item's own, which the world's walk fetches ahead); those only the picture's making and
+    // the below-land cut-off read come last.
     uint16_t graphic = 0;
-    int32_t cornerLight[4] = {};    // 0..15: top, right, bottom, left
-    int32_t firstTriangle[3] = {};  // corner indices (0 top, 1 right, 2 bottom, 3 left)
-    int32_t secondTriangle[3] = {};
-    int32_t firstMarkedCorner = 0;  // highest corner of each triangle
-    int32_t secondMarkedCorner = 0;
     int8_t cornerZ[4] = {};
-    int32_t turnedAway = 0;  // bottom at least 11 above top: never drawn
+
+private:
+    bool inputsKept_ = false;
+
+public:
+    int32_t turnedAway = 0;       // bottom at least 11 above top: never drawn
+    int32_t cornerLight[4] = {};  // 0..15: top, right, bottom, left
 
     // Times the tile's picture was made (tests).
     int32_t PictureBuilds() const { return image_.Builds(); }
@@ -86,9 +90,14 @@ private:
         int32_t cornerLight[4] = {};
         bool operator==(const PictureInputs&) const = default;
     };
-    LandTriangleImage image_;  // the filled triangles, copied each frame
     PictureInputs inputs_;
-    bool inputsKept_ = false;
+    LandTriangleImage image_;  // the filled triangles, copied each frame
+
+public:
+    int32_t firstTriangle[3] = {};  // corner indices (0 top, 1 right, 2 bottom, 3 left)
+    int32_t secondTriangle[3] = {};
+    int32_t firstMarkedCorner = 0;  // highest corner of each triangle
+    int32_t secondMarkedCorner = 0;
 };
 
 // True when |z1 - z3| >= |z0 - z2| (split along the top-bottom diagonal).
