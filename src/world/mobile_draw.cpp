@@ -136,7 +136,9 @@ int32_t EquipmentAnim(const MobileFigure& f, const FigureItem& item) {
 }
 
 void LayerGraphics(const MobileFigure& f, int32_t out[26]) {
-    for (int i = 0; i < 26; ++i) out[i] = f.layers[i].present ? f.layers[i].graphic : -1;
+    // Without a branch: which layers are worn differs from one figure to the next, so a
+    // branch per layer is mispredicted often.
+    for (int i = 0; i < 26; ++i) out[i] = int32_t(f.layers[i].graphic) | (int32_t(f.layers[i].present) - 1);
 }
 
 bool Covered(const MobileFigure& f, int32_t layer) {
@@ -199,7 +201,10 @@ Frame SelectFrame(int32_t animBody, const MobileFigure& f, const MobileAnimFacts
         resting.actionFrame = -1;
         resting.action = 0;
         resting.actionOffset = 0;
-        return SelectFrame(animBody, resting, facts);
+        // Returned through `out` like every other path, so that the frame is made in the
+        // caller's place and not copied there from a local.
+        out = SelectFrame(animBody, resting, facts);
+        return out;
     }
     out.frameCount = look.frameCount;
     out.image = look.image;
