@@ -76,8 +76,12 @@ __attribute__((target("avx2"))) void LandTriangleImage::CopyRunsWide(uint16_t* b
     // next run's head is found by its index, not through the length of the one before.
     const uint16_t* head = runs_.data();
     const uint16_t* s = head + int64_t(runCount_) * kHead;
+    // The groups' ends in registers: the wide stores may write anything as far as the compiler
+    // knows, and it would read them again after every run.
+    int32_t end[kGroups];
+    for (int32_t k = 0; k < kGroups; ++k) end[k] = groupEnd_[k];
     int32_t i = 0;
-    for (; i < groupEnd_[0]; ++i, head += kHead) {
+    for (; i < end[0]; ++i, head += kHead) {
         uint16_t* d = base + head[0] * pitch + head[1];
         const int64_t n = head[2];
         Move<32>(d, s);
@@ -85,36 +89,36 @@ __attribute__((target("avx2"))) void LandTriangleImage::CopyRunsWide(uint16_t* b
         Move<32>(d + n - 16, s + n - 16);
         s += n;
     }
-    for (; i < groupEnd_[1]; ++i, head += kHead) {
+    for (; i < end[1]; ++i, head += kHead) {
         uint16_t* d = base + head[0] * pitch + head[1];
         const int64_t n = head[2];
         Move<32>(d, s);
         Move<32>(d + n - 16, s + n - 16);
         s += n;
     }
-    for (; i < groupEnd_[2]; ++i, head += kHead) {
+    for (; i < end[2]; ++i, head += kHead) {
         uint16_t* d = base + head[0] * pitch + head[1];
         const int64_t n = head[2];
         Move<16>(d, s);
         Move<16>(d + n - 8, s + n - 8);
         s += n;
     }
-    for (; i < groupEnd_[3]; ++i, head += kHead) {
+    for (; i < end[3]; ++i, head += kHead) {
         uint16_t* d = base + head[0] * pitch + head[1];
         const int64_t n = head[2];
         Move<8>(d, s);
         Move<8>(d + n - 4, s + n - 4);
         s += n;
     }
-    for (; i < groupEnd_[4]; ++i, head += kHead) {
+    for (; i < end[4]; ++i, head += kHead) {
         uint16_t* d = base + head[0] * pitch + head[1];
         const int64_t n = head[2];
         Move<4>(d, s);
         Move<4>(d + n - 2, s + n - 2);
         s += n;
     }
-    for (; i < groupEnd_[5]; ++i, head += kHead) base[head[0] * pitch + head[1]] = *s++;
-    for (; i < groupEnd_[6]; ++i, head += kHead) {
+    for (; i < end[5]; ++i, head += kHead) base[head[0] * pitch + head[1]] = *s++;
+    for (; i < end[6]; ++i, head += kHead) {
         CopyRunWide(base + head[0] * pitch + head[1], s, head[2]);
         s += head[2];
     }
