@@ -13,6 +13,7 @@
 #include "world/draw_item.h"
 #include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
+#include "world/land_draw_items.h"
 #include "graphics/graphic_tables.h"
 #include "core/option_tables.h"
 #include "world/light.h"
@@ -182,6 +183,8 @@ void DrawWorldRect(const ScreenRect& rect) {
                 std::memset(dst, 0, sizeof(uint16_t) * static_cast<size_t>(n));
             });
     }
+
+    const GroundWalkScope groundWalk;
 
     // The cells' places in the table are made once per window start, not computed per cell
     // and rectangle.

@@ -50,15 +50,43 @@ uint32_t g_textureGeneration = 0;
 // Grey when the player is dead or, with the out-of-range colouring on, when the tile lies
 // outside the player's update range: the range test of the draw items' base (land tiles keep
 // it), written out so that a tile costs no virtual calls for it.
-bool GreyGround(const CDrawItem* item) {
+struct GreyRule {
+    enum class Kind { AllGrey, NoneGrey, OutOfRange } kind = Kind::NoneGrey;
+    int32_t centerX = 0, centerY = 0, range = 0;
+};
+
+GreyRule CurrentGreyRule() {
+    GreyRule rule;
     const CPlayerMobile* player = CObjectManager::GetPlayer();
-    if (player && player->IsDead()) return true;
-    if (!GetColorOutOfRange()) return false;
-    const int32_t range = player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange;
-    return std::abs(MapManager::GetCenterX() - item->x) > range || std::abs(MapManager::GetCenterY() - item->y) > range;
+    if (player && player->IsDead()) {
+        rule.kind = GreyRule::Kind::AllGrey;
+    } else if (GetColorOutOfRange()) {
+        rule.kind = GreyRule::Kind::OutOfRange;
+        rule.range = player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange;
+        rule.centerX = MapManager::GetCenterX();
+        rule.centerY = MapManager::GetCenterY();
+    }
+    return rule;
+}
+
+// The rule of the world walk under way (walks > 0): fixed while the walk draws, since drawing
+// changes neither the player nor the options nor the map's centre.
+int32_t g_walks = 0;
+GreyRule g_walkRule;
+
+bool GreyGround(const CDrawItem* item) {
+    const GreyRule rule = g_walks > 0 ? g_walkRule : CurrentGreyRule();
+    if (rule.kind != GreyRule::Kind::OutOfRange) return rule.kind == GreyRule::Kind::AllGrey;
+    return std::abs(rule.centerX - item->x) > rule.range || std::abs(rule.centerY - item->y) > rule.range;
 }
 
 }  // namespace
+
+GroundWalkScope::GroundWalkScope() {
+    if (g_walks++ == 0) g_walkRule = CurrentGreyRule();
+}
+
+GroundWalkScope::~GroundWalkScope() { --g_walks; }
 
 const uint16_t* GetTexture(int32_t textureId, int32_t* sizeFlag) {
     if (textureId <= 0 || textureId >= TextureFiles::kCount) return nullptr;

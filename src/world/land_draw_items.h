@@ -100,7 +100,19 @@ public:
     int32_t secondMarkedCorner = 0;
 };
 
-// True when |z1 - z3| >= |z0 - z2| (split along the top-bottom diagonal).
+// Held by a walk that draws many ground tiles in one go: the tiles' grey colouring (a dead
+// player; with the out-of-range colouring on, the tiles beyond the player's view range) is
+// worked out once for the walk instead of once per tile. Nothing the walk draws may change
+// the player, the options or the map's centre meanwhile.
+class GroundWalkScope {
+public:
+    GroundWalkScope();
+    ~GroundWalkScope();
+    GroundWalkScope(const GroundWalkScope&) = delete;
+    GroundWalkScope& operator=(const GroundWalkScope&) = delete;
+};
+
+// True when |z1 - z3| (split along the top-bottom diagonal).
 bool IsSteepLine(const int8_t z[4]);
 
 // The light value (0..15) of a corner with the given unit normal (length 256).
