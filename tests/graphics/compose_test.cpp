@@ -9,6 +9,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "world/update_range.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -583,6 +584,67 @@ TEST(GoldenGround, ManySmallDirtyRectanglesGiveTheWholeFramesPicture) {
         EXPECT_EQ(bad, 0) << "pieces of " << step;
     }
     sprites.clear();
+}
+
+// The ground is grey for a dead player and, with the out-of-range colouring on, beyond the
+// player's view range. A walk of the world works that out once for all its tiles; the next
+// walk finds any change.
+TEST(GoldenGround, GreyForTheDeadAndBeyondTheViewRange) {
+    WorldFixture world;
+    world.UseInstallArt();
+    BuildGround(world, true);
+    CObjectManager::startup();
+    auto* player = new CPlayerMobile(0x1000, 400, 0);
+    CObjectManager::SetPlayer(player);
+    const bool colourOutOfRange = GetColorOutOfRange();
+    const ScreenRect middle{300, 225, 340, 255}, corner{0, 0, 80, 50};
+    auto compose = [] {
+        DirtyRect(ScreenRect{0, 0, 640, 480});
+        ComposeFrame();
+        return std::vector<uint16_t>(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + 640 * 480);
+    };
+    auto count = [](const std::vector<uint16_t>& frame, const ScreenRect& r, auto&& pixelCounts) {
+        int n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) n += pixelCounts(x, y, frame[size_t(y) * 640 + size_t(x)]);
+        return n;
+    };
+    auto grey = [](int32_t, int32_t, uint16_t p) {
+        return ((p >> 10) & 31) == ((p >> 5) & 31) && ((p >> 5) & 31) == (p & 31);
+    };
+    const int32_t area = 40 * 30, cornerArea = 80 * 50;
+
+    SetColorOutOfRange(false);
+    const std::vector<uint16_t> coloured = compose();
+    ASSERT_LT(count(coloured, middle, grey), area / 4);
+    ASSERT_LT(count(coloured, corner, grey), cornerArea / 4);
+    auto sameAsColoured = [&](int32_t x, int32_t y, uint16_t p) { return p == coloured[size_t(y) * 640 + size_t(x)]; };
+
+    player->dead = 1;
+    std::vector<uint16_t> frame = compose();
+    EXPECT_EQ(count(frame, middle, grey), area);
+    EXPECT_EQ(count(frame, corner, grey), cornerArea);
+
+    player->dead = 0;
+    SetColorOutOfRange(true);
+    player->SetViewRange(3);
+    frame = compose();
+    EXPECT_EQ(count(frame, middle, sameAsColoured), area) << "within the range";
+    EXPECT_EQ(count(frame, corner, grey), cornerArea) << "beyond the range";
+
+    player->SetViewRange(18);
+    frame = compose();
+    EXPECT_EQ(count(frame, corner, sameAsColoured), cornerArea);
+
+    SetColorOutOfRange(false);
+    player->SetViewRange(3);
+    frame = compose();
+    EXPECT_EQ(count(frame, ScreenRect{0, 0, 640, 480}, sameAsColoured), 640 * 480);
+
+    SetColorOutOfRange(colourOutOfRange);
+    CObjectManager::SetPlayer(nullptr);
+    delete player;
+    CObjectManager::shutdown();
 }
 
 TEST(GoldenGround, SlopedGroundLitAndComposedThroughTheRing) {
