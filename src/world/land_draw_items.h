@@ -112,7 +112,7 @@ public:
     GroundWalkScope& operator=(const GroundWalkScope&) = delete;
 };
 
-// True when |z1 - z3| (split along the top-bottom diagonal).
+// True when |z1 - z3| >= |z0 - z2| (split along the top-bottom diagonal).
 bool IsSteepLine(const int8_t z[4]);
 
 // The light value (0..15) of a corner with the given unit normal (length 256).
