@@ -131,6 +131,15 @@ void CapEveryKind(std::index_sequence<Ids...>) {
     (cap(uint8_t(Ids), &HandleCapped<uint8_t(Ids)>), ...);
 }
 
+// The connection the next input runs on: new, or the last input's renewed (see the end of an
+// input). Made ahead, at the end of the input before, so that an input frees as much as it
+// makes, as it did when it made and deleted its own: an input that ends holding more is run a
+// second time by the fuzzer, looking for a leak.
+CGameSock*& NextSocket() {
+    static CGameSock* sock = nullptr;
+    return sock;
+}
+
 bool Setup() {
     // Entering the world reads and writes settings and layouts: in a scratch install emptied
     // before every input, never beside the harness or in the user's folders.
@@ -159,6 +168,7 @@ bool Setup() {
     PacketManager::startup();
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());
+    NextSocket() = new CGameSock;
     return true;
 }
 
@@ -219,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
-    auto* sock = new CGameSock;
+    CGameSock* sock = std::exchange(NextSocket(), nullptr);
     net.mainConnection = sock;
     sock->SetGamePhase(mode & 1);
     if (mode & 2) sock->PrepareCipherForTest(0x7F000001);
@@ -238,9 +248,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     net.current = nullptr;
     net.dispatching = nullptr;
+    // A connection the messages neither closed, opened, replaced, handed to the deletes nor
+    // named in a record is renewed for the next input instead of deleted: the same state as
+    // a new one, without making its buffers again.
+    bool keep = net.mainConnection == sock && sock->closeCount() == closes && !sock->IsOpen() &&
+                std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
+    for (ShardConnection* r = net.connections.First(); r && keep; r = net.connections.Next(r))
+        keep = r->connection != sock;
+    if (keep) net.mainConnection = nullptr;
     // Whatever the messages left: a replaced main connection, deferred deletes, records.
-    const bool owned = net.mainConnection == sock || std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(),
-                                                               sock) != net.deferredDeletes.end();
+    const bool owned =
+        keep || net.mainConnection == sock ||
+        std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) != net.deferredDeletes.end();
     if (!owned) DeferSocketDelete(sock);
     std::vector<CGameSock*> others;
     for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))
@@ -251,5 +270,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DeferSocketDelete(s);
     CloseAllSockets();
     ClearWorld();
+    if (keep) {
+        sock->Renew();
+        NextSocket() = sock;
+    } else {
+        NextSocket() = new CGameSock;
+    }
     return 0;
 }
