@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -240,6 +241,13 @@ inline bool Setup() {
     return true;
 }
 
+// Called with the input's connection once its bytes went through, before anything is cleared
+// (tests look at what an input made there). Empty in the harness.
+inline std::function<void(CGameSock*)>& AfterMessages() {
+    static std::function<void(CGameSock*)> look;
+    return look;
+}
+
 // One input: the mode byte, then the stream. Returns whether the input reached a handler (or
 // closed the connection): an input that did neither left the world as it found it.
 inline bool RunInput(const uint8_t* data, size_t size) {
@@ -274,6 +282,7 @@ inline bool RunInput(const uint8_t* data, size_t size) {
         size -= n;
         sock->ProcessReceived();
     }
+    if (const auto& look = AfterMessages()) look(sock);
     net.current = nullptr;
     net.dispatching = nullptr;
     // A connection the messages neither closed, opened, replaced, handed to the deletes nor
