@@ -210,7 +210,8 @@ void Prepare() {
 
 inline bool Setup() {
     // Entering the world reads and writes settings and layouts: in a scratch install emptied
-    // before every input, never beside the harness or in the user's folders.
+    // before every input that follows one that reached a handler, never beside the harness or
+    // in the user's folders.
     qxfuzz::ScratchInstall::Make("qx-world-fuzz");
     // Kept for the whole run: the draw lists and back buffer the handlers draw into.
     static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
@@ -248,8 +249,8 @@ inline std::function<void(CGameSock*)>& AfterMessages() {
     return look;
 }
 
-// One input: the mode byte, then the stream. Returns whether the input reached a handler (or
-// closed the connection): an input that did neither left the world as it found it.
+// One input: the mode byte, then the stream. Returns false when the input left the world as it
+// found it (nothing reached a handler, and the connection was neither closed nor replaced).
 inline bool RunInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 100000) return false;
     const uint8_t mode = data[0];
