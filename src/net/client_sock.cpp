@@ -136,6 +136,26 @@ void CClientSock::Reset() {
     handle = qxp::kInvalidSocket;
 }
 
+void CClientSock::Renew() {
+    if (handle != qxp::kInvalidSocket) qxp::SocketClose(handle);
+    for (int i = 0; i < 2; ++i) {
+        byteRates[i] = CByteRateStats();
+        messageStats[i] = CMessageStats();
+        totals[i] = TrafficTotals();
+    }
+    // The buffers made when first needed go, so that the next use makes them as a new
+    // connection would.
+    decoded_.reset();
+    send_.reset();
+    CClientSock::Reset();
+    keyStream_ = LoginKeyStream();
+    cipher_ = CSockCipher();
+    pad_ = ReceivePad();
+    closeCount_ = 0;
+    connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+    peerAddress = 0;
+}
+
 void CClientSock::Close() {
     ++closeCount_;
     CSocket::Close();

@@ -83,6 +83,11 @@ public:
 
     void Reset() override;
     void Close() override;
+    // Returns the connection to the state it was made in (no handle, log-in phase, no
+    // transforms, no statistics, no decoded or send buffer, no closes counted), keeping only
+    // its receive buffer: for a caller that would otherwise delete it and make another one
+    // for the same purpose (the receive-path harness runs one per input).
+    void Renew();
 
     // Address and port in host order. Connects with a bounded wait, sends the seed and prepares
     // the transforms of a ciphered connection. Failure returns false and reports nothing.

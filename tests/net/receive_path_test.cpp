@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
+#include <utility>
 
 #include "net/game_sock.h"
 #include "support/net_test_support.h"
@@ -184,6 +187,115 @@ TEST_F(ReceivePath, MalformedStreamsAreDroppedWithAReport) {
         EXPECT_EQ(HandledLog::Messages().size(), c.handled);
         EXPECT_EQ(sock->closeCount() != closes, c.closes);
         EXPECT_EQ(reports.contains("CClientSock::ProcessReceived: message"), c.closes);
+    }
+}
+
+// What a renewed connection shows of its state, beside a new one's.
+struct SockState {
+    bool open, gameServer, gamePhase, cipherEnabled, hold;
+    uint32_t received, decoded, sendLength, enciphered;
+    int bits;
+    bool sendBuffer;
+    uint64_t closes, padIndex, messages, bytes;
+    int cipherPosition;
+    uint32_t key0, key1;
+    size_t idsSeen;
+    int32_t shard, confirmed;
+    uint32_t peer;
+    std::vector<uint8_t> pad, table;
+    bool operator==(const SockState&) const = default;
+};
+
+SockState StateOf(CGameSock& s) {
+    const uint8_t* table = s.cipher().GetTable();
+    return SockState{s.IsOpen(),
+                     s.gameServer(),
+                     s.gamePhase(),
+                     s.cipherEnabled(),
+                     s.grouped().hold || s.grouped().heldBytes != 0 || !s.grouped().heldOffsets.empty(),
+                     s.receiveLength(),
+                     s.decodedLength(),
+                     s.sendLength(),
+                     s.encipheredCount(),
+                     s.bitPosition(),
+                     s.sendBuffer() != nullptr,
+                     s.closeCount(),
+                     s.receivePad().index,
+                     s.totals[0].messageCount + s.totals[1].messageCount,
+                     s.byteRates[0].Total() + s.byteRates[1].Total() + s.totals[0].byteTotal + s.totals[1].byteTotal,
+                     s.cipher().position(),
+                     s.keyStream().word0,
+                     s.keyStream().word1,
+                     s.messageStats[0].IdsSeenCount() + s.messageStats[1].IdsSeenCount(),
+                     s.shardConnection,
+                     s.loginConfirmed,
+                     s.peerAddress,
+                     std::vector<uint8_t>(s.receivePad().pad, s.receivePad().pad + 16),
+                     std::vector<uint8_t>(table, table + CSockCipher::kTableSize)};
+}
+
+// Each case uses the connection in one way before it is renewed; afterwards it must show the
+// state of a new connection and handle a stream exactly as a new one does.
+TEST_F(ReceivePath, RenewedConnectionIsLikeANewOne) {
+    const uint32_t seed = 0x0A000002;
+    struct Use {
+        const char* what;
+        std::function<void(CGameSock&)> use;
+    };
+    const Use uses[] = {
+        {"nothing", [](CGameSock&) {}},
+        {"login-phase messages and a partial one",
+         [this](CGameSock& s) {
+             Feed(Concat({kSpeech, kAnim}));
+             Feed({0x1C, 0x00});
+             s.shardConnection = 3;
+             s.loginConfirmed = 1;
+             s.peerAddress = 0x7F000001;
+         }},
+        {"held group",
+         [this](CGameSock&) {
+             Feed(Concat({Bytes().u8(0x33).u8(0x01), kSpeech}));
+         }},
+        {"ciphered game phase with a send",
+         [this](CGameSock& s) {
+             s.SetGameServerFlag(true);
+             s.SetGamePhase(true);
+             s.PrepareCipherForTest(0x0A000002);
+             Feed({0x12, 0x34, 0x56});
+             const uint8_t ping[2] = {0x73, 0x01};
+             s.SendPacket(std::span<const uint8_t>(ping, 2));
+         }},
+        {"closed", [](CGameSock& s) { s.Close(); }},
+    };
+    // The stream both connections get after the renewal: the game phase, ciphered.
+    shardwire::ServerTransforms server;
+    server.Init(seed, false);
+    std::vector<uint8_t> z;
+    for (const auto& m : {kSpeech, kLight, kAnim}) shardwire::HuffmanCompress(m, z);
+    server.ApplyReceivePad(z.data(), z.size());
+    auto run = [&](CGameSock& s) {
+        Net().mainConnection = &s;
+        HandledLog::Messages().clear();
+        s.SetGamePhase(true);
+        s.PrepareCipherForTest(seed);
+        EXPECT_EQ(s.InjectReceived(z.data(), z.size()), z.size());
+        s.ProcessReceived();
+        return std::make_pair(Handled(), StateOf(s));
+    };
+    CGameSock* const made = sock;
+    for (const Use& u : uses) {
+        SCOPED_TRACE(u.what);
+        CGameSock fresh;
+        u.use(*sock);
+        sock->Renew();
+        EXPECT_TRUE(StateOf(*sock) == StateOf(fresh));
+        const auto renewed = run(*sock);
+        const auto made_new = run(fresh);
+        EXPECT_EQ(renewed.first, made_new.first);
+        EXPECT_EQ(renewed.first.size(), 3u);
+        EXPECT_TRUE(renewed.second == made_new.second);
+        Net().mainConnection = made;
+        sock->Renew();
     }
 }
 

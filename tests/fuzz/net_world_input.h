@@ -1,0 +1,326 @@
+#pragma once
+// Arbitrary bytes through the receive path of the game connection into the client's own
+// message handlers (every one the application registers), over a small world: the
+// player and another mobile, on a back buffer with the draw lists running. The first byte
+// picks the mode:
+//   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
+//   bits 2-7  chunk size of the receives
+// The rest is the stream. Every input starts from the same world over an empty scratch
+// install, and whatever the messages made is cleared afterwards.
+//
+// Most inputs change the world, and it is cleared and made again after them; an input whose
+// bytes reached no handler leaves it as it was, and the next input starts from it as it is.
+// The connection likewise is renewed for the next input unless the input closed or replaced
+// it. Either way the next input starts from the state a new world and connection have.
+//
+// Each input has at most kMostOfOneKind messages of one kind handled; the rest of that kind
+// still go through the whole receive path (reassembly, decoding, deciphering, framing and
+// dispatch) and are then dropped. A kind is a message id, and for the general-information
+// message (0xBF, many messages under one id) the id with its subcommand. Without the cap a
+// few kinds dominate the run: a login-complete message reloads the character's settings and
+// layout and re-makes the back buffer (about a millisecond each), and the fuzzer keeps inputs
+// that hold hundreds of them. Login complete is held to one per input: its first one builds
+// the whole game screen from the scratch install, and a second one in the same input only
+// does that again over what the first made, a millisecond other inputs could have had.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/client_ports.h"
+#include "app/handlers/server_handlers.h"
+#include "chat/gm_chat_socket.h"
+#include "gumps/text_manager.h"
+#include "app/app.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/unicode_font.h"
+#include "support/world_fixture.h"
+#include "login/login_state.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/mkdata_writers.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+#include "gumps/skill_table.h"
+#include "windows/target_gump.h"
+#include "world/movement.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "gumps/overhead_text.h"
+#include "gumps/weather.h"
+#include "world/tile_data.h"
+
+#include "fuzz_scratch_install.h"
+#include "platform/clock.h"
+
+namespace networld {
+
+constexpr uint32_t kPlayer = 0x1000;
+
+// The most messages of one kind an input has handled (see the top of the file). Four reaches
+// the fuzzer's hit-count bucket of 4 to 7 repeats, so repetition still counts as new
+// behaviour. Eight ran about a third fewer inputs a second over the same corpus.
+constexpr uint32_t kMostOfOneKind = 4;
+
+// Login complete (see the top of the file): the first one in an input is handled, later ones
+// are dropped before the handler.
+constexpr uint8_t kLoginComplete = 0x55;
+constexpr uint32_t kMostLoginCompletes = 1;
+
+constexpr uint32_t MostOfKind(uint8_t id) { return id == kLoginComplete ? kMostLoginCompletes : kMostOfOneKind; }
+
+std::array<ServerMessageHandler, 256>& RealHandlers() {
+    static std::array<ServerMessageHandler, 256> handlers{};
+    return handlers;
+}
+
+// Messages handled in this input, per kind (see KindOf): one count per message id, then one
+// per general-information subcommand. A table made once: counts kept in nodes made during an
+// input would be memory the input ends holding, and the fuzzer runs every such input a second
+// time looking for a leak.
+constexpr size_t kKinds = 256 + 65536;
+
+std::array<uint8_t, kKinds>& HandledOfKind() {
+    static std::array<uint8_t, kKinds> counts{};
+    return counts;
+}
+
+// The kinds this input has counted, so that only their counts are cleared for the next one
+// (the table is 64 KiB; an input meets a few dozen kinds). Reserved once, for the same reason.
+std::vector<uint32_t>& CountedKinds() {
+    static std::vector<uint32_t> kinds = [] {
+        std::vector<uint32_t> v;
+        v.reserve(kKinds);
+        return v;
+    }();
+    return kinds;
+}
+
+void ClearCounts() {
+    for (uint32_t kind : CountedKinds()) HandledOfKind()[kind] = 0;
+    CountedKinds().clear();
+}
+
+size_t KindOf(uint8_t id, const uint8_t* msg) {
+    if (id != 0xBF) return id;
+    // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
+    uint16_t length = 0;
+    std::memcpy(&length, msg + 1, sizeof length);
+    if (length < 5) return id;
+    return 256 + ((size_t(msg[3]) << 8) | msg[4]);
+}
+
+template <uint8_t Id>
+void HandleCapped(const uint8_t* msg) {
+    const size_t kind = KindOf(Id, msg);
+    uint8_t& handled = HandledOfKind()[kind];
+    if (handled >= MostOfKind(Id)) return;
+    if (handled == 0) CountedKinds().push_back(uint32_t(kind));
+    ++handled;
+    RealHandlers()[Id](msg);
+}
+
+// Puts the cap in front of every handler the application registered.
+template <size_t... Ids>
+void CapEveryKind(std::index_sequence<Ids...>) {
+    auto cap = [](auto id, ServerMessageHandler capped) {
+        const PacketManager::Entry& entry = PacketManager::GetEntry(id);
+        if (!entry.handler) return;
+        RealHandlers()[id] = entry.handler;
+        PacketManager::RegisterHandler(id, capped, entry.name);
+    };
+    (cap(uint8_t(Ids), &HandleCapped<uint8_t(Ids)>), ...);
+}
+
+// The connection the next input runs on: the last input's, when it is still fit for it (see
+// the end of an input), else a new one. The next input's connection and world are made at the
+// end of the input before (the first ones by the set-up), so that an input frees as much as
+// it makes, as it did when it made and freed its own: an input that ends holding more is run
+// a second time by the fuzzer, looking for a leak.
+CGameSock*& NextSocket() {
+    static CGameSock* sock = nullptr;
+    return sock;
+}
+
+// The two mobiles every input starts with.
+struct World {
+    CPlayerMobile* player = nullptr;
+    CMobile* other = nullptr;
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+void MakeWorld() {
+    CApp::resetState();
+    KeptTexts::Clear();
+    CApp::state().playerSerial = kPlayer;
+    CApp::session().inWorld = true;
+    auto* player = new CPlayerMobile(kPlayer, 400, 0);
+    CObjectManager::SetPlayer(player);
+    player->PlaceInWorld(100, 100, 0);
+    auto* other = new CMobile(0x2002, 401, 0);
+    other->PlaceInWorld(102, 101, 0);
+    TheWorld() = World{player, other};
+}
+
+void ClearWorld() {
+    // The effects go first, as when the client shuts down: an effect sequence the server
+    // opened would otherwise still be recording in the next input (which would then see none
+    // of its own effects, sounds and animations), and weather particles would fall on.
+    WeatherManager::shutdown();
+    WeatherManager::startup();
+    // Then the windows: a container window releases what it shows.
+    CGumpManager::CloseAllGumps();
+    while (!TargetGumpList().empty()) delete TargetGumpList().front();
+    SkillTable::Free();
+    CObjectManager::ClearWorld();
+    Movement::ResetWalkQueue();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        CObjectManager::SetPlayer(nullptr);
+        player->Release();
+    }
+    KeptTexts::Clear();
+    // A login refusal ends every connection: it leaves the login road's screens and box
+    // state and a fresh messenger socket behind, which the next input must not start with.
+    ResetLoginScreenState();
+    ResetGMChatModule();
+    // The journal the speech messages wrote to: lines kept from one input to the next would
+    // also make every input look like a leak to the fuzzer's heap scan.
+    TextManager::shutdown();
+    CApp::resetState();
+    TheWorld() = World{};
+}
+
+// What the next input starts from: an empty scratch install, no counts, the world made.
+void Prepare() {
+    qxfuzz::ScratchInstall::Clear();
+    ClearCounts();
+    MakeWorld();
+}
+
+inline bool Setup() {
+    // Entering the world reads and writes settings and layouts: in a scratch install emptied
+    // before every input that follows one that reached a handler, never beside the harness or
+    // in the user's folders.
+    qxfuzz::ScratchInstall::Make("qx-world-fuzz");
+    // Kept for the whole run: the draw lists and back buffer the handlers draw into.
+    static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
+    view->UseInstallArt();
+    // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
+    // messages open draw text.
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    static std::vector<uint8_t> unicode[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        unicode[i] = mkdata::MakeUnifont(i);
+        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
+    }
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
+    const std::vector<uint8_t> tiles = mkdata::BuildTileData();
+    TileData::LoadFromBytes(tiles.data(), tiles.size());
+    MouseManager::startup();
+    CGumpManager::startup();
+    WeatherManager::startup();
+    // The lower floors reach the floors above them as in the running client.
+    InstallClientPorts();
+    PacketManager::startup();
+    RegisterServerMessageHandlers();
+    CapEveryKind(std::make_index_sequence<256>());
+    NextSocket() = new CGameSock;
+    Prepare();
+    return true;
+}
+
+// Called with the input's connection once its bytes went through, before anything is cleared
+// (tests look at what an input made there). Empty in the harness.
+inline std::function<void(CGameSock*)>& AfterMessages() {
+    static std::function<void(CGameSock*)> look;
+    return look;
+}
+
+// One input: the mode byte, then the stream. Returns false when the input left the world as it
+// found it (nothing reached a handler, and the connection was neither closed nor replaced).
+inline bool RunInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 100000) return false;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
+    NetworkGlobals& net = Net();
+    // On the heap: a logout or server change hands the connection to the deferred deletes.
+    // Renewed here even when new, so that what it keeps of the clock is of this input's start,
+    // as for a connection made here.
+    CGameSock* sock = std::exchange(NextSocket(), nullptr);
+    sock->Renew();
+    // The mobiles were made when the input before ended, or kept through inputs that left
+    // them alone: their last move is now, as for mobiles made here.
+    const uint32_t now = qxp::TickCount();
+    TheWorld().player->lastMoveTime = now;
+    TheWorld().other->lastMoveTime = now;
+    net.mainConnection = sock;
+    sock->SetGamePhase(mode & 1);
+    if (mode & 2) sock->PrepareCipherForTest(0x7F000001);
+    const size_t chunk = (mode >> 2) * 64 + 1;
+    const uint64_t closes = sock->closeCount();
+    auto usable = [&] {
+        return net.mainConnection == sock && sock->closeCount() == closes &&
+               std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
+    };
+    while (size > 0 && usable()) {
+        const size_t n = sock->InjectReceived(data, size < chunk ? size : chunk);
+        if (n == 0) break;
+        data += n;
+        size -= n;
+        sock->ProcessReceived();
+    }
+    if (const auto& look = AfterMessages()) look(sock);
+    net.current = nullptr;
+    net.dispatching = nullptr;
+    // A connection the messages neither closed, opened, replaced, handed to the deletes nor
+    // named in a record is renewed for the next input instead of deleted: the same state as
+    // a new one, without making its buffers again.
+    bool keep = net.mainConnection == sock && sock->closeCount() == closes && !sock->IsOpen() &&
+                std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
+    for (ShardConnection* r = net.connections.First(); r && keep; r = net.connections.Next(r))
+        keep = r->connection != sock;
+    if (keep) net.mainConnection = nullptr;
+    // Nothing reached a handler and nothing closed the connection: the receive path changed
+    // the connection alone, and the world and everything else are as they were made. The next
+    // input starts from them as they are. (The connection lets go of the buffers it made now,
+    // within the input that made them.)
+    if (keep && sock->totals[0].messageCount == 0) {
+        sock->Renew();
+        NextSocket() = sock;
+        return false;
+    }
+    // Whatever the messages left: a replaced main connection, deferred deletes, records.
+    const bool owned =
+        keep || net.mainConnection == sock ||
+        std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) != net.deferredDeletes.end();
+    if (!owned) DeferSocketDelete(sock);
+    std::vector<CGameSock*> others;
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))
+        if (r->connection && r->connection != net.mainConnection) others.push_back(r->connection);
+    net.connections.Clear();
+    for (CGameSock* s : others)
+        if (std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), s) == net.deferredDeletes.end())
+            DeferSocketDelete(s);
+    CloseAllSockets();
+    ClearWorld();
+    if (keep) sock->Renew();
+    NextSocket() = keep ? sock : new CGameSock;
+    Prepare();
+    return true;
+}
+
+}  // namespace networld

@@ -1,0 +1,226 @@
+// The world harness's inputs start from the same state whatever ran before them: after every
+// input the state the next one starts from is the one the set-up made, and an input makes the
+// same things whether it runs first, after itself or after any of the others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/file_manager.h"
+#include "net_world_input.h"
+#include "support/net_test_support.h"
+#include "testshard/shard_wire.h"
+
+namespace {
+
+using nettest::Bytes;
+
+constexpr uint32_t kOther = 0x2002;
+
+// What the next input starts from.
+struct StartState {
+    // The connection.
+    bool open, gamePhase, cipherEnabled, sendBuffer;
+    uint32_t received, decoded, sendLength;
+    uint64_t closes, padIndex, messages;
+    // The network module.
+    bool mainConnection, records, deferred;
+    // The world.
+    int32_t placed, dynamic, mobiles;
+    uint32_t playerSerial, otherSerial;
+    int32_t playerX, playerY, playerZ, otherX, otherY, otherZ;
+    uint16_t playerBody, otherBody, playerHue, otherHue;
+    bool playerInList, otherInList, playerHasLayers, inWorld;
+    // Windows, counts, files, the screen.
+    int32_t gumps;
+    bool targets, counts, installEmpty;
+    int32_t dirtyRects;
+    bool operator==(const StartState&) const = default;
+};
+
+int32_t CountGumps() {
+    int32_t n = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) ++n;
+    return n;
+}
+
+StartState StartOfNextInput() {
+    CGameSock* s = networld::NextSocket();
+    const NetworkGlobals& net = Net();
+    const networld::World& w = networld::TheWorld();
+    EXPECT_NE(s, nullptr);
+    EXPECT_NE(w.player, nullptr);
+    EXPECT_NE(w.other, nullptr);
+    if (!s || !w.player || !w.other) return {};
+    EXPECT_EQ(CObjectManager::GetPlayer(), w.player);
+    bool layers = false;
+    for (CDynamicObj* item : w.player->layers) layers = layers || item;
+    return StartState{s->IsOpen(),
+                      s->gamePhase(),
+                      s->cipherEnabled(),
+                      s->sendBuffer() != nullptr,
+                      s->receiveLength(),
+                      s->decodedLength(),
+                      s->sendLength(),
+                      s->closeCount(),
+                      s->receivePad().index,
+                      s->totals[0].messageCount,
+                      net.mainConnection != nullptr,
+                      const_cast<NetworkGlobals&>(net).connections.First() != nullptr,
+                      !net.deferredDeletes.empty(),
+                      WorldLists::placed.count,
+                      WorldLists::dynamic.count,
+                      WorldLists::mobiles.count,
+                      w.player->serial,
+                      w.other->serial,
+                      w.player->x,
+                      w.player->y,
+                      w.player->z,
+                      w.other->x,
+                      w.other->y,
+                      w.other->z,
+                      w.player->graphic,
+                      w.other->graphic,
+                      w.player->hue,
+                      w.other->hue,
+                      w.player->inList != 0,
+                      w.other->inList != 0,
+                      layers,
+                      CApp::session().inWorld,
+                      CountGumps(),
+                      !TargetGumpList().empty(),
+                      !networld::CountedKinds().empty(),
+                      qxfuzz::ScratchInstall::IsEmpty(),
+                      DirtyRectList::Count()};
+}
+
+// What an input made, looked at before the clear.
+struct Made {
+    std::map<uint32_t, int> handled;  // kind -> messages handled
+    uint64_t messages = 0, closes = 0;
+    int32_t placed = 0, mobiles = 0, gumps = 0;
+    bool otherThere = false;
+    bool operator==(const Made&) const = default;
+};
+
+Made MadeBy(CGameSock* sock) {
+    Made m;
+    for (uint32_t kind : networld::CountedKinds()) m.handled[kind] = networld::HandledOfKind()[kind];
+    m.messages = sock->totals[0].messageCount;
+    m.closes = sock->closeCount();
+    m.placed = WorldLists::placed.count;
+    m.mobiles = WorldLists::mobiles.count;
+    m.gumps = CountGumps();
+    m.otherThere = WorldLists::FindDynamic(kOther) != nullptr;
+    return m;
+}
+
+struct Input {
+    std::string name;
+    std::vector<uint8_t> bytes;  // the mode byte first
+};
+
+std::vector<uint8_t> WithMode(uint8_t mode, std::initializer_list<std::vector<uint8_t>> messages) {
+    std::vector<uint8_t> v{mode};
+    for (const auto& m : messages) v.insert(v.end(), m.begin(), m.end());
+    return v;
+}
+
+std::vector<Input> Inputs() {
+    const std::vector<uint8_t> speech = Bytes().u8(0x1C).u16(0).u32(0x40000001).raw("hello").u8(0).wireLength();
+    const std::vector<uint8_t> anim = Bytes().u8(0x6E).u32(kOther).u16(5).u16(0).u16(1).u8(0).u8(0).u8(1);
+    const std::vector<uint8_t> personalLight = Bytes().u8(0x4E).u32(0x1000).u8(5);
+    const std::vector<uint8_t> globalLight = Bytes().u8(0x4F).u8(9);
+    const std::vector<uint8_t> remove = Bytes().u8(0x1D).u32(kOther);
+    const std::vector<uint8_t> status =
+        Bytes().u8(0x11).u16(0).u32(0x1000).text("Player", 30).u16(50).u16(60).u8(0).u8(1).wireLength();
+    const std::vector<uint8_t> loginComplete = {0x55};
+    // The game phase, ciphered: what the server sends after the log-in.
+    std::vector<uint8_t> coded;
+    for (const auto& m : {speech, anim, globalLight}) shardwire::HuffmanCompress(m, coded);
+    shardwire::ServerTransforms server;
+    server.Init(0x7F000001, false);
+    server.ApplyReceivePad(coded.data(), coded.size());
+    std::vector<uint8_t> gamePhase{0x03};
+    gamePhase.insert(gamePhase.end(), coded.begin(), coded.end());
+    return {
+        {"mode byte alone", {0x00}},
+        {"a message cut short", WithMode(0x00, {std::vector<uint8_t>(speech.begin(), speech.begin() + 4)})},
+        {"speech, animation and lights", WithMode(0x40, {speech, anim, personalLight, globalLight})},
+        {"the other mobile removed, the player's status", WithMode(0x00, {remove, status})},
+        {"login complete", WithMode(0x00, {loginComplete, speech})},
+        {"an id without a length rule", WithMode(0x04, {speech, {0xE0, 0x01, 0x02}})},
+        {"compressed and ciphered", gamePhase},
+        {"more of one kind than are handled", WithMode(0x00, {speech, speech, speech, speech, speech, speech})},
+    };
+}
+
+class NetWorldInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        networld::Setup();
+        fresh_ = StartOfNextInput();
+    }
+    // What the harness keeps until the process ends goes, and the managers it started stop.
+    void TearDown() override {
+        networld::AfterMessages() = nullptr;
+        networld::ClearWorld();
+        delete std::exchange(networld::NextSocket(), nullptr);
+        CloseAllSockets();
+        WeatherManager::shutdown();
+        CGumpManager::shutdown();
+        MouseManager::shutdown();
+        PacketManager::shutdown();
+        DrawManager::shutdown();
+        FileManager::shutdown();
+    }
+
+    // Runs the inputs in the given order; after each the next input's start must be the fresh
+    // one, and what it made the same as when it ran first (recorded then).
+    void RunInOrder(const std::vector<Input>& inputs, const std::vector<size_t>& order) {
+        for (size_t i : order) {
+            SCOPED_TRACE(inputs[i].name);
+            Made made;
+            networld::AfterMessages() = [&made](CGameSock* sock) { made = MadeBy(sock); };
+            networld::RunInput(inputs[i].bytes.data(), inputs[i].bytes.size());
+            networld::AfterMessages() = nullptr;
+            EXPECT_TRUE(StartOfNextInput() == fresh_);
+            auto [first, added] = firstMade_.emplace(i, made);
+            if (!added) EXPECT_TRUE(made == first->second);
+        }
+    }
+
+    StartState fresh_{};
+    std::map<size_t, Made> firstMade_;
+};
+
+TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
+    const std::vector<Input> inputs = Inputs();
+    std::vector<size_t> forward(inputs.size());
+    for (size_t i = 0; i < forward.size(); ++i) forward[i] = i;
+    std::vector<size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<size_t> twice;
+    for (size_t i : forward) twice.insert(twice.end(), {i, i});
+    std::vector<size_t> shuffled = forward;
+    std::mt19937 random(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    RunInOrder(inputs, forward);
+    RunInOrder(inputs, backward);
+    RunInOrder(inputs, twice);
+    RunInOrder(inputs, shuffled);
+    // The inputs do different things: some reach no handler, some close the connection, some
+    // change the world.
+    const Made& alone = firstMade_.at(0);
+    EXPECT_EQ(alone.messages, 0u);
+    EXPECT_EQ(firstMade_.at(1).messages, 0u);
+    EXPECT_GT(firstMade_.at(2).messages, 0u);
+    EXPECT_FALSE(firstMade_.at(3).otherThere);
+    EXPECT_NE(firstMade_.at(5).closes, 0u);
+    EXPECT_EQ(firstMade_.at(6).messages, 3u);
+    EXPECT_EQ(firstMade_.at(7).handled.at(0x1C), 4);
+}
+
+}  // namespace
