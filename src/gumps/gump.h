@@ -31,7 +31,11 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r);
 
 // A pixel block: 16-bit width, 16-bit height, then width x height 16-bit pixels.
 uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag);
+// Freed blocks are kept a while for new blocks of the same size; a new block is all zero
+// either way.
 void FreePixelBlock(uint16_t* block, const char* tag);
+// Frees the kept blocks (shutting down).
+void ReleaseKeptPixelBlocks();
 inline int32_t PixelBlockWidth(const uint16_t* block) { return block ? block[0] : 0; }
 inline int32_t PixelBlockHeight(const uint16_t* block) { return block ? block[1] : 0; }
 inline uint16_t* PixelBlockPixels(uint16_t* block) { return block ? block + 2 : nullptr; }
