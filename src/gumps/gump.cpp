@@ -103,8 +103,8 @@ namespace {
 // needs only clearing, where a fresh one costs the heap a block of new pages to fault in.
 // Only an exact size is reused, so a block never has room beyond what its owner asked for.
 constexpr size_t kKeptBlocks = 16;
-constexpr size_t kMostKeptBlockBytes = size_t(512) << 10;
-constexpr size_t kMostKeptBytes = size_t(2) << 20;
+constexpr size_t kMostKeptBlockBytes = size_t(1) << 20;
+constexpr size_t kMostKeptBytes = size_t(4) << 20;
 
 struct KeptBlock {
     uint16_t* block;
