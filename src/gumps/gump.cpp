@@ -102,7 +102,10 @@ namespace {
 // in runs (a list re-made, a picker reopened, a screen rebuilt), and a block taken back here
 // needs only clearing, where a fresh one costs the heap a block of new pages to fault in.
 // Only an exact size is reused, so a block never has room beyond what its owner asked for.
+// Small blocks (a button's, a line of text's) are cheap to make and would only push the large
+// ones out: they go back to the heap.
 constexpr size_t kKeptBlocks = 16;
+constexpr size_t kLeastKeptBlockBytes = size_t(16) << 10;
 constexpr size_t kMostKeptBlockBytes = size_t(1) << 20;
 constexpr size_t kMostKeptBytes = size_t(4) << 20;
 
@@ -161,9 +164,10 @@ uint16_t* TakeKeptBlock(size_t bytes) {
     return nullptr;
 }
 
-// Keeps the block, or frees it when it is too large; the oldest kept blocks make room.
+// Keeps the block, or frees it when it is too small or too large; the oldest kept blocks
+// make room.
 void KeepBlock(uint16_t* block, size_t bytes, const char* tag) {
-    if (bytes > kMostKeptBlockBytes) {
+    if (bytes < kLeastKeptBlockBytes || bytes > kMostKeptBlockBytes) {
         MemoryManager::FreeMem(block, tag);
         return;
     }

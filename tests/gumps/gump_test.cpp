@@ -55,8 +55,10 @@ TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
     struct Case {
         int32_t w, h;
     };
-    // Pairs with one byte size and two shapes, then sizes that outgrow what is kept.
-    const Case cases[] = {{10, 10}, {5, 20}, {1, 100}, {100, 1}, {640, 400}, {400, 640}, {1024, 1024}, {3, 7}};
+    // Pairs with one byte size and two shapes (small ones, which go back to the heap, and
+    // large ones, which are kept), then sizes that outgrow what is kept.
+    const Case cases[] = {{10, 10},  {5, 20},    {200, 100}, {100, 200},   {1, 8192},
+                          {8192, 1}, {640, 400}, {400, 640}, {1024, 1024}, {3, 7}};
     for (int32_t round = 0; round < 3; ++round) {
         std::vector<uint16_t*> blocks;
         for (const Case& c : cases) {
@@ -121,7 +123,7 @@ TEST_F(GumpTest, ClearingAPixelBlockZeroesEveryPixel) {
 TEST_F(GumpTest, WritingAFreedPixelBlockIsReported) {
     EXPECT_DEATH(
         {
-            uint16_t* block = AllocPixelBlock(8, 8, "stale test");
+            uint16_t* block = AllocPixelBlock(128, 128, "stale test");
             FreePixelBlock(block, "stale test");
             volatile uint16_t* stale = PixelBlockPixels(block);
             stale[3] = 1;
