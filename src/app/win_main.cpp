@@ -617,6 +617,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CObjectManager", &LoadTileData, "CObjectManager::shutdown", &CObjectManager::shutdown},
     {"LoadBodyConv", &LoadBodyConversions, nullptr, nullptr},
     {"LoadArtTables", &LoadArtRemaps, "FreeArtTables", &FreeArtTables},
+    {"kept pixel blocks", nullptr, "ReleaseKeptPixelBlocks", &ReleaseKeptPixelBlocks},
     {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
     {"PacketManager", &StartPacketManager, "PacketManager::shutdown", &PacketManager::shutdown},
     {"CWinApp", &StartCom, nullptr, nullptr},

@@ -157,7 +157,7 @@ void CEditListBase::RedrawImage() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
+    ClearPixelBlock(block);
     DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, PixelBlockWidth(block), PixelBlockHeight(block));
     const int32_t shown = LineCount() - firstVisible;
     if (shown > 0) {

@@ -564,7 +564,7 @@ void OptionsGump::Redraw() {
     if (block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
+    ClearPixelBlock(block);
     DrawResizeFrame(50, 0, 550, 450, kFrameArt, block, FrameOrnaments::None);
     for (int32_t k = 0; k < OptionsSectionContent::kTabCount; ++k) {
         int32_t tx = 0, ty = 0;

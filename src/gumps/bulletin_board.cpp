@@ -69,11 +69,6 @@ std::u16string PlayerName() {
     return wide;
 }
 
-void ClearBlock(uint16_t* block) {
-    if (block != nullptr)
-        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * PixelBlockHeight(block), 0);
-}
-
 }  // namespace
 
 // =============================================================================================
@@ -142,7 +137,7 @@ CBBGump::CBBGump(CObj* board, const std::u16string& boardName) : name(Cut(boardN
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "bbgump frame");
     if (uint16_t* block = frames[0]) {
-        ClearBlock(block);
+        ClearPixelBlock(block);
         DrawGumpArt(&SpanCopy, kBackgroundArt, 0, 0, PixelBlockPixels(block), width, height);
         TextFont font;
         int32_t tw = 0, th = 0, third = 0;
@@ -420,7 +415,7 @@ CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "bbline frame");
     if (uint16_t* block = frames[0]) {
-        ClearBlock(block);
+        ClearPixelBlock(block);
         uint16_t* px16 = PixelBlockPixels(block);
         DrawGumpArt(&SpanCopy, kLineArt, 18, 0, px16, width, height);
         TextFont font;
@@ -590,7 +585,7 @@ void CBBMsgGump::MakeFrames() {
     }
     for (int32_t i = 0; i < frameCount; ++i) {
         frames[i] = AllocPixelBlock(width, height, "bbmsg frame");
-        ClearBlock(frames[i]);
+        ClearPixelBlock(frames[i]);
     }
     currentFrame = 0;
 }
@@ -607,7 +602,7 @@ void CBBMsgGump::DrawArtRow(uint16_t* block, int32_t art, int32_t atY, int32_t f
 void CBBMsgGump::DrawStatic() {
     uint16_t* block = frames != nullptr && frameCount > 1 ? frames[1] : nullptr;
     if (block == nullptr) return;
-    ClearBlock(block);
+    ClearPixelBlock(block);
     uint16_t* px16 = PixelBlockPixels(block);
     DrawTiledScroll(kScrollArt, 2, block, 0, GumpArtSize(kGripArt).h);
     if (mode == Mode::Compose) DrawGumpArt(&SpanCopyTransparent, kComposeHeaderArt, 97, 12, px16, width, height);

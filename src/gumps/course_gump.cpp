@@ -1,5 +1,6 @@
 #include "gumps/course_gump.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -189,7 +190,7 @@ void CCourseGump::RenderWorldMap() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     uint16_t* px = PixelBlockPixels(block);
     if (px == nullptr) return;
-    std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
+    std::memset(px, 0, sizeof(uint16_t) * size_t(width) * size_t(height));
     if (art == kOverviewArt) {
         // The nine-piece frame: corners, tiled edges, tiled middle.
         int32_t cw[9] = {}, ch[9] = {};

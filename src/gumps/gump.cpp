@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
@@ -19,6 +20,20 @@
 #include "gumps/window_openers.h"
 #include "gumps/window_handles.h"
 #include "world/objects.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_ADDRESS_CHECKED 1
+#endif
+#endif
+#ifndef QX_ADDRESS_CHECKED
+#define QX_ADDRESS_CHECKED 0
+#endif
+#if QX_ADDRESS_CHECKED
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -81,14 +96,110 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r) {
 // ---------------------------------------------------------------------------------------------
 // Pixel blocks
 
+namespace {
+
+// Freed pixel blocks kept for the next block of the same size. Windows are made and closed
+// in runs (a list re-made, a picker reopened, a screen rebuilt), and a block taken back here
+// needs only clearing, where a fresh one costs the heap a block of new pages to fault in.
+// Only an exact size is reused, so a block never has room beyond what its owner asked for.
+// Small blocks (a button's, a line of text's) are cheap to make and would only push the large
+// ones out: they go back to the heap.
+constexpr size_t kKeptBlocks = 16;
+constexpr size_t kLeastKeptBlockBytes = size_t(16) << 10;
+constexpr size_t kMostKeptBlockBytes = size_t(1) << 20;
+constexpr size_t kMostKeptBytes = size_t(4) << 20;
+
+struct KeptBlock {
+    uint16_t* block;
+    size_t bytes;
+};
+
+struct KeptBlocks {
+    std::mutex lock;
+    KeptBlock blocks[kKeptBlocks]{};
+    size_t count = 0;  // blocks[0] is the oldest
+    size_t bytes = 0;
+};
+
+// Never destroyed: windows may still be freed while the process's statics are destroyed.
+KeptBlocks& Kept() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
+size_t PixelBlockBytes(int32_t width, int32_t height) {
+    return (size_t(width) * size_t(height) + 2) * sizeof(uint16_t);
+}
+
+// A kept block is out of use: under the address checker, touching it through a pointer its
+// last owner still holds is reported as it would be for freed memory.
+void MarkKept(void* p, size_t bytes) {
+    (void)p;
+    (void)bytes;
+#if QX_ADDRESS_CHECKED
+    __asan_poison_memory_region(p, bytes);
+#endif
+}
+
+void MarkInUse(void* p, size_t bytes) {
+    (void)p;
+    (void)bytes;
+#if QX_ADDRESS_CHECKED
+    __asan_unpoison_memory_region(p, bytes);
+#endif
+}
+
+uint16_t* TakeKeptBlock(size_t bytes) {
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (size_t i = kept.count; i-- > 0;) {
+        if (kept.blocks[i].bytes != bytes) continue;
+        uint16_t* block = kept.blocks[i].block;
+        std::copy(kept.blocks + i + 1, kept.blocks + kept.count, kept.blocks + i);
+        --kept.count;
+        kept.bytes -= bytes;
+        MarkInUse(block, bytes);
+        return block;
+    }
+    return nullptr;
+}
+
+// Keeps the block, or frees it when it is too small or too large; the oldest kept blocks
+// make room.
+void KeepBlock(uint16_t* block, size_t bytes, const char* tag) {
+    if (bytes < kLeastKeptBlockBytes || bytes > kMostKeptBlockBytes) {
+        MemoryManager::FreeMem(block, tag);
+        return;
+    }
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    while (kept.count > 0 && (kept.count == kKeptBlocks || kept.bytes + bytes > kMostKeptBytes)) {
+        MarkInUse(kept.blocks[0].block, kept.blocks[0].bytes);
+        MemoryManager::FreeMem(kept.blocks[0].block, tag);
+        kept.bytes -= kept.blocks[0].bytes;
+        std::copy(kept.blocks + 1, kept.blocks + kept.count, kept.blocks);
+        --kept.count;
+    }
+    MarkKept(block, bytes);
+    kept.blocks[kept.count++] = KeptBlock{block, bytes};
+    kept.bytes += bytes;
+}
+
+}  // namespace
+
 uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag) {
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
         QXReport::error("AllocPixelBlock: size %d x %d out of range\n", width, height);
         return nullptr;
     }
-    const size_t units = size_t(width) * size_t(height) + 2;
-    // Zeroed by the allocator: a large window's pages are touched only where it draws.
-    auto* block = static_cast<uint16_t*>(MemoryManager::GetZeroedMem(int32_t(units * sizeof(uint16_t)), tag));
+    const size_t bytes = PixelBlockBytes(width, height);
+    uint16_t* block = TakeKeptBlock(bytes);
+    if (block != nullptr) {
+        std::memset(block, 0, bytes);
+    } else {
+        // Zeroed by the allocator: a large window's pages are touched only where it draws.
+        block = static_cast<uint16_t*>(MemoryManager::GetZeroedMem(int32_t(bytes), tag));
+    }
     block[0] = uint16_t(width);
     block[1] = uint16_t(height);
     return block;
@@ -98,7 +209,18 @@ void FreePixelBlock(uint16_t* block, const char* tag) {
     if (block == nullptr) return;
     // The text record keeps pixel addresses; a later block may reuse these.
     if (textrec::On()) textrec::ForgetTarget(block + 2, size_t(block[0]) * size_t(block[1]));
-    MemoryManager::FreeMem(block, tag);
+    KeepBlock(block, PixelBlockBytes(block[0], block[1]), tag);
+}
+
+void ReleaseKeptPixelBlocks() {
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (size_t i = 0; i < kept.count; ++i) {
+        MarkInUse(kept.blocks[i].block, kept.blocks[i].bytes);
+        MemoryManager::FreeMem(kept.blocks[i].block, "kept pixel block");
+    }
+    kept.count = 0;
+    kept.bytes = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/wide_string.h"
 #include "graphics/screen_rect.h"
@@ -31,10 +32,20 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r);
 
 // A pixel block: 16-bit width, 16-bit height, then width x height 16-bit pixels.
 uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag);
+// Freed blocks are kept a while for new blocks of the same size; a new block is all zero
+// either way.
 void FreePixelBlock(uint16_t* block, const char* tag);
+// Frees the kept blocks (shutting down).
+void ReleaseKeptPixelBlocks();
 inline int32_t PixelBlockWidth(const uint16_t* block) { return block ? block[0] : 0; }
 inline int32_t PixelBlockHeight(const uint16_t* block) { return block ? block[1] : 0; }
 inline uint16_t* PixelBlockPixels(uint16_t* block) { return block ? block + 2 : nullptr; }
+// Sets every pixel of the block (if any) to 0. One memset: an element loop is checked store
+// by store in the instrumented builds.
+inline void ClearPixelBlock(uint16_t* block) {
+    if (block != nullptr)
+        std::memset(block + 2, 0, sizeof(uint16_t) * size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)));
+}
 
 class BackBuffer;
 

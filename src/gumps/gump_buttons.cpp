@@ -305,7 +305,7 @@ void CTextButtonGump::Draw(const ScreenRect& clip) {
         const int32_t art = look == 3 ? pressedArt : look == 2 ? hoverArt : artId;
         if (art != 0) {
             uint16_t* px = PixelBlockPixels(block);
-            std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
+            ClearPixelBlock(block);
             DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, bw, bh);
             const ScreenRect inside{0, 0, bw, bh};
             if (const char16_t* text = font.ready() ? caption.GetText() : nullptr) {

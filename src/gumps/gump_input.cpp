@@ -396,9 +396,8 @@ bool CInputControlGump::ScrollToCaret() {
 void CInputControlGump::PaintBackground(uint16_t* block, int32_t art) {
     uint16_t* px = PixelBlockPixels(block);
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
-    // One memset: an element loop is checked store by store in the instrumented builds.
     if (plainBackground)
-        std::memset(px, 0, sizeof(uint16_t) * size_t(bw) * size_t(bh));
+        ClearPixelBlock(block);
     else if (barBackground)
         DrawThreePieceBar(art, block);
     else

@@ -58,12 +58,6 @@ void CentredText(uint16_t* block, int32_t left, int32_t span, int32_t ty, int32_
     Text(block, left + (span - w) / 2, ty, font, text);
 }
 
-void ClearBlock(uint16_t* block) {
-    if (block != nullptr)
-        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)),
-                    uint16_t(0));
-}
-
 uint32_t PlayerSerial() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
     return p ? p->serial : 0;
@@ -181,7 +175,7 @@ void PartyGump::RemoveAddMemberButton() {
 void PartyGump::RedrawBackground() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
-    ClearBlock(block);
+    ClearPixelBlock(block);
     DrawResizeFrameSurface(kFrameArt, block, FrameOrnaments::None);
     const int32_t textX = GumpArtSize(kTextX0Art).w + 80;
     CentredText(block, 0, kFrameWidth, 20, 2, "Party Manifest");
@@ -203,7 +197,7 @@ void PartyGump::RedrawTexts() {
     drawnChecked = checked;
     drawnNames = names;
 
-    ClearBlock(block);
+    ClearPixelBlock(block);
     const int32_t rowArtW = GumpArtSize(kRowArt).w, rowArtH = GumpArtSize(kRowArt).h;
     const int32_t rowX = (kFrameWidth - rowArtW) / 2 + 45;
     for (int32_t row = 0; row < kRows; ++row) {

@@ -1,5 +1,6 @@
 #include "gumps/picker_gumps.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cstdio>
 
@@ -116,8 +117,15 @@ void CObjPickerGump::DrawStrip() {
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     const uint16_t dark = GraphicManager::RGBToPixel(8, 8, 8);
     const int32_t right = std::min(kStripRight, bw - 1), bottom = std::min(kStripBottom, bh - 1);
-    for (int32_t yy = kStripTop; yy <= bottom; ++yy)
-        for (int32_t xx = kStripLeft; xx <= right; ++xx) px[size_t(yy) * size_t(bw) + size_t(xx)] = dark;
+    // One row filled, then copied: a pixel loop over the whole strip is checked store by store
+    // in the instrumented builds.
+    if (kStripTop <= bottom && kStripLeft <= right) {
+        uint16_t* first = px + size_t(kStripTop) * size_t(bw) + size_t(kStripLeft);
+        const size_t rowPixels = size_t(right - kStripLeft + 1);
+        std::fill_n(first, rowPixels, dark);
+        for (int32_t yy = kStripTop + 1; yy <= bottom; ++yy)
+            std::memcpy(px + size_t(yy) * size_t(bw) + size_t(kStripLeft), first, rowPixels * sizeof(uint16_t));
+    }
     const ScreenRect clip{kStripLeft, kStripTop, right + 1, bottom + 1};
     SetBlitTarget(px, bw, bh);
     const int32_t savedHue = SpanHueIndex;

@@ -1,5 +1,6 @@
 #include "gumps/radar_gump.h"
 
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -134,7 +135,7 @@ void CRadarGump::DrawFrameArt() {
     uint16_t* px = PixelBlockPixels(frames != nullptr ? frames[0] : nullptr);
     if (px == nullptr) return;
     const size_t n = size_t(width) * size_t(height);
-    std::fill(px, px + n, uint16_t(0));
+    std::memset(px, 0, sizeof(uint16_t) * n);
     DrawGumpArt(&SpanCopy, frameArt, 0, 0, px, width, height);
     if (PixelFormat::Is565())
         for (size_t i = 0; i < n; ++i)

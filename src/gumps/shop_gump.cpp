@@ -157,7 +157,7 @@ void PaintBackground(CGump* g, int32_t art) {
     uint16_t* block = g->frames != nullptr ? g->frames[0] : nullptr;
     if (block == nullptr) return;
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t{0});
+    ClearPixelBlock(block);
     DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, PixelBlockWidth(block), PixelBlockHeight(block));
 }
 

@@ -75,12 +75,6 @@ constexpr int32_t kPartyBarArt = 41;
 constexpr uint16_t kTextHue = 902;
 constexpr int32_t kLockX = 40;
 
-void ClearBlock(uint16_t* block) {
-    if (block != nullptr)
-        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)),
-                    uint16_t(0));
-}
-
 void DrawArt(uint16_t* block, int32_t art, int32_t x, int32_t y, int32_t hue) {
     if (block == nullptr) return;
     SpanOp op = &SpanCopyTransparent;
@@ -176,7 +170,7 @@ void Pair(uint16_t* block, int32_t x, int32_t y, uint32_t current, uint32_t maxi
 
 void OnMinimize(CGump* g) {
     if (g == nullptr || !g->IsStatusGump()) return;
-    if (g->frames != nullptr && g->frameCount > 2) ClearBlock(g->frames[2]);
+    if (g->frames != nullptr && g->frameCount > 2) ClearPixelBlock(g->frames[2]);
     g->Minimize();
 }
 
@@ -512,10 +506,10 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
         Targeting::Pick(m);
         partySpellPending = false;
     }
-    ClearBlock(frames[0]);
+    ClearPixelBlock(frames[0]);
     DrawArt(frames[0], kFullArt, 0, 0, 0);
     RepaintSmallFrame(m);
-    ClearBlock(frames[2]);
+    ClearPixelBlock(frames[2]);
     if (record.name[0] == 0 && !renaming) return;
     if (minimized) DrawBars(m);
     if (IsPartyMember()) {
@@ -536,7 +530,7 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
 
 void CStatusGump::RepaintSmallFrame(CMobile* m) {
     if (IsPartyMember()) return;
-    ClearBlock(frames[1]);
+    ClearPixelBlock(frames[1]);
     if (IsPlayerBar()) {
         DrawArt(frames[1], m != nullptr && m->warMode != 0 ? kPlayerWarSmallArt : kPlayerSmallArt, 0, 0, 0);
         return;
@@ -644,7 +638,7 @@ void CStatusGump::DrawSmallName(CMobile* m) {
         hue = GetNotorietyHue(m->GetNotoriety());
     }
     uint16_t* block = party ? frames[1] : frames[2];
-    if (party && !player) ClearBlock(frames[1]);
+    if (party && !player) ClearPixelBlock(frames[1]);
     const ScreenRect clip{0, 0, std::min(16 + 138, PixelBlockWidth(block)), PixelBlockHeight(block)};
     const char* text = player ? "[* SELF *]" : record.name;
     if (player) hue = 1153;
@@ -885,7 +879,7 @@ void CStatusGump::OnLButtonUp(int32_t, int32_t) {
     }
     if (IsPlayerBar()) {
         Restore();
-        if (frames != nullptr) ClearBlock(frames[2]);
+        if (frames != nullptr) ClearPixelBlock(frames[2]);
         LeaveGroup();
         Refresh(true, true, true, true);
     } else if (CMobile* m = Mobile()) {

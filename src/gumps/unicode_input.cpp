@@ -302,8 +302,7 @@ void CUnicodeInputControlGump::Redraw() {
         background = emptyArt;
     else
         background = disabled ? disabledArt : art;
-    // One memset: an element loop is checked store by store in the instrumented builds.
-    std::memset(px, 0, sizeof(uint16_t) * size_t(bw) * size_t(bh));
+    ClearPixelBlock(block);
     if (!clearBackground) DrawGumpArt(&SpanCopyTransparent, background, 0, 0, px, bw, bh);
 
     TextFont font;

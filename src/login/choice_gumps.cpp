@@ -210,9 +210,8 @@ void CScrollChoiceGump::PaintRow(uint16_t* block, int32_t row, int32_t y, int32_
 void CScrollChoiceGump::Fill() {
     uint16_t* block = frames ? frames[0] : nullptr;
     if (!block) return;
-    // One memset: an element loop is checked store by store in the instrumented builds, and
-    // the server list's block is a quarter megabyte filled twice as the screen opens.
-    std::memset(block + 2, 0, sizeof(uint16_t) * size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)));
+    // The server list's block is a quarter megabyte filled twice as the screen opens.
+    ClearPixelBlock(block);
     DrawResizeFrame(0, 0, width - 20, serverMode ? height - 45 : height, frameArt, block, FrameOrnaments::None);
 
     // The scroll track.

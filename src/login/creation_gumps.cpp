@@ -78,11 +78,6 @@ void DarkenInto(uint16_t* block, const ScreenRect& r) {
     }
 }
 
-void ClearBlock(uint16_t* block) {
-    if (block)
-        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), 0);
-}
-
 CButtonGump* PushButton(CGump* parent, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
                         ButtonCallback action, int32_t tooltip) {
     auto* b = new CButtonGump(x, y, parent, kPushButton, 0, action, normal, pressed, false);
@@ -211,7 +206,7 @@ ProfessionButton::ProfessionButton(int32_t px, int32_t py, ProfessionGump* s, in
 
 void ProfessionButton::Paint() {
     uint16_t* block = frames[0];
-    ClearBlock(block);
+    ClearPixelBlock(block);
     DrawResizeFrame(10, 13, 175, 34, 3000, block, FrameOrnaments::None);
     const std::vector<Profession>& list = Professions();
     std::u16string text;
@@ -279,7 +274,7 @@ ProfessionSkillField::ProfessionSkillField(int32_t px, int32_t py, CGump* parent
 
 void ProfessionSkillField::SetText(const char* t) {
     text = t ? t : "";
-    ClearBlock(frames[0]);
+    ClearPixelBlock(frames[0]);
     DrawResizeFrame(0, 0, width, height, 3000, frames[0], FrameOrnaments::None);
     TextInto(frames[0], 6, 4, 1, 902, text.c_str(), width - 4);
 }
@@ -405,7 +400,7 @@ ProfessionGump::~ProfessionGump() {
 
 void ProfessionGump::Paint() {
     uint16_t* block = frames[0];
-    ClearBlock(block);
+    ClearPixelBlock(block);
     DrawResizeFrame(100, 80, 470, 372, 2600, block, FrameOrnaments::None);
     ArtInto(block, 1419, 213, 57);
     ArtInto(block, 1417, 290, 44);
@@ -751,7 +746,7 @@ CCharCreationGump::~CCharCreationGump() {
 
 void CCharCreationGump::RefreshPreview() {
     uint16_t* block = frames[0];
-    ClearBlock(block);
+    ClearPixelBlock(block);
     const int32_t body = female ? 1888 : 1889;
     int32_t bw = 0, bh = 0;
     GetGumpArtSize(body, bw, bh);
@@ -973,7 +968,7 @@ CCaldMapGump::CCaldMapGump(CGump*, int32_t mapArt) : CGump(0, 0, nullptr, nullpt
     artId = mapArt;
     g_map = this;
     frames[0] = AllocPixelBlock(width, height, "CityChoice frame0 pBMP");
-    ClearBlock(frames[0]);
+    ClearPixelBlock(frames[0]);
     nextButton = PushButton(this, 610, 445, 5540, 5542, 5541, &OnMapNext, -1);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &OnMapBack, -1);
     ShowCityDescription();

@@ -261,8 +261,7 @@ void CNewItemPropGump::Redraw() {
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
-    // One memset: an element loop is checked store by store in the instrumented builds.
-    std::memset(px, 0, sizeof(uint16_t) * size_t(w) * size_t(h));
+    ClearPixelBlock(block);
     const int32_t mode = ModeNow();
     if (minimized) {
         const int32_t art = mode == ItemProps::kFollowMouse   ? kIconFollowArt

@@ -329,9 +329,7 @@ void CSkillGump::SetSkill(int32_t skill, uint16_t value, uint16_t base, uint16_t
 void CSkillGump::Redraw(int32_t) {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
-    // One memset: an element loop is checked store by store in the instrumented builds.
-    std::memset(PixelBlockPixels(block), 0,
-                sizeof(uint16_t) * size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)));
+    ClearPixelBlock(block);
     const int32_t h93 = GumpArtSize(kMinimiseBarArt).h, h94 = GumpArtSize(kResizeArt).h;
     if (GumpArtSize(kScrollArt).w > 0)
         DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);

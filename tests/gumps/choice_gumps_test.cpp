@@ -5,6 +5,7 @@
 // widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "support/window_as.h"
 #include "world/static_draw.h"
 #include "support/gump_fixture.h"
+#include "graphics/pixel_format.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/hue_gump.h"
@@ -119,6 +121,43 @@ TEST_F(ChoiceLayer, NarrowPicturesStillScrollToTheirEnd) {
             EXPECT_EQ(p->firstVisible, right ? 1 : 0);
             delete p;
         }
+    }
+}
+
+// With no pictures, redrawing the strip paints exactly its rectangle (bounds included, cut to
+// the block) dark and leaves every other pixel as it was.
+TEST_F(ChoiceLayer, TheEmptyStripIsDarkExactlyInsideItsBounds) {
+    struct Case {
+        int32_t w, h;  // 0: the picker's own block
+    } cases[] = {{0, 0},    {CObjPickerGump::kStripRight + 5, CObjPickerGump::kStripBottom + 5},
+                 {100, 60}, {CObjPickerGump::kStripLeft + 1, CObjPickerGump::kStripTop + 1},
+                 {30, 30},  {300, 20}};
+    const uint16_t dark = GraphicManager::RGBToPixel(8, 8, 8);
+    const uint16_t marker = 0x1234;
+    ASSERT_NE(dark, marker);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        CObjPickerGump* p = NewPicker({});
+        ASSERT_NE(p->frames, nullptr);
+        if (c.w > 0) {
+            FreePixelBlock(p->frames[0], "strip test");
+            p->frames[0] = AllocPixelBlock(c.w, c.h, "strip test");
+        }
+        uint16_t* block = p->frames[0];
+        ASSERT_NE(block, nullptr);
+        const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+        uint16_t* px = PixelBlockPixels(block);
+        std::fill_n(px, size_t(bw) * size_t(bh), marker);
+        p->DrawStrip();
+        int32_t wrong = 0;
+        for (int32_t yy = 0; yy < bh; ++yy)
+            for (int32_t xx = 0; xx < bw; ++xx) {
+                const bool inside = xx >= CObjPickerGump::kStripLeft && xx <= CObjPickerGump::kStripRight &&
+                                    yy >= CObjPickerGump::kStripTop && yy <= CObjPickerGump::kStripBottom;
+                wrong += px[size_t(yy) * size_t(bw) + size_t(xx)] != (inside ? dark : marker) ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        delete p;
     }
 }
 

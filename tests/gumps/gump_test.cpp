@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "support/gump_fixture.h"
 #include "core/memory_manager.h"
@@ -46,6 +47,90 @@ TEST_F(GumpTest, ANewPixelBlockIsAllZero) {
         }
     }
 }
+
+// A freed block is kept for a later block of the same byte size, whatever its shape: the new
+// block carries its own width and height and none of the old pixels, and blocks freed beyond
+// what is kept (in number or in bytes, or one too large to keep) stay usable and distinct.
+TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
+    struct Case {
+        int32_t w, h;
+    };
+    // Pairs with one byte size and two shapes (small ones, which go back to the heap, and
+    // large ones, which are kept), then sizes that outgrow what is kept.
+    const Case cases[] = {{10, 10},  {5, 20},    {200, 100}, {100, 200},   {1, 8192},
+                          {8192, 1}, {640, 400}, {400, 640}, {1024, 1024}, {3, 7}};
+    for (int32_t round = 0; round < 3; ++round) {
+        std::vector<uint16_t*> blocks;
+        for (const Case& c : cases) {
+            for (int32_t copy = 0; copy < 5; ++copy) {
+                uint16_t* block = AllocPixelBlock(c.w, c.h, "reuse test");
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(PixelBlockWidth(block), c.w);
+                EXPECT_EQ(PixelBlockHeight(block), c.h);
+                const size_t n = size_t(c.w) * size_t(c.h);
+                const uint16_t* px = PixelBlockPixels(block);
+                EXPECT_EQ(size_t(std::count(px, px + n, uint16_t(0))), n) << c.w << " x " << c.h << " round " << round;
+                std::fill_n(PixelBlockPixels(block), n, uint16_t(0x1234 + copy));
+                blocks.push_back(block);
+            }
+        }
+        // Every block is its own memory while it is in use.
+        std::vector<uint16_t*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (uint16_t* block : blocks) FreePixelBlock(block, "reuse test");
+    }
+    FreePixelBlock(nullptr, "reuse test");
+    ReleaseKeptPixelBlocks();
+    uint16_t* after = AllocPixelBlock(10, 10, "after release");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(PixelBlockWidth(after), 10);
+    FreePixelBlock(after, "after release");
+}
+
+// Clearing sets every pixel of the block to 0 and leaves its size; no block is no work.
+TEST_F(GumpTest, ClearingAPixelBlockZeroesEveryPixel) {
+    struct Case {
+        int32_t w, h;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {0, 9}, {33, 17}, {640, 480}};
+    for (const Case& c : cases) {
+        uint16_t* block = AllocPixelBlock(c.w, c.h, "clear test");
+        ASSERT_NE(block, nullptr);
+        const size_t n = size_t(c.w) * size_t(c.h);
+        std::fill_n(PixelBlockPixels(block), n, uint16_t(0xFFFF));
+        ClearPixelBlock(block);
+        EXPECT_EQ(PixelBlockWidth(block), c.w);
+        EXPECT_EQ(PixelBlockHeight(block), c.h);
+        const uint16_t* px = PixelBlockPixels(block);
+        EXPECT_EQ(size_t(std::count(px, px + n, uint16_t(0))), n) << c.w << " x " << c.h;
+        FreePixelBlock(block, "clear test");
+    }
+    ClearPixelBlock(nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_TEST_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_TEST_ADDRESS_CHECKED 1
+#endif
+#endif
+
+#ifdef QX_TEST_ADDRESS_CHECKED
+// A block kept after it was freed is still out of bounds for a pointer its last owner held:
+// the address checker reports the write as it would for freed memory.
+TEST_F(GumpTest, WritingAFreedPixelBlockIsReported) {
+    EXPECT_DEATH(
+        {
+            uint16_t* block = AllocPixelBlock(128, 128, "stale test");
+            FreePixelBlock(block, "stale test");
+            volatile uint16_t* stale = PixelBlockPixels(block);
+            stale[3] = 1;
+        },
+        "use-after-poison|use-after-free");
+}
+#endif
 
 TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
     TestGump* g = AddTestGump(0, 0, 10, 8);
