@@ -19,21 +19,8 @@
 #include "gumps/minimized_slots.h"
 #include "gumps/window_openers.h"
 #include "gumps/window_handles.h"
+#include "platform/address_checker.h"
 #include "world/objects.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_ADDRESS_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_ADDRESS_CHECKED 1
-#endif
-#endif
-#ifndef QX_ADDRESS_CHECKED
-#define QX_ADDRESS_CHECKED 0
-#endif
-#if QX_ADDRESS_CHECKED
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -131,24 +118,6 @@ size_t PixelBlockBytes(int32_t width, int32_t height) {
     return (size_t(width) * size_t(height) + 2) * sizeof(uint16_t);
 }
 
-// A kept block is out of use: under the address checker, touching it through a pointer its
-// last owner still holds is reported as it would be for freed memory.
-void MarkKept(void* p, size_t bytes) {
-    (void)p;
-    (void)bytes;
-#if QX_ADDRESS_CHECKED
-    __asan_poison_memory_region(p, bytes);
-#endif
-}
-
-void MarkInUse(void* p, size_t bytes) {
-    (void)p;
-    (void)bytes;
-#if QX_ADDRESS_CHECKED
-    __asan_unpoison_memory_region(p, bytes);
-#endif
-}
-
 uint16_t* TakeKeptBlock(size_t bytes) {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -158,7 +127,7 @@ uint16_t* TakeKeptBlock(size_t bytes) {
         std::copy(kept.blocks + i + 1, kept.blocks + kept.count, kept.blocks + i);
         --kept.count;
         kept.bytes -= bytes;
-        MarkInUse(block, bytes);
+        qxp::MarkInUse(block, bytes);
         return block;
     }
     return nullptr;
@@ -174,13 +143,14 @@ void KeepBlock(uint16_t* block, size_t bytes, const char* tag) {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
     while (kept.count > 0 && (kept.count == kKeptBlocks || kept.bytes + bytes > kMostKeptBytes)) {
-        MarkInUse(kept.blocks[0].block, kept.blocks[0].bytes);
+        qxp::MarkInUse(kept.blocks[0].block, kept.blocks[0].bytes);
         MemoryManager::FreeMem(kept.blocks[0].block, tag);
         kept.bytes -= kept.blocks[0].bytes;
         std::copy(kept.blocks + 1, kept.blocks + kept.count, kept.blocks);
         --kept.count;
     }
-    MarkKept(block, bytes);
+    // Out of use while kept: a pointer its last owner still holds is reported if used.
+    qxp::MarkOutOfUse(block, bytes);
     kept.blocks[kept.count++] = KeptBlock{block, bytes};
     kept.bytes += bytes;
 }
@@ -216,7 +186,7 @@ void ReleaseKeptPixelBlocks() {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
     for (size_t i = 0; i < kept.count; ++i) {
-        MarkInUse(kept.blocks[i].block, kept.blocks[i].bytes);
+        qxp::MarkInUse(kept.blocks[i].block, kept.blocks[i].bytes);
         MemoryManager::FreeMem(kept.blocks[i].block, "kept pixel block");
     }
     kept.count = 0;

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "platform/address_checker.h"
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/sound_device.h"
@@ -83,17 +84,7 @@ const LibavApi& Av() { return Libav().api; }
 // Libraries the video library pulls in keep a few blocks from their start-up for as long
 // as they are loaded; unloaded, nothing refers to them and the leak checker of a sanitized
 // build reports them. Such a build keeps the libraries loaded once loaded.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepLibavLoaded = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepLibavLoaded = true;
-#else
-constexpr bool kKeepLibavLoaded = false;
-#endif
-#else
-constexpr bool kKeepLibavLoaded = false;
-#endif
+constexpr bool kKeepLibavLoaded = kAddressChecked;
 
 // Loads the libraries for one more user; false, with the reason in `why`, when they or one
 // of the functions are missing (the client then goes on as if the video file were missing).

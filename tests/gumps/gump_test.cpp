@@ -12,6 +12,7 @@
 #include "support/report_capture.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
+#include "platform/address_checker.h"
 #include "gumps/gump_manager.h"
 
 using gumptest::AddTestGump;
@@ -109,15 +110,7 @@ TEST_F(GumpTest, ClearingAPixelBlockZeroesEveryPixel) {
     ClearPixelBlock(nullptr);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_TEST_ADDRESS_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_TEST_ADDRESS_CHECKED 1
-#endif
-#endif
-
-#ifdef QX_TEST_ADDRESS_CHECKED
+#if QX_ADDRESS_CHECKED
 // A block kept after it was freed is still out of bounds for a pointer its last owner held:
 // the address checker reports the write as it would for freed memory.
 TEST_F(GumpTest, WritingAFreedPixelBlockIsReported) {
