@@ -25,6 +25,8 @@
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "testshard/shard_world.h"
+#include "windows/item_props.h"
+#include "world/item_property_cache.h"
 #include "world/object_manager.h"
 #include "window_look.h"
 #include "world/objects.h"
@@ -288,6 +290,107 @@ TEST_F(LiveShop, SayingSellOpensTheSellFormAndTheSignedBillSendsTheSale) {
     const std::vector<std::string> sales = ShardNotes(0x9F);
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0], "sell 9F000F000020100001400002010001");
+}
+
+// A server with the newer features on sends the wares' property lists with the shop. The
+// pointer resting on a row then shows the ware's name and weight beside it, as on anything in a
+// container, instead of a box with nothing in it.
+class LiveShopWithProperties : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions options = TesterShard();
+        options.vendor = true;
+        options.itemProps = true;
+        StartShard(options, 90000);
+    }
+};
+
+TEST_F(LiveShopWithProperties, RestingOnARowShowsTheWaresNameAndWeight) {
+    constexpr uint32_t kAle = 0x40000F01;
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    struct {
+        bool timedOut = false;
+        bool rowFound = false;
+        bool shown = false;
+        uint32_t shownSerial = 0;
+        std::u16string title, body;
+        ScreenRect displayRect{};
+        Point pointer;
+        qxtest::WindowLook displayLook, shopLook;
+    } seen;
+    qxtest::Scenario s;
+    const qxtest::TextRecording recording;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
+               return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr;
+           }));
+    s.Step("use the vendor", qxtest::Passes(4), [&] {
+        const Point at = qxtest::ScreenPointOfObject(Vendor());
+        if (!at.found()) return s.Fail("the vendor is not where the picking looks");
+        qxtest::Click(at);
+        qxtest::Click(at);
+    });
+    s.Step("the shop with the wares' properties",
+           qxtest::Network("the shop placed, three rows, the ale's property list",
+                           [] {
+                               CShopGump* shop = Shop();
+                               return shop != nullptr && shop->RowCount() == 3 && shop->placementChecked &&
+                                      CItemPropertyCache::CountProperties(kAle) != 0;
+                           }),
+           [&] {
+               CShopGump* shop = Shop();
+               seen.rowFound = FirstRowPoint(shop, seen.pointer);
+               if (!seen.rowFound) return s.Fail("the shop shows no first row");
+               qxp::TranslateMouseMove(seen.pointer.x, seen.pointer.y);
+           });
+    s.Step("rest on the first row",
+           qxtest::Until("the display showing the ale",
+                         [&] {
+                             const CNewItemPropGump* d = ItemProps::Display();
+                             if (d != nullptr && !d->minimized && d->visible && ItemProps::ShownSerial() == kAle)
+                                 return true;
+                             if (s.passesInStep() > 400) s.Fail("resting on the row showed nothing");
+                             return false;
+                         }),
+           [&] {
+               const CNewItemPropGump* d = ItemProps::Display();
+               seen.shown = true;
+               seen.shownSerial = ItemProps::ShownSerial();
+               seen.title = d->title;
+               seen.body = d->body;
+               seen.displayRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
+           });
+    // The pass a display opened in can't have shown it yet; a few frames later it has.
+    s.Step("look at the display and the shop", qxtest::Passes(3), [&] {
+        CNewItemPropGump* d = ItemProps::Display();
+        if (d == nullptr || Shop() == nullptr) return s.Fail("the display or the shop went");
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        const qxtest::Frame frame{f.width, f.height, f.pixels};
+        seen.displayLook = qxtest::LookAt(d, frame);
+        seen.shopLook = qxtest::LookAt(Shop(), frame);
+    });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    ASSERT_TRUE(seen.rowFound);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.shownSerial, kAle);
+    EXPECT_NE(seen.title.find(u"A Bottle Of Ale"), std::u16string::npos);
+    EXPECT_NE(seen.body.find(u"Weight"), std::u16string::npos);
+    // Words need room: the empty display was 20 pixels wide.
+    EXPECT_GT(seen.displayRect.Width(), 60);
+    EXPECT_EQ(seen.displayRect.top, seen.pointer.y + 10) << "below the pointer";
+    // On the screen: the display's name and weight, and the row naming the ware as its property
+    // list does.
+    EXPECT_TRUE(qxtest::Shows(seen.displayLook, u"A Bottle Of Ale"));
+    EXPECT_TRUE(qxtest::Shows(seen.displayLook, u"Weight"));
+    for (const std::string& fault : seen.displayLook.faults) ADD_FAILURE() << "display: " << fault;
+    EXPECT_TRUE(qxtest::Shows(seen.shopLook, u"A Bottle Of")) << "the row names the ware as its property list does";
 }
 
 }  // namespace

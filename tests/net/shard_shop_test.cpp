@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mkdata/world_layout.h"
+#include "mkdata/write_language.h"
 #include "testshard/shard_world.h"
 
 namespace {
@@ -68,6 +69,36 @@ TEST(ShardShop, UsingTheVendorSendsStockPricesAndTheShop) {
     EXPECT_EQ(out[2][12], 16) << "\"a bottle of ale\" and its terminator";
     EXPECT_EQ(Be32(out[4], 1), ShardWorld::kVendor);
     EXPECT_EQ(Be16(out[4], 5), 48);
+}
+
+// Each ware's list: version 1, its serial, its name line first (the hover display's title and
+// the shop row's name), then its weight; the lists end with a zero number and fill their length.
+TEST(ShardShop, EveryWareHasAPropertyListNamingIt) {
+    ShardWorld w = AtStart();
+    w.AddVendor();
+    const std::vector<WireMessage> lists = w.WarePropertyLists();
+    ASSERT_EQ(Ids(lists), (std::vector<uint8_t>{0xD6, 0xD6, 0xD6}));
+    const struct {
+        uint32_t serial;
+        std::string name;
+    } wares[] = {{0x40000F01, "a bottle of ale"}, {0x40000F02, "a sword"}, {0x40000F11, "a painted barrel"}};
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const WireMessage& m = lists[i];
+        SCOPED_TRACE(wares[i].name);
+        ASSERT_GE(m.size(), 19u);
+        EXPECT_EQ(Be16(m, 1), m.size());
+        EXPECT_EQ(Be16(m, 3), 1);
+        EXPECT_EQ(Be32(m, 5), wares[i].serial);
+        EXPECT_EQ(Be32(m, 15), uint32_t(mkdata::kPropertyNameCliloc));
+        const size_t nameBytes = Be16(m, 19);
+        ASSERT_EQ(nameBytes, wares[i].name.size() * 2);
+        ASSERT_GE(m.size(), 21 + nameBytes + 6 + 4);
+        std::string name;
+        for (size_t at = 21; at < 21 + nameBytes; at += 2) name.push_back(char(m[at] | m[at + 1] << 8));
+        EXPECT_EQ(name, wares[i].name);
+        EXPECT_EQ(Be32(m, 21 + nameBytes), uint32_t(mkdata::kPropertyWeightCliloc));
+        EXPECT_EQ(Be32(m, m.size() - 4), 0u) << "the list's end";
+    }
 }
 
 TEST(ShardShop, APurchaseFillsTheBackpackAndEndsTheTrade) {

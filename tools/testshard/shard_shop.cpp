@@ -8,6 +8,7 @@
 
 #include "mkdata/anim_ids.h"
 #include "mkdata/graphics_ids.h"
+#include "mkdata/write_language.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_world.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr uint8_t kStockLayer = 26, kUniqueLayer = 27;
 constexpr uint16_t kShopGump = 48;
 constexpr uint16_t kSellPrice = 5;
+constexpr uint32_t kWarePropsRevision = 1;
 
 std::string Hex(const std::vector<uint8_t>& msg) {
     std::string out;
@@ -72,6 +74,23 @@ std::vector<WireMessage> ShardWorld::OpenShop() const {
         out.push_back(prices.done());
     }
     out.push_back(ShardMessage(0x24).u32(kVendor).u16(kShopGump).done());
+    return out;
+}
+
+std::vector<WireMessage> ShardWorld::WarePropertyLists() const {
+    std::vector<WireMessage> out;
+    auto property = [](ShardMessage& m, uint32_t cliloc, const std::string& text) {
+        const std::u16string wide(text.begin(), text.end());
+        m.u32(cliloc).u16(static_cast<uint32_t>(wide.size() * 2)).wideLEChars(wide);
+    };
+    for (const auto* wares : {&vendorStock_, &vendorUnique_})
+        for (const Ware& w : *wares) {
+            ShardMessage m(0xD6);
+            m.u16(1).u32(w.item.serial).u16(0).u32(kWarePropsRevision);
+            property(m, mkdata::kPropertyNameCliloc, w.name);
+            property(m, mkdata::kPropertyWeightCliloc, w.item.graphic == mkdata::gfx::kItemSword ? "6" : "1");
+            out.push_back(m.u32(0).done());
+        }
     return out;
 }
 

@@ -163,6 +163,10 @@ public:
     bool HasVendor() const { return Find(kVendor) != nullptr; }
     // The vendor used: the contents of both containers (0x3C), their prices (0x74), the shop (0x24).
     std::vector<WireMessage> OpenShop() const;
+    // With property lists on (the newer features), one 0xD6 per ware, as a server sends them for
+    // what a container shows: its name line and its weight. Without them a ware's hover display
+    // has nothing to say.
+    std::vector<WireMessage> WarePropertyLists() const;
     // 0x3B from the client: the bought pieces go into the backpack (0x25), then 0x3B value 0.
     // `note` holds the message's bytes in hex.
     std::vector<WireMessage> OnBuy(const std::vector<uint8_t>& msg, std::string& note);

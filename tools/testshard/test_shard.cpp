@@ -506,6 +506,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                 if (opt_.minimisableBackpack) AsMinimisableBackpack(m, ShardWorld::kBackpack);
                 Send(peer, m);
             }
+        if (peer.world && id == 0x06 && opt_.itemProps && (serial & 0x7FFFFFFF) == ShardWorld::kVendor &&
+            peer.world->HasVendor())
+            for (const WireMessage& m : peer.world->WarePropertyLists()) Send(peer, m);
         if (peer.world && id == 0x06 && opt_.courseMap && serial == kCourseMapSerial)
             Send(peer, CourseMapDetails(peer.world->playerX(), peer.world->playerY()));
         if (peer.world && id == 0x06 && (serial & 0x7FFFFFFF) == ShardWorld::kGuard)
