@@ -139,7 +139,7 @@ void CClientSock::Reset() {
 void CClientSock::Renew() {
     if (handle != qxp::kInvalidSocket) qxp::SocketClose(handle);
     for (int i = 0; i < 2; ++i) {
-        byteRates[i] = CByteRateStats();
+        byteRates[i].Restart();
         messageStats[i] = CMessageStats();
         totals[i] = TrafficTotals();
     }

@@ -4,6 +4,11 @@
 
 CByteRateStats::CByteRateStats() { first_ = next_ = qxp::TickCount() / kBucketMillis; }
 
+void CByteRateStats::Restart() {
+    queue_.clear();
+    first_ = next_ = qxp::TickCount() / kBucketMillis;
+}
+
 void CByteRateStats::Add(uint32_t n) {
     const uint32_t t = qxp::TickCount() / kBucketMillis;
     if (n == 0 || t < first_) return;

@@ -13,6 +13,8 @@ public:
     static constexpr uint32_t kWindowBuckets = 60;
 
     CByteRateStats();
+    // As a new one, made now, without making its bucket queue again.
+    void Restart();
     void Add(uint32_t n);
 
     uint32_t firstBucket() const { return first_; }

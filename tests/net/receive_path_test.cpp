@@ -200,6 +200,8 @@ struct SockState {
     int cipherPosition;
     uint32_t key0, key1;
     size_t idsSeen;
+    uint32_t rateFirst, rateNext;
+    size_t rateBuckets;
     int32_t shard, confirmed;
     uint32_t peer;
     std::vector<uint8_t> pad, table;
@@ -227,6 +229,9 @@ SockState StateOf(CGameSock& s) {
                      s.keyStream().word0,
                      s.keyStream().word1,
                      s.messageStats[0].IdsSeenCount() + s.messageStats[1].IdsSeenCount(),
+                     s.byteRates[0].firstBucket() + s.byteRates[1].firstBucket(),
+                     s.byteRates[0].nextBucket() + s.byteRates[1].nextBucket(),
+                     s.byteRates[0].buckets().size() + s.byteRates[1].buckets().size(),
                      s.shardConnection,
                      s.loginConfirmed,
                      s.peerAddress,
