@@ -44,8 +44,10 @@ bool Load(const std::string& relative, std::vector<uint8_t>& out) {
 }
 
 bool Exists(const std::string& relative) {
+    // One listing of a folder serves every search path that passes through it.
+    qxp::FolderListings listings;
     for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
-        if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative)) return true;
+        if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative, listings)) return true;
     }
     return false;
 }

@@ -106,6 +106,22 @@ TEST_F(SettingsLoad, WritesGoWhereTheFileIsFound) {
     }
 }
 
+// Whether a settings file is there answers as a load of it would find it.
+TEST_F(SettingsLoad, ExistsAnswersAsALoadFinds) {
+    inst.install.write("Desktop/Acct/QX.CFG", "a");
+    inst.install.write("tutorial/lesson.cfg", "t");
+    std::filesystem::create_directories(inst.install.path() / "Folder.cfg");
+    const char* names[] = {"desktop\\acct\\qx.cfg", "Desktop/Acct/QX.CFG",  "lesson.cfg", "LESSON.CFG", "Folder.cfg",
+                           "desktop/acct/none.cfg", "desktop/other/qx.cfg", "none.cfg"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(settings_io::Exists(name), settings_io::Load(name, bytes));
+    }
+    EXPECT_TRUE(settings_io::Exists("desktop/acct/qx.cfg"));
+    EXPECT_FALSE(settings_io::Exists("none.cfg"));
+}
+
 TEST_F(SettingsLoad, WrittenInstallHoldsThePlayersStartingFiles) {
     ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
     qxtest::ReportCapture reports;
