@@ -23,6 +23,9 @@ ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out) {
     if (!f) return ReadResult::Unreadable;
     // Exactly the size the file had when it was opened: asking for more is a short read,
     // which FileManager::read reports.
+    // Read straight into `out` in one read: a stream buffer would cost a look at the file's
+    // size and a block of memory of its own, for a file read once, whole.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     const OpenFileRecord* row = FileManager::findOpenFile(f);
     const size_t size = row ? static_cast<size_t>(row->size) : 0;
     out.resize(size);
@@ -41,24 +44,29 @@ bool Load(const std::string& relative, std::vector<uint8_t>& out) {
 }
 
 bool Exists(const std::string& relative) {
+    // One listing of a folder serves every search path that passes through it.
+    qxp::FolderListings listings;
     for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
-        if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative)) return true;
+        if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative, listings)) return true;
     }
     return false;
 }
 
 std::string WritePath(const std::string& relative) {
     const std::string rel = qxp::NormalizeSeparators(relative);
+    // One listing of a folder serves every search path that passes through it, and the
+    // folder a new file is made in.
+    qxp::FolderListings listings;
     for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
         std::string resolved;
         std::string candidate = std::string(FileManager::getSearchPath(i)) + rel;
-        if (qxp::FileExists(candidate) && qxp::ResolveCaseBlind(candidate, resolved)) return resolved;
+        if (qxp::FindFile(candidate, resolved, listings)) return resolved;
     }
     std::string full = qxp::JoinPath(FileManager::getHDPath(), rel);
     size_t slash = full.rfind('/');
     if (slash == std::string::npos) return full;
     std::string folder;
-    if (qxp::ResolveCaseBlind(full.substr(0, slash), folder)) return folder + full.substr(slash);
+    if (qxp::ResolveCaseBlind(full.substr(0, slash), folder, listings)) return folder + full.substr(slash);
     return full;
 }
 

@@ -78,6 +78,9 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup = Ca
 bool FileExists(const std::string& path, CaseLookup lookup = CaseLookup::CaseBlind);
 // The same case-blind, sharing folder listings with other lookups of one search.
 bool FileExists(const std::string& path, FolderListings& listings);
+// FileExists with listings that also gives the file's path as spelled on disk (what
+// ResolveCaseBlind gives for it), from the same looks.
+bool FindFile(const std::string& path, std::string& resolved, FolderListings& listings);
 // True when a folder exists at `path` (exact spelling).
 bool FolderExists(const std::string& path);
 

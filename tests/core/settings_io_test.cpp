@@ -76,6 +76,52 @@ TEST_F(SettingsLoad, NamesAreFoundAsTheFileManagerFindsThem) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "words");
 }
 
+// A write goes to the file where the search paths find it, spelled as on disk; a new file goes
+// under the install folder, in its folders as they are spelled on disk.
+TEST_F(SettingsLoad, WritesGoWhereTheFileIsFound) {
+    inst.install.write("Desktop/Acct/QX.CFG", "a");
+    inst.install.write("tutorial/lesson.cfg", "t");
+    inst.install.write("tutorial/Both.cfg", "t");
+    inst.install.write("both.cfg", "h");
+    std::filesystem::create_directories(inst.install.path() / "Folder.cfg");
+    inst.install.write("tutorial/folder.cfg", "t");
+    const std::string hd = inst.hd();
+    const struct {
+        const char* relative;
+        std::string path;
+    } cases[] = {
+        {"desktop\\acct\\qx.cfg", hd + "Desktop/Acct/QX.CFG"},
+        {"Desktop/Acct/QX.CFG", hd + "Desktop/Acct/QX.CFG"},
+        {"lesson.cfg", hd + "tutorial/lesson.cfg"},
+        {"both.cfg", hd + "both.cfg"},
+        {"BOTH.cfg", hd + "both.cfg"},
+        {"Folder.cfg", hd + "tutorial/folder.cfg"},  // a folder is no file
+        {"desktop/acct/new.cfg", hd + "Desktop/Acct/new.cfg"},
+        {"desktop/other/new.cfg", hd + "desktop/other/new.cfg"},
+        {"fresh.cfg", hd + "fresh.cfg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(settings_io::WritePath(c.relative), c.path);
+    }
+}
+
+// Whether a settings file is there answers as a load of it would find it.
+TEST_F(SettingsLoad, ExistsAnswersAsALoadFinds) {
+    inst.install.write("Desktop/Acct/QX.CFG", "a");
+    inst.install.write("tutorial/lesson.cfg", "t");
+    std::filesystem::create_directories(inst.install.path() / "Folder.cfg");
+    const char* names[] = {"desktop\\acct\\qx.cfg", "Desktop/Acct/QX.CFG",  "lesson.cfg", "LESSON.CFG", "Folder.cfg",
+                           "desktop/acct/none.cfg", "desktop/other/qx.cfg", "none.cfg"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(settings_io::Exists(name), settings_io::Load(name, bytes));
+    }
+    EXPECT_TRUE(settings_io::Exists("desktop/acct/qx.cfg"));
+    EXPECT_FALSE(settings_io::Exists("none.cfg"));
+}
+
 TEST_F(SettingsLoad, WrittenInstallHoldsThePlayersStartingFiles) {
     ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
     qxtest::ReportCapture reports;

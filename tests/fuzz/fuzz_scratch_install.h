@@ -48,24 +48,35 @@ public:
     // Empties the folder, keeping the folder itself.
     static void Clear() {
         // Most inputs write nothing: with the watch, one read that finds no event says so (a
-        // full event queue also reads as an event). The events are taken before the folder is
-        // emptied, so none made before this clear is left for the next one.
+        // full event queue also reads as an event).
         if (Watch() >= 0) {
             alignas(inotify_event) char events[4096];
             ssize_t n = ::read(Watch(), events, sizeof events);
             if (n < 0 && errno == EAGAIN) return;
+            // Every entry at the top was made or moved there since the folder was last empty,
+            // so its name is among the events: removing those names empties the folder without
+            // listing it. A name gone already (a file written aside and renamed) is no matter.
+            // The last read finds no event after the last removal, so nothing made before
+            // this clear is left, neither in the folder nor for the next one.
             // A watch whose folder went away sees nothing more: the clears go on without it.
             bool lost = false;
+            bool complete = true;
             for (; n > 0; n = ::read(Watch(), events, sizeof events)) {
                 for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
                     inotify_event event;
                     std::memcpy(&event, events + at, sizeof event);
+                    const char* name = events + at + sizeof event;
                     if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) lost = true;
+                    if (event.mask & IN_Q_OVERFLOW) complete = false;
+                    // The same name made again within this read (a file saved several times)
+                    // is removed once.
+                    if (event.len > 0 && name[0] && !lost && complete && !SeenBefore(events, at, name))
+                        complete = RemoveEntry(name);
                     at += ssize_t(sizeof event) + event.len;
                 }
             }
             if (!lost) {
-                RemoveEntries();
+                if (!complete) RemoveEntries();
                 return;
             }
             ::close(Watch());
@@ -126,6 +137,30 @@ public:
     }
 
 private:
+    // Whether an event before `at` in `events` named `name`.
+    static bool SeenBefore(const char* events, ssize_t at, const char* name) {
+        for (ssize_t before = 0; before < at;) {
+            inotify_event event;
+            std::memcpy(&event, events + before, sizeof event);
+            if (event.len > 0 && std::strcmp(events + before + sizeof event, name) == 0) return true;
+            before += ssize_t(sizeof event) + event.len;
+        }
+        return false;
+    }
+
+    // Removes one entry at the top of the folder, a folder with all it holds; false when
+    // it could not be told gone (the folder is then listed).
+    static bool RemoveEntry(const char* name) {
+        char path[4096];
+        const int length = std::snprintf(path, sizeof path, "%s/%s", Path().c_str(), name);
+        if (length < 0 || size_t(length) >= sizeof path) return false;
+        if (::unlink(path) == 0 || errno == ENOENT) return true;
+        if (errno != EISDIR && errno != EPERM) return false;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        return !ec;
+    }
+
     static void RemoveEntries() {
         std::error_code ec;
         std::vector<std::filesystem::path> entries;

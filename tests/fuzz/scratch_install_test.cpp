@@ -64,6 +64,32 @@ TEST_F(ScratchInstallTest, WhatAnInputMadeIsGoneAfterAClear) {
          [] {
              for (int i = 0; i < 400; ++i) WriteFile(Folder() / ("macro-file-with-a-long-name-" + std::to_string(i)));
          }},
+        {"a file saved aside and renamed over itself, again and again",
+         [] {
+             for (int i = 0; i < 3; ++i) {
+                 WriteFile(Folder() / "qx.cfg.qxnew", std::to_string(i));
+                 fs::rename(Folder() / "qx.cfg.qxnew", Folder() / "qx.cfg");
+             }
+         }},
+        {"a file removed and a folder made under its name",
+         [] {
+             WriteFile(Folder() / "Shard");
+             fs::remove(Folder() / "Shard");
+             fs::create_directories(Folder() / "Shard" / "Name");
+             WriteFile(Folder() / "Shard" / "Name" / "chardata.mul");
+         }},
+        {"a folder moved in from elsewhere",
+         [] {
+             const fs::path outside = Folder().parent_path() / (Folder().filename().string() + "-outside-folder");
+             fs::create_directories(outside / "inner");
+             WriteFile(outside / "inner" / "macros.txt");
+             fs::rename(outside, Folder() / "moved");
+         }},
+        {"a hard link made beside a file",
+         [] {
+             WriteFile(Folder() / "one.cfg");
+             fs::create_hard_link(Folder() / "one.cfg", Folder() / "two.cfg");
+         }},
         {"files put back as a harness's fixed set-up does",
          [] {
              qxfuzz::ScratchInstall::Put({{"login.cfg", {1, 2, 3}}, {"empty.cfg", {}}});
@@ -87,7 +113,7 @@ TEST_F(ScratchInstallTest, WhatAnInputMadeIsGoneAfterAClear) {
 
 TEST_F(ScratchInstallTest, ARemovedFileLeavesNothingBehind) {
     // A file made and removed again within one input leaves the folder empty; the clear sees
-    // the event and lists the folder, finding nothing to remove.
+    // the event and finds the name already gone.
     WriteFile(Folder() / "gone.tmp");
     fs::remove(Folder() / "gone.tmp");
     qxfuzz::ScratchInstall::Clear();
@@ -113,6 +139,18 @@ TEST_F(ScratchInstallTest, AFolderRemovedAndMadeAgainIsStillCleared) {
     qxfuzz::ScratchInstall::Make("qx-scratch-test");
     fs::remove_all(old);
     EXPECT_TRUE(qxfuzz::ScratchInstall::Watched());
+}
+
+TEST_F(ScratchInstallTest, ALinkedFileOutsideIsLeftWhole) {
+    // Clearing removes the link made in the folder, never what it points at.
+    const fs::path outside = Folder().parent_path() / (Folder().filename().string() + "-kept-target");
+    WriteFile(outside, "kept");
+    fs::create_symlink(outside, Folder() / "link.cfg");
+    fs::create_directory_symlink(Folder().parent_path(), Folder() / "up");
+    qxfuzz::ScratchInstall::Clear();
+    EXPECT_TRUE(qxfuzz::ScratchInstall::IsEmpty());
+    EXPECT_TRUE(fs::is_regular_file(outside));
+    fs::remove(outside);
 }
 
 TEST_F(ScratchInstallTest, TakeReadsWhatPutWrote) {

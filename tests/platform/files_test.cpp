@@ -207,6 +207,60 @@ TEST(Files, ListingsSharedAlongSearchPathsReadEachFolderOnce) {
     EXPECT_EQ(several.ReadCount(), 1);
 }
 
+// A listing read earlier in a search answers for the names below the folder it lists: a name it
+// does not hold is looked for case-blind in it, one it holds (or a path spelled with "." or "..")
+// is looked for on the disk, and every answer is the one a search without the listing gives.
+TEST(Files, ListingsAnswerAsTheDiskWould) {
+    qxtest::TempInstall dir;
+    dir.write("install/Other.txt", "o");
+    dir.write("install/sub/Inner.txt", "i");
+    dir.write("install/Mixed/Deep.txt", "d");
+    std::filesystem::create_directories(dir.str() + "/install/Folder.txt");
+    const std::string install = dir.str() + "/install/";
+    const struct {
+        const char* asked;
+        const char* found;  // null: no file
+    } cases[] = {
+        {"Other.txt", "Other.txt"},
+        {"other.TXT", "Other.txt"},
+        {"./Other.txt", "./Other.txt"},
+        {"sub/../Other.txt", "sub/../Other.txt"},
+        {"gone/../Other.txt", nullptr},
+        {"sub/Inner.txt", "sub/Inner.txt"},
+        {"SUB/inner.txt", "sub/Inner.txt"},
+        {"mixed/DEEP.txt", "Mixed/Deep.txt"},
+        {"sub//Inner.txt", "sub//Inner.txt"},
+        {"Folder.txt", nullptr},  // a folder is no file
+        {"folder.TXT", nullptr},
+        {"tutorial/Other.txt", nullptr},
+        {"missing.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        qxp::FolderListings fresh;
+        qxp::FolderListings listed;
+        std::string unused;
+        EXPECT_FALSE(qxp::ResolveMissingCaseBlind(install + "none.txt", unused, listed));
+        ASSERT_EQ(listed.ReadCount(), 1);
+        for (qxp::FolderListings* listings : {&fresh, &listed}) {
+            std::string resolved = "unchanged";
+            EXPECT_EQ(qxp::FileExists(install + c.asked, *listings), c.found != nullptr);
+            EXPECT_EQ(qxp::FindFile(install + c.asked, resolved, *listings), c.found != nullptr);
+            EXPECT_EQ(resolved, c.found ? install + c.found : std::string("unchanged"));
+            if (c.found) {
+                std::string spelled;
+                ASSERT_TRUE(qxp::ResolveCaseBlind(install + c.asked, spelled));
+                EXPECT_EQ(resolved, spelled) << "the spelling ResolveCaseBlind gives";
+            }
+        }
+    }
+    // Separators as the client writes them.
+    qxp::FolderListings listings;
+    std::string resolved;
+    ASSERT_TRUE(qxp::FindFile(install + "SUB\\inner.txt", resolved, listings));
+    EXPECT_EQ(resolved, install + "sub/Inner.txt");
+}
+
 // Listings hold what a folder held when it was read: a file made after a search that missed it
 // is found by the next search.
 TEST(Files, FileMadeAfterAMissIsFoundByTheNextSearch) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qxp {
@@ -316,24 +317,55 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
 
 namespace {
 
-bool FileExistsIn(const std::string& path, CaseLookup lookup, FolderListings* listings) {
+// True when a listing this search has read already says `p` is not there as spelled: the
+// nearest folder above it that was read does not hold the next component exactly. A name
+// looked for along the search paths is missing from the install folder's listing and from the
+// folder below it that the listing shows is not there, without asking the disk again.
+bool ListedAsMissing(const std::string& p, const FolderListings& listings) {
+    for (size_t slash = p.rfind('/'); slash != std::string::npos && slash > 0; slash = p.rfind('/', slash - 1)) {
+        const std::string* names = listings.Known(std::string_view(p.data(), slash));
+        if (!names) continue;
+        size_t end = p.find('/', slash + 1);
+        if (end == std::string::npos) end = p.size();
+        const std::string_view next(p.data() + slash + 1, end - slash - 1);
+        // "." and ".." are in no listing, and an empty component is not a name.
+        if (next.empty() || next == "." || next == "..") return false;
+        return !ListingHolds(*names, next);
+    }
+    return false;
+}
+
+// `resolved`, when given, is set to the file's path as spelled on disk when it is found.
+bool FileExistsIn(const std::string& path, CaseLookup lookup, FolderListings* listings, std::string* resolved) {
     std::string copy;
     const std::string& p = Normalized(path, copy);
     struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    const bool listedMissing = lookup == CaseLookup::CaseBlind && listings && ListedAsMissing(p, *listings);
+    if (!listedMissing && ::stat(p.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        if (resolved) *resolved = p;
+        return true;
+    }
     if (lookup == CaseLookup::Exact || p.empty()) return false;
-    std::string resolved;
+    std::string found;
     FolderListings own;
-    return ResolveMissing(p, resolved, listings ? *listings : own) && ::stat(resolved.c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    if (!ResolveMissing(p, found, listings ? *listings : own) || ::stat(found.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    if (resolved) *resolved = std::move(found);
+    return true;
 }
 
 }  // namespace
 
-bool FileExists(const std::string& path, CaseLookup lookup) { return FileExistsIn(path, lookup, nullptr); }
+bool FileExists(const std::string& path, CaseLookup lookup) { return FileExistsIn(path, lookup, nullptr, nullptr); }
 
 bool FileExists(const std::string& path, FolderListings& listings) {
-    return FileExistsIn(path, CaseLookup::CaseBlind, &listings);
+    return FileExistsIn(path, CaseLookup::CaseBlind, &listings, nullptr);
+}
+
+bool FindFile(const std::string& path, std::string& resolved, FolderListings& listings) {
+    return FileExistsIn(path, CaseLookup::CaseBlind, &listings, &resolved);
 }
 
 bool FolderExists(const std::string& path) { return IsDir(NormalizeSeparators(path)); }
