@@ -321,7 +321,9 @@ TEST_F(InputTest, ASelectedFramedFieldIsLiftedInsideItsFrame) {
                 wrong += lifted[i] != want ? 1 : 0;
             }
         EXPECT_EQ(wrong, 0u) << k.w << " x " << k.h;
-        if (k.w > 2 && k.h > 2) EXPECT_GT(inside, 0u) << k.w << " x " << k.h;
+        if (k.w > 2 && k.h > 2) {
+            EXPECT_GT(inside, 0u) << k.w << " x " << k.h;
+        }
         delete c;
     }
 }
