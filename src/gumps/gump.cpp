@@ -86,26 +86,78 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r) {
 namespace {
 
 // Freed pixel blocks kept for the next block of the same size. Windows are made and closed
-// in runs (a list re-made, a picker reopened, a screen rebuilt), and a block taken back here
-// needs only clearing, where a fresh one costs the heap a block of new pages to fault in.
-// Only an exact size is reused, so a block never has room beyond what its owner asked for.
-// Small blocks (a button's, a line of text's) are cheap to make and would only push the large
-// ones out: they go back to the heap.
-constexpr size_t kKeptBlocks = 16;
-constexpr size_t kLeastKeptBlockBytes = size_t(16) << 10;
-constexpr size_t kMostKeptBlockBytes = size_t(1) << 20;
-constexpr size_t kMostKeptBytes = size_t(4) << 20;
-
+// in runs (a list re-made, a picker reopened, a screen rebuilt, a line of text shown again), and
+// a block taken back here needs only clearing, where a fresh one comes from the heap cold: new
+// pages to fault in, or (with the address checker) a block it held back for a long time. Only an exact size is reused, so a block never has room beyond what its owner
+// asked for. Small blocks (a button's, a line of text's) have a pool of their own, so that the
+// many of them never push out the large blocks, which are the most costly to make again.
 struct KeptBlock {
     uint16_t* block;
     size_t bytes;
 };
 
-struct KeptBlocks {
-    std::mutex lock;
-    KeptBlock blocks[kKeptBlocks]{};
+struct KeptPool {
+    static constexpr size_t kRoom = 32;
+    size_t mostBlocks;
+    size_t leastBlockBytes;
+    size_t mostBlockBytes;
+    size_t mostBytes;
+    KeptBlock blocks[kRoom]{};
     size_t count = 0;  // blocks[0] is the oldest
     size_t bytes = 0;
+
+    bool Fits(size_t blockBytes) const { return blockBytes >= leastBlockBytes && blockBytes <= mostBlockBytes; }
+
+    uint16_t* Take(size_t blockBytes) {
+        for (size_t i = count; i-- > 0;) {
+            if (blocks[i].bytes != blockBytes) continue;
+            uint16_t* block = blocks[i].block;
+            std::copy(blocks + i + 1, blocks + count, blocks + i);
+            --count;
+            bytes -= blockBytes;
+            qxp::MarkInUse(block, blockBytes);
+            return block;
+        }
+        return nullptr;
+    }
+
+    // Keeps the block; the oldest kept blocks make room.
+    void Keep(uint16_t* block, size_t blockBytes, const char* tag) {
+        while (count > 0 && (count == mostBlocks || bytes + blockBytes > mostBytes)) {
+            qxp::MarkInUse(blocks[0].block, blocks[0].bytes);
+            MemoryManager::FreeMem(blocks[0].block, tag);
+            bytes -= blocks[0].bytes;
+            std::copy(blocks + 1, blocks + count, blocks);
+            --count;
+        }
+        // Out of use while kept: a pointer its last owner still holds is reported if used.
+        qxp::MarkOutOfUse(block, blockBytes);
+        blocks[count++] = KeptBlock{block, blockBytes};
+        bytes += blockBytes;
+    }
+
+    void Release() {
+        for (size_t i = 0; i < count; ++i) {
+            qxp::MarkInUse(blocks[i].block, blocks[i].bytes);
+            MemoryManager::FreeMem(blocks[i].block, "kept pixel block");
+        }
+        count = 0;
+        bytes = 0;
+    }
+};
+
+struct KeptBlocks {
+    std::mutex lock;
+    // A line of text, a field or a button: below a page, a pool of them costs little memory.
+    KeptPool small{32, size_t(1) << 9, (size_t(16) << 10) - 1, size_t(128) << 10};
+    // Up to a full screen.
+    KeptPool large{16, size_t(16) << 10, size_t(1) << 20, size_t(4) << 20};
+
+    KeptPool* PoolFor(size_t bytes) {
+        if (small.Fits(bytes)) return &small;
+        if (large.Fits(bytes)) return &large;
+        return nullptr;
+    }
 };
 
 // Never destroyed: windows may still be freed while the process's statics are destroyed.
@@ -121,38 +173,21 @@ size_t PixelBlockBytes(int32_t width, int32_t height) {
 uint16_t* TakeKeptBlock(size_t bytes) {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
-    for (size_t i = kept.count; i-- > 0;) {
-        if (kept.blocks[i].bytes != bytes) continue;
-        uint16_t* block = kept.blocks[i].block;
-        std::copy(kept.blocks + i + 1, kept.blocks + kept.count, kept.blocks + i);
-        --kept.count;
-        kept.bytes -= bytes;
-        qxp::MarkInUse(block, bytes);
-        return block;
-    }
-    return nullptr;
+    KeptPool* pool = kept.PoolFor(bytes);
+    return pool != nullptr ? pool->Take(bytes) : nullptr;
 }
 
-// Keeps the block, or frees it when it is too small or too large; the oldest kept blocks
-// make room.
+// Keeps the block in the pool of its size, or frees it when it is too small or too large to
+// be kept.
 void KeepBlock(uint16_t* block, size_t bytes, const char* tag) {
-    if (bytes < kLeastKeptBlockBytes || bytes > kMostKeptBlockBytes) {
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    KeptPool* pool = kept.PoolFor(bytes);
+    if (pool == nullptr) {
         MemoryManager::FreeMem(block, tag);
         return;
     }
-    KeptBlocks& kept = Kept();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    while (kept.count > 0 && (kept.count == kKeptBlocks || kept.bytes + bytes > kMostKeptBytes)) {
-        qxp::MarkInUse(kept.blocks[0].block, kept.blocks[0].bytes);
-        MemoryManager::FreeMem(kept.blocks[0].block, tag);
-        kept.bytes -= kept.blocks[0].bytes;
-        std::copy(kept.blocks + 1, kept.blocks + kept.count, kept.blocks);
-        --kept.count;
-    }
-    // Out of use while kept: a pointer its last owner still holds is reported if used.
-    qxp::MarkOutOfUse(block, bytes);
-    kept.blocks[kept.count++] = KeptBlock{block, bytes};
-    kept.bytes += bytes;
+    pool->Keep(block, bytes, tag);
 }
 
 }  // namespace
@@ -185,12 +220,8 @@ void FreePixelBlock(uint16_t* block, const char* tag) {
 void ReleaseKeptPixelBlocks() {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
-    for (size_t i = 0; i < kept.count; ++i) {
-        qxp::MarkInUse(kept.blocks[i].block, kept.blocks[i].bytes);
-        MemoryManager::FreeMem(kept.blocks[i].block, "kept pixel block");
-    }
-    kept.count = 0;
-    kept.bytes = 0;
+    kept.small.Release();
+    kept.large.Release();
 }
 
 // ---------------------------------------------------------------------------------------------

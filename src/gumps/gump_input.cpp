@@ -49,6 +49,16 @@ private:
     uint16_t font_;
 };
 
+// Halves every pixel of the rectangle [left, right) x [top, bottom) of a picture `stride`
+// pixels wide towards white.
+void LiftFieldPixels(uint16_t* px, int32_t stride, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     uint16_t mask, uint16_t halfWhite) {
+    for (int32_t y = top; y < bottom; ++y) {
+        uint16_t* row = px + size_t(y) * size_t(stride);
+        for (int32_t x = left; x < right; ++x) row[x] = uint16_t(((row[x] >> 1) & mask) + halfWhite);
+    }
+}
+
 }  // namespace
 
 LineEditor<char> CInputControlGump::Editor() { return LineEditor<char>(text, kMaxText, caret, scrollStart); }
@@ -530,8 +540,7 @@ uint16_t CFramedInputControlGump::TextHue() const {
 }
 
 void CFramedInputControlGump::PaintBackground(uint16_t* block, int32_t) {
-    std::fill(PixelBlockPixels(block),
-              PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block), uint16_t(0));
+    ClearPixelBlock(block);
     DrawResizeFrameSurface(3000, block, FrameOrnaments::Draw);
     if (highlight && highlightHue != 0) LightenField(block);
 }
@@ -546,12 +555,7 @@ void CFramedInputControlGump::LightenField(uint16_t* block) {
     const bool is565 = PixelFormat::Is565();
     const uint16_t mask = is565 ? uint16_t(0xf7de >> 1) : uint16_t(PixelFormat::kHalfMask >> 1);
     const uint16_t halfWhite = is565 ? uint16_t(0x7bef) : PixelFormat::kHalfMaskShifted;
-    uint16_t* px = PixelBlockPixels(block);
-    for (int32_t y = insetY; y < bh - insetY; ++y)
-        for (int32_t x = insetX; x < bw - insetX; ++x) {
-            uint16_t& p = px[size_t(y) * size_t(bw) + size_t(x)];
-            p = uint16_t(((p >> 1) & mask) + halfWhite);
-        }
+    LiftFieldPixels(PixelBlockPixels(block), bw, insetX, insetY, bw - insetX, bh - insetY, mask, halfWhite);
 }
 
 void CFramedInputControlGump::PaintExtras(uint16_t* block) {

@@ -103,8 +103,27 @@ struct Made {
     uint64_t messages = 0, closes = 0;
     int32_t placed = 0, mobiles = 0, gumps = 0;
     bool otherThere = false;
+    // The windows' pictures: a window drawn on a pixel block an earlier input's window freed
+    // (and the cache kept) looks as it does on a fresh one.
+    uint64_t pictures = 0;
     bool operator==(const Made&) const = default;
 };
+
+uint64_t HashPictures() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) {
+        if (g->frames == nullptr) continue;
+        for (int32_t i = 0; i < g->frameCount; ++i) {
+            uint16_t* block = g->frames[i];
+            const size_t n = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block));
+            mix(n);
+            const uint16_t* px = PixelBlockPixels(block);
+            for (size_t k = 0; k < n; ++k) mix(px[k]);
+        }
+    }
+    return h;
+}
 
 Made MadeBy(CGameSock* sock) {
     Made m;
@@ -115,6 +134,7 @@ Made MadeBy(CGameSock* sock) {
     m.mobiles = WorldLists::mobiles.count;
     m.gumps = CountGumps();
     m.otherThere = WorldLists::FindDynamic(kOther) != nullptr;
+    m.pictures = HashPictures();
     return m;
 }
 

@@ -2,12 +2,16 @@
 // notices to the parent and the player pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "support/journal_lines.h"
 #include "support/control_fixture.h"
 #include "graphics/font_manager.h"
+#include "graphics/gump_art.h"
+#include "graphics/pixel_format.h"
 #include "gumps/gump_input.h"
 #include "support/fake_clock.h"
 #include "world/targeting.h"
@@ -278,6 +282,50 @@ TEST_F(InputTest, APickAnsweredAfterItsControlClosedFillsNoControlBuiltInItsPlac
     EXPECT_FALSE(Targeting::Active());
     EXPECT_TRUE(sent.All().empty()) << "no name request for a pick nobody waits for";
     delete mobile;
+}
+
+// A selected framed field is lifted half-way to white inside its frame's corner inset, every
+// pixel from its unselected picture; the frame's edge keeps its pixels.
+TEST_F(InputTest, ASelectedFramedFieldIsLiftedInsideItsFrame) {
+    struct Case {
+        int32_t w, h;
+    };
+    const Case cases[] = {{120, 24}, {7, 5}, {2, 2}};
+    for (const Case& k : cases) {
+        auto* c = new CFramedInputControlGump(10, 40, parent, k.w, k.h, kInputText, 20, 1, 0, true, false, false);
+        CGumpManager::AddGump(c, parent, 1);
+        const size_t n = size_t(k.w) * size_t(k.h);
+        auto face = [&] {
+            return std::vector<uint16_t>(PixelBlockPixels(c->frames[0]), PixelBlockPixels(c->frames[0]) + n);
+        };
+        c->Redraw();
+        const std::vector<uint16_t> plain = face();
+        c->highlight = true;
+        c->highlightHue = 0x35;
+        c->Redraw();
+        const std::vector<uint16_t> lifted = face();
+
+        int32_t cw = 0, ch = 0;
+        GetGumpArtSize(3000, cw, ch);
+        const int32_t insetX = std::clamp(cw, 1, k.w / 2), insetY = std::clamp(ch, 1, k.h / 2);
+        const bool is565 = PixelFormat::Is565();
+        const uint16_t mask = is565 ? uint16_t(0xf7de >> 1) : uint16_t(PixelFormat::kHalfMask >> 1);
+        const uint16_t halfWhite = is565 ? uint16_t(0x7bef) : PixelFormat::kHalfMaskShifted;
+        size_t wrong = 0, inside = 0;
+        for (int32_t y = 0; y < k.h; ++y)
+            for (int32_t x = 0; x < k.w; ++x) {
+                const size_t i = size_t(y) * size_t(k.w) + size_t(x);
+                const bool in = x >= insetX && x < k.w - insetX && y >= insetY && y < k.h - insetY;
+                inside += in ? 1 : 0;
+                const uint16_t want = in ? uint16_t(((plain[i] >> 1) & mask) + halfWhite) : plain[i];
+                wrong += lifted[i] != want ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0u) << k.w << " x " << k.h;
+        if (k.w > 2 && k.h > 2) {
+            EXPECT_GT(inside, 0u) << k.w << " x " << k.h;
+        }
+        delete c;
+    }
 }
 
 }  // namespace

@@ -56,10 +56,11 @@ TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
     struct Case {
         int32_t w, h;
     };
-    // Pairs with one byte size and two shapes (small ones, which go back to the heap, and
-    // large ones, which are kept), then sizes that outgrow what is kept.
-    const Case cases[] = {{10, 10},  {5, 20},    {200, 100}, {100, 200},   {1, 8192},
-                          {8192, 1}, {640, 400}, {400, 640}, {1024, 1024}, {3, 7}};
+    // Pairs with one byte size and two shapes (tiny ones, which go back to the heap, a line of
+    // text's, kept with the small blocks, and large ones, kept apart), then sizes that outgrow
+    // what is kept.
+    const Case cases[] = {{10, 10},  {5, 20},   {60, 40},   {40, 60},   {200, 100},   {100, 200},
+                          {1, 8192}, {8192, 1}, {640, 400}, {400, 640}, {1024, 1024}, {3, 7}};
     for (int32_t round = 0; round < 3; ++round) {
         std::vector<uint16_t*> blocks;
         for (const Case& c : cases) {
@@ -87,6 +88,31 @@ TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(PixelBlockWidth(after), 10);
     FreePixelBlock(after, "after release");
+}
+
+// A freed block comes back for the next block of its size, small (a line of text) or large (a
+// screen), after a few other small blocks were made and freed; even many of those never push a
+// large one out.
+TEST_F(GumpTest, FreedBlocksOfEachSizeComeBackForTheNextBlockOfThatSize) {
+    ReleaseKeptPixelBlocks();
+    struct Case {
+        int32_t w, h, others;
+    };
+    const Case cases[] = {{138, 17, 8}, {300, 30, 40}, {640, 480, 40}};
+    for (const Case& c : cases) {
+        uint16_t* block = AllocPixelBlock(c.w, c.h, "kept test");
+        ASSERT_NE(block, nullptr);
+        FreePixelBlock(block, "kept test");
+        std::vector<uint16_t*> others;
+        for (int32_t i = 0; i < c.others; ++i) others.push_back(AllocPixelBlock(20 + i, 20, "other small"));
+        for (uint16_t* other : others) FreePixelBlock(other, "other small");
+        uint16_t* again = AllocPixelBlock(c.w, c.h, "kept test");
+        EXPECT_EQ(again, block) << c.w << " x " << c.h;
+        EXPECT_EQ(PixelBlockWidth(again), c.w);
+        EXPECT_EQ(PixelBlockHeight(again), c.h);
+        FreePixelBlock(again, "kept test");
+    }
+    ReleaseKeptPixelBlocks();
 }
 
 // Clearing sets every pixel of the block to 0 and leaves its size; no block is no work.
