@@ -65,6 +65,7 @@
 #include "world/effect_port.h"
 #include "world/tile_data.h"
 
+#include "fuzz_install_fonts.h"
 #include "fuzz_scratch_install.h"
 #include "platform/clock.h"
 
@@ -340,13 +341,7 @@ inline bool Setup() {
     view->UseInstallArt();
     // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
     // messages open draw text.
-    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    static std::vector<uint8_t> unicode[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        unicode[i] = mkdata::MakeUnifont(i);
-        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
-    }
+    qxfuzz::LoadInstallFonts();
     const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
     HueManager::LoadFromBytes(hues.data(), hues.size());
     const std::vector<uint8_t> tiles = mkdata::BuildTileData();
