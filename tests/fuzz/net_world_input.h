@@ -172,7 +172,7 @@ World& TheWorld() {
 // The mobiles as the world was made or placed again (their bytes), and what else of the world
 // their making leaves: an input that changed none of it leaves mobiles the clear only takes out
 // of the world and places again, as a new pair would be placed, without releasing and making
-// them (and a tenth of the coverage counters a short input touches with them).
+// them (and about a quarter of the coverage counters a ping alone touches with them).
 struct WorldAsMade {
     alignas(CPlayerMobile) unsigned char player[sizeof(CPlayerMobile)];
     alignas(CMobile) unsigned char other[sizeof(CMobile)];
@@ -213,26 +213,31 @@ void RememberWorld() {
 // (their last move aside, which every input sets as it starts), and nothing of theirs held
 // elsewhere (a handle to one of them). Their draw and list links, layers, texts over them,
 // windows and animations they hold, serials, places and looks are all in their bytes.
+//
+// The tests are combined without branches: each branch of this check would be coverage of its
+// own, and inputs the fuzzer keeps only for failing it at another test.
 bool WorldAsItWasMade() {
     const World& world = TheWorld();
     const WorldAsMade& made = AsMade();
     WorldAsMade now;
     ListsNow(now);
-    if (CObjectManager::GetPlayer() != world.player || now.placed != made.placed || now.dynamic != made.dynamic ||
-        now.mobiles != made.mobiles || now.lights != made.lights || now.animated != made.animated ||
-        now.foliage != made.foliage || now.multiComponents != made.multiComponents ||
-        now.personalLightSum != made.personalLightSum || now.handles != made.handles)
-        return false;
+    const CPlayerMobile* const player = CObjectManager::GetPlayer();
+    const bool listsAsMade = (player == world.player) & (now.placed == made.placed) & (now.dynamic == made.dynamic) &
+                             (now.mobiles == made.mobiles) & (now.lights == made.lights) &
+                             (now.animated == made.animated) & (now.foliage == made.foliage) &
+                             (now.multiComponents == made.multiComponents) &
+                             (now.personalLightSum == made.personalLightSum) & (now.handles == made.handles);
     // Still the two that were made (a handler may have released one and made another): only
     // then are they looked at.
-    if (WorldLists::mobiles.head != world.other || WorldLists::mobiles.tail != world.player ||
-        WorldLists::dynamic.head != world.other || WorldLists::dynamic.tail != world.player ||
-        WorldLists::placed.head != world.player || WorldLists::placed.tail != world.other)
-        return false;
+    const bool theSameTwo = (WorldLists::mobiles.head == world.other) & (WorldLists::mobiles.tail == world.player) &
+                            (WorldLists::dynamic.head == world.other) & (WorldLists::dynamic.tail == world.player) &
+                            (WorldLists::placed.head == world.player) & (WorldLists::placed.tail == world.other);
+    if (!(listsAsMade & theSameTwo)) return false;
     world.player->lastMoveTime = made.playerLastMove;
     world.other->lastMoveTime = made.otherLastMove;
-    return std::memcmp(static_cast<const void*>(world.player), made.player, sizeof made.player) == 0 &&
-           std::memcmp(static_cast<const void*>(world.other), made.other, sizeof made.other) == 0;
+    const bool playerAsMade = std::memcmp(static_cast<const void*>(world.player), made.player, sizeof made.player) == 0;
+    const bool otherAsMade = std::memcmp(static_cast<const void*>(world.other), made.other, sizeof made.other) == 0;
+    return playerAsMade & otherAsMade;
 }
 
 // The app state of a new world.
@@ -274,8 +279,11 @@ bool ClearWorld(bool keepUnchanged = false) {
     // opened would otherwise still be recording in the next input (which would then see none
     // of its own effects, sounds and animations), and weather particles would fall on. With no
     // weather, effect or sequence left the shutdown would change nothing.
-    if (!WeatherManager::IsClear() || CountMissileGumps() != 0 || CSequence::LiveCount() != 0 ||
-        CSequence::IsRecording() || CSequence::Current() != nullptr) {
+    const bool weatherLeft = !WeatherManager::IsClear();
+    const int32_t missiles = CountMissileGumps(), sequences = CSequence::LiveCount();
+    const bool recording = CSequence::IsRecording(), sequenceOpen = CSequence::Current() != nullptr;
+    const bool effectsLeft = weatherLeft | (missiles != 0) | (sequences != 0) | recording | sequenceOpen;
+    if (effectsLeft) {
         WeatherManager::shutdown();
         WeatherManager::startup();
     }
