@@ -188,6 +188,20 @@ void WeatherManager::startup() {
     g_w = WeatherState{};
 }
 
+bool WeatherManager::IsClear() {
+    const WeatherState& w = g_w;
+    const Wind& wind = w.wind;
+    if (w.liveCount != 0 || w.state != kNone || w.wantedCount != 0 || w.weatherCount != 0 || w.decayCounter != 0 ||
+        w.stormCounter != 0 || wind.on || wind.maximum != 0 || wind.current != 0 || wind.delta != 0 ||
+        wind.duration != 0 || wind.elapsed != 0)
+        return false;
+    // A slot whose particle another part of the program closed still holds it until the
+    // weather is reset.
+    for (const GumpRef<CWeatherParticle>& slot : w.slots)
+        if (slot.Held()) return false;
+    return true;
+}
+
 void WeatherManager::shutdown() {
     // The effects go with the weather: every effect is deleted (their sequences end, never
     // going on mid-teardown) before the gump layer shuts down.

@@ -35,4 +35,6 @@ public:
     // The particle of a slot or null; its kind (true: snowflake).
     static CGump* Particle(int32_t slot);
     static bool IsSnowflake(const CGump* particle);
+    // Nothing of the weather is left: no weather, wind, storm or particle, as after startup.
+    static bool IsClear();
 };

@@ -487,6 +487,10 @@ void ClearWorld() {
         if (!victim) break;
         victim->Release();
     }
+    ClearWorldBookkeeping();
+}
+
+void ClearWorldBookkeeping() {
     MzoroVanager::ReleaseStrayComponents();
     CorpseLinks::Clear();
     g_state.drag = DragState{};

@@ -84,6 +84,10 @@ void DropOutOfRangeObjects();
 void UpdateMovement();
 // Relogin and server switch: every object but the player and its layers 26..29 goes.
 void ClearWorld();
+// The last step of ClearWorld alone, for a caller that knows no object is left for ClearWorld
+// to release: the multi parts that lie nowhere, the corpse links, a drag and a pick-up
+// waiting for its answer go.
+void ClearWorldBookkeeping();
 // Facet change: the world light inputs and the player's personal light go to 0, the player
 // leaves the world, every static is released, the map window is forgotten and the walk queue
 // emptied.

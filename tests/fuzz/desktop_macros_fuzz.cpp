@@ -11,15 +11,13 @@
 
 #include "core/macros.h"
 #include "graphics/display.h"
-#include "graphics/font_manager.h"
-#include "graphics/unicode_font.h"
 #include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/window_openers_client.h"
-#include "mkdata/graphics_encode.h"
-#include "mkdata/mkdata_writers.h"
 #include "world/spell_table.h"
+
+#include "fuzz_install_fonts.h"
 
 namespace {
 
@@ -42,13 +40,7 @@ const KeyNameTable& Names() {
 bool Setup() {
     // The install's fonts, as the client loads them at start-up: windows a layout opens (icons,
     // labels) draw text.
-    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    static std::vector<uint8_t> unicode[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        unicode[i] = mkdata::MakeUnifont(i);
-        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
-    }
+    qxfuzz::LoadInstallFonts();
     SpellTable::startup();
     InstallClientWindowOpeners();
     MouseManager::startup();

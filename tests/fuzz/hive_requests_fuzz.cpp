@@ -13,15 +13,14 @@
 #include "app/client_ports.h"
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
-#include "graphics/font_manager.h"
-#include "graphics/unicode_font.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "world/object_manager.h"
-#include "mkdata/graphics_encode.h"
 #include "world/objects.h"
 #include "support/recording_world_wire.h"
+
+#include "fuzz_install_fonts.h"
 
 namespace {
 
@@ -37,13 +36,7 @@ qxtest::RecordingWorldWire& Wire() {
 bool Setup() {
     // The install's fonts, as the client loads them at start-up: windows that entry 124 opens
     // draw text.
-    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    static std::vector<uint8_t> unicode[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        unicode[i] = mkdata::MakeUnifont(i);
-        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
-    }
+    qxfuzz::LoadInstallFonts();
     MouseManager::startup();
     CGumpManager::startup();
     // The lower floors reach the floors above them as in the running client.

@@ -10,6 +10,9 @@
 //
 // Most inputs change the world, and it is cleared and made again after them; an input whose
 // bytes reached no handler leaves it as it was, and the next input starts from it as it is.
+// Between the two, an input whose handlers left the two mobiles byte for byte as they were
+// made (and nothing else in the world) has them taken out of the world and placed again, as
+// new ones are placed, instead of released and made anew.
 // The connection likewise is renewed for the next input unless the input closed or replaced
 // it. Either way the next input starts from the state a new world and connection have.
 //
@@ -55,8 +58,14 @@
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
 #include "gumps/weather.h"
+#include "gumps/effect_sequence.h"
+#include "gumps/missile_gump.h"
+#include "graphics/dirty_rects.h"
+#include "core/hive_handles.h"
+#include "world/effect_port.h"
 #include "world/tile_data.h"
 
+#include "fuzz_install_fonts.h"
 #include "fuzz_scratch_install.h"
 #include "platform/clock.h"
 
@@ -160,34 +169,152 @@ World& TheWorld() {
     return world;
 }
 
-void MakeWorld() {
+// The mobiles as the world was made or placed again (their bytes), and what else of the world
+// their making leaves: an input that changed none of it leaves mobiles the clear only takes out
+// of the world and places again, as a new pair would be placed, without releasing and making
+// them (and about a quarter of the coverage counters a ping alone touches with them).
+struct WorldAsMade {
+    alignas(CPlayerMobile) unsigned char player[sizeof(CPlayerMobile)];
+    alignas(CMobile) unsigned char other[sizeof(CMobile)];
+    uint32_t playerLastMove, otherLastMove;
+    int32_t placed, dynamic, mobiles, lights, animated, foliage, multiComponents, personalLightSum;
+    uint32_t handles;
+};
+
+WorldAsMade& AsMade() {
+    static WorldAsMade made{};
+    return made;
+}
+
+// What of the world lies outside the mobiles' bytes.
+void ListsNow(WorldAsMade& w) {
+    w.placed = WorldLists::placed.count;
+    w.dynamic = WorldLists::dynamic.count;
+    w.mobiles = WorldLists::mobiles.count;
+    w.lights = WorldLists::lights.count;
+    w.animated = WorldLists::animated.count;
+    w.foliage = WorldLists::foliage.count;
+    w.multiComponents = WorldLists::multiComponents.count;
+    w.personalLightSum = WorldLists::personalLightSum;
+    w.handles = HiveHandles::Count();
+}
+
+void RememberWorld() {
+    const World& world = TheWorld();
+    WorldAsMade& made = AsMade();
+    std::memcpy(made.player, static_cast<const void*>(world.player), sizeof made.player);
+    std::memcpy(made.other, static_cast<const void*>(world.other), sizeof made.other);
+    made.playerLastMove = world.player->lastMoveTime;
+    made.otherLastMove = world.other->lastMoveTime;
+    ListsNow(made);
+}
+
+// Whether the world is as it was made: nothing but the two mobiles, byte for byte as they were
+// (their last move aside, which every input sets as it starts), and nothing of theirs held
+// elsewhere (a handle to one of them). Their draw and list links, layers, texts over them,
+// windows and animations they hold, serials, places and looks are all in their bytes.
+//
+// The tests are combined without branches: each branch of this check would be coverage of its
+// own, and inputs the fuzzer keeps only for failing it at another test.
+bool WorldAsItWasMade() {
+    const World& world = TheWorld();
+    const WorldAsMade& made = AsMade();
+    WorldAsMade now;
+    ListsNow(now);
+    const CPlayerMobile* const player = CObjectManager::GetPlayer();
+    const bool listsAsMade = (player == world.player) & (now.placed == made.placed) & (now.dynamic == made.dynamic) &
+                             (now.mobiles == made.mobiles) & (now.lights == made.lights) &
+                             (now.animated == made.animated) & (now.foliage == made.foliage) &
+                             (now.multiComponents == made.multiComponents) &
+                             (now.personalLightSum == made.personalLightSum) & (now.handles == made.handles);
+    // Still the two that were made (a handler may have released one and made another): only
+    // then are they looked at.
+    const bool theSameTwo = (WorldLists::mobiles.head == world.other) & (WorldLists::mobiles.tail == world.player) &
+                            (WorldLists::dynamic.head == world.other) & (WorldLists::dynamic.tail == world.player) &
+                            (WorldLists::placed.head == world.player) & (WorldLists::placed.tail == world.other);
+    if (!(listsAsMade & theSameTwo)) return false;
+    world.player->lastMoveTime = made.playerLastMove;
+    world.other->lastMoveTime = made.otherLastMove;
+    const bool playerAsMade = std::memcmp(static_cast<const void*>(world.player), made.player, sizeof made.player) == 0;
+    const bool otherAsMade = std::memcmp(static_cast<const void*>(world.other), made.other, sizeof made.other) == 0;
+    return playerAsMade & otherAsMade;
+}
+
+// The app state of a new world.
+void StartWorldState() {
     CApp::resetState();
     KeptTexts::Clear();
     CApp::state().playerSerial = kPlayer;
     CApp::session().inWorld = true;
+}
+
+void MakeWorld() {
+    StartWorldState();
     auto* player = new CPlayerMobile(kPlayer, 400, 0);
     CObjectManager::SetPlayer(player);
     player->PlaceInWorld(100, 100, 0);
     auto* other = new CMobile(0x2002, 401, 0);
     other->PlaceInWorld(102, 101, 0);
     TheWorld() = World{player, other};
+    RememberWorld();
 }
 
-void ClearWorld() {
+// The kept mobiles placed as MakeWorld places new ones.
+void PlaceWorldAgain() {
+    StartWorldState();
+    const World& world = TheWorld();
+    CObjectManager::SetPlayer(world.player);
+    world.player->PlaceInWorld(100, 100, 0);
+    world.other->PlaceInWorld(102, 101, 0);
+    // Each is found by its serial as a new one is (the front of its serial).
+    WorldLists::FindDynamic(world.player->serial);
+    WorldLists::FindDynamic(world.other->serial);
+    RememberWorld();
+}
+
+// Clears what the input left; true when the mobiles were kept (see WorldAsMade), out of the
+// world, for PlaceWorldAgain. A full clear (keep false) releases them too.
+bool ClearWorld(bool keepUnchanged = false) {
     // The effects go first, as when the client shuts down: an effect sequence the server
     // opened would otherwise still be recording in the next input (which would then see none
-    // of its own effects, sounds and animations), and weather particles would fall on.
-    WeatherManager::shutdown();
-    WeatherManager::startup();
-    // Then the windows: a container window releases what it shows.
-    CGumpManager::CloseAllGumps();
+    // of its own effects, sounds and animations), and weather particles would fall on. With no
+    // weather, effect or sequence left the shutdown would change nothing.
+    const bool weatherLeft = !WeatherManager::IsClear();
+    const int32_t missiles = CountMissileGumps(), sequences = CSequence::LiveCount();
+    const bool recording = CSequence::IsRecording(), sequenceOpen = CSequence::Current() != nullptr;
+    const bool effectsLeft = weatherLeft | (missiles != 0) | (sequences != 0) | recording | sequenceOpen;
+    if (effectsLeft) {
+        WeatherManager::shutdown();
+        WeatherManager::startup();
+    }
+    // Then the windows: a container window releases what it shows. With none open only the
+    // screen is reset.
+    if (CGumpManager::GetFrontGump())
+        CGumpManager::CloseAllGumps();
+    else
+        ResetScreen();
     while (!TargetGumpList().empty()) delete TargetGumpList().front();
     SkillTable::Free();
-    CObjectManager::ClearWorld();
-    Movement::ResetWalkQueue();
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+    World& world = TheWorld();
+    const bool keep = keepUnchanged && WorldAsItWasMade();
+    if (keep) {
+        // What CObjectManager::ClearWorld does to a world of these two alone, but the release.
+        {
+            EffectTeardown effectTeardown;
+            if (!world.player->detached) world.player->Unlink();
+            if (!world.other->detached) world.other->Unlink();
+            CObjectManager::ClearWorldBookkeeping();
+        }
+        Movement::ResetWalkQueue();
         CObjectManager::SetPlayer(nullptr);
-        player->Release();
+    } else {
+        CObjectManager::ClearWorld();
+        Movement::ResetWalkQueue();
+        if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+            CObjectManager::SetPlayer(nullptr);
+            player->Release();
+        }
+        world = World{};
     }
     KeptTexts::Clear();
     // A login refusal ends every connection: it leaves the login road's screens and box
@@ -198,14 +325,18 @@ void ClearWorld() {
     // also make every input look like a leak to the fuzzer's heap scan.
     TextManager::shutdown();
     CApp::resetState();
-    TheWorld() = World{};
+    return keep;
 }
 
-// What the next input starts from: an empty scratch install, no counts, the world made.
-void Prepare() {
+// What the next input starts from: an empty scratch install, no counts, the world made (or
+// the kept one placed again).
+void Prepare(bool kept = false) {
     qxfuzz::ScratchInstall::Clear();
     ClearCounts();
-    MakeWorld();
+    if (kept)
+        PlaceWorldAgain();
+    else
+        MakeWorld();
 }
 
 inline bool Setup() {
@@ -218,13 +349,7 @@ inline bool Setup() {
     view->UseInstallArt();
     // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
     // messages open draw text.
-    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    static std::vector<uint8_t> unicode[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        unicode[i] = mkdata::MakeUnifont(i);
-        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
-    }
+    qxfuzz::LoadInstallFonts();
     const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
     HueManager::LoadFromBytes(hues.data(), hues.size());
     const std::vector<uint8_t> tiles = mkdata::BuildTileData();
@@ -249,11 +374,18 @@ inline std::function<void(CGameSock*)>& AfterMessages() {
     return look;
 }
 
+// Whether the last input's clear kept the mobiles (tests look at it).
+inline bool& KeptMobiles() {
+    static bool kept = false;
+    return kept;
+}
+
 // One input: the mode byte, then the stream. Returns false when the input left the world as it
 // found it (nothing reached a handler, and the connection was neither closed nor replaced).
 inline bool RunInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 100000) return false;
     const uint8_t mode = data[0];
+    KeptMobiles() = false;
     ++data;
     --size;
     NetworkGlobals& net = Net();
@@ -316,10 +448,10 @@ inline bool RunInput(const uint8_t* data, size_t size) {
         if (std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), s) == net.deferredDeletes.end())
             DeferSocketDelete(s);
     CloseAllSockets();
-    ClearWorld();
+    const bool kept = KeptMobiles() = ClearWorld(true);
     if (keep) sock->Renew();
     NextSocket() = keep ? sock : new CGameSock;
-    Prepare();
+    Prepare(kept);
     return true;
 }
 

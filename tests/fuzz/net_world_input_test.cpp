@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/file_manager.h"
+#include "world/containers.h"
 #include "net_world_input.h"
 #include "support/net_test_support.h"
 #include "testshard/shard_wire.h"
@@ -18,6 +20,7 @@ namespace {
 
 using nettest::Bytes;
 
+constexpr uint32_t kPlayer = 0x1000;
 constexpr uint32_t kOther = 0x2002;
 
 // What the next input starts from.
@@ -38,6 +41,13 @@ struct StartState {
     int32_t gumps;
     bool targets, counts, installEmpty;
     int32_t dirtyRects;
+    bool wholeScreen;
+    // The effects, the world's bookkeeping, what is found by serial.
+    bool weatherClear;
+    int32_t sequences, missiles, corpseLinks;
+    bool recording, dragging;
+    uint32_t handles;
+    bool playerFound, otherFound;
     bool operator==(const StartState&) const = default;
 };
 
@@ -94,7 +104,17 @@ StartState StartOfNextInput() {
                       !TargetGumpList().empty(),
                       !networld::CountedKinds().empty(),
                       qxfuzz::ScratchInstall::IsEmpty(),
-                      DirtyRectList::Count()};
+                      DirtyRectList::Count(),
+                      DirtyRectList::WholeScreenInvalid(),
+                      WeatherManager::IsClear(),
+                      CSequence::LiveCount(),
+                      CountMissileGumps(),
+                      CorpseLinks::Count(),
+                      CSequence::IsRecording(),
+                      CObjectManager::GetDragState().active,
+                      HiveHandles::Count(),
+                      WorldLists::FindDynamic(kPlayer) == w.player,
+                      WorldLists::FindDynamic(kOther) == w.other};
 }
 
 // What an input made, looked at before the clear.
@@ -106,6 +126,7 @@ struct Made {
     // The windows' pictures: a window drawn on a pixel block an earlier input's window freed
     // (and the cache kept) looks as it does on a fresh one.
     uint64_t pictures = 0;
+    bool weatherClear = true;
     bool operator==(const Made&) const = default;
 };
 
@@ -135,6 +156,7 @@ Made MadeBy(CGameSock* sock) {
     m.gumps = CountGumps();
     m.otherThere = WorldLists::FindDynamic(kOther) != nullptr;
     m.pictures = HashPictures();
+    m.weatherClear = WeatherManager::IsClear();
     return m;
 }
 
@@ -158,6 +180,27 @@ std::vector<Input> Inputs() {
     const std::vector<uint8_t> status =
         Bytes().u8(0x11).u16(0).u32(0x1000).text("Player", 30).u16(50).u16(60).u8(0).u8(1).wireLength();
     const std::vector<uint8_t> loginComplete = {0x55};
+    const std::vector<uint8_t> ping = {0x73, 0x00};
+    const std::vector<uint8_t> rain = Bytes().u8(0x65).u8(0).u8(5).u8(10);
+    const std::vector<uint8_t> otherMoves =
+        Bytes().u8(0x77).u32(kOther).u16(401).u16(103).u16(101).u8(0).u8(2).u16(0).u8(0).u8(1);
+    const std::vector<uint8_t> playerDrawn =
+        Bytes().u8(0x20).u32(kPlayer).u16(400).u8(0).u16(0x0021).u8(0).u16(99).u16(100).u16(0).u8(4).u8(0);
+    const std::vector<uint8_t> death = {0x2C, 0x00};
+    const std::vector<uint8_t> anotherMobile = Bytes()
+                                                   .u8(0x78)
+                                                   .u16(0)
+                                                   .u32(kOther + 1)
+                                                   .u16(401)
+                                                   .u16(102)
+                                                   .u16(101)
+                                                   .u8(0)
+                                                   .u8(0)
+                                                   .u16(0)
+                                                   .u8(0)
+                                                   .u8(1)
+                                                   .u32(0)
+                                                   .wireLength();
     // The game phase, ciphered: what the server sends after the log-in.
     std::vector<uint8_t> coded;
     for (const auto& m : {speech, anim, globalLight}) shardwire::HuffmanCompress(m, coded);
@@ -175,6 +218,12 @@ std::vector<Input> Inputs() {
         {"an id without a length rule", WithMode(0x04, {speech, {0xE0, 0x01, 0x02}})},
         {"compressed and ciphered", gamePhase},
         {"more of one kind than are handled", WithMode(0x00, {speech, speech, speech, speech, speech, speech})},
+        {"a ping, which changes nothing in the world", WithMode(0x00, {ping})},
+        {"rain over the world as it was", WithMode(0x00, {rain})},
+        {"the other mobile moves", WithMode(0x00, {otherMoves})},
+        {"the player is drawn elsewhere, in another hue", WithMode(0x00, {playerDrawn})},
+        {"the player dies", WithMode(0x00, {death})},
+        {"the other mobile removed, another in its place", WithMode(0x00, {remove, anotherMobile})},
     };
 }
 
@@ -205,9 +254,21 @@ protected:
             SCOPED_TRACE(inputs[i].name);
             Made made;
             networld::AfterMessages() = [&made](CGameSock* sock) { made = MadeBy(sock); };
+            const networld::World before = networld::TheWorld();
+            const networld::WorldAsMade asMade = networld::AsMade();
             networld::RunInput(inputs[i].bytes.data(), inputs[i].bytes.size());
             networld::AfterMessages() = nullptr;
             EXPECT_TRUE(StartOfNextInput() == fresh_);
+            // Kept mobiles are placed again exactly as they were.
+            const bool kept = networld::KeptMobiles();
+            if (kept) {
+                EXPECT_EQ(networld::TheWorld().player, before.player);
+                EXPECT_EQ(networld::TheWorld().other, before.other);
+                EXPECT_EQ(std::memcmp(networld::AsMade().player, asMade.player, sizeof asMade.player), 0);
+                EXPECT_EQ(std::memcmp(networld::AsMade().other, asMade.other, sizeof asMade.other), 0);
+            }
+            auto [keptFirst, keptAdded] = keptOf_.emplace(i, kept);
+            if (!keptAdded) EXPECT_EQ(kept, keptFirst->second);
             auto [first, added] = firstMade_.emplace(i, made);
             if (!added) EXPECT_TRUE(made == first->second);
         }
@@ -215,6 +276,7 @@ protected:
 
     StartState fresh_{};
     std::map<size_t, Made> firstMade_;
+    std::map<size_t, bool> keptOf_;
 };
 
 TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
@@ -241,6 +303,20 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_NE(firstMade_.at(5).closes, 0u);
     EXPECT_EQ(firstMade_.at(6).messages, 3u);
     EXPECT_EQ(firstMade_.at(7).handled.at(0x1C), 4);
+    // A ping changes nothing of the world: its mobiles are kept. The rain is cleared (the
+    // weather and its windows), the mobiles under it are kept. Moved, redrawn or dead mobiles are
+    // made anew, as are those of inputs that made other objects or removed one.
+    EXPECT_EQ(firstMade_.at(8).handled.at(0x73), 1);
+    EXPECT_TRUE(keptOf_.at(8));
+    EXPECT_FALSE(firstMade_.at(9).weatherClear);
+    EXPECT_GT(firstMade_.at(9).gumps, 0);
+    EXPECT_TRUE(keptOf_.at(9));
+    for (size_t changed : {3u, 10u, 11u, 13u}) EXPECT_FALSE(keptOf_.at(changed)) << inputs[changed].name;
+    EXPECT_EQ(firstMade_.at(10).handled.at(0x77), 1);
+    EXPECT_EQ(firstMade_.at(11).handled.at(0x20), 1);
+    EXPECT_EQ(firstMade_.at(12).handled.at(0x2C), 1);
+    EXPECT_EQ(firstMade_.at(13).mobiles, 2);
+    EXPECT_FALSE(firstMade_.at(13).otherThere);
 }
 
 }  // namespace

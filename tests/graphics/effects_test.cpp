@@ -533,6 +533,38 @@ TEST_F(EffectsTest, WeatherMessagesTable) {
     }
 }
 
+TEST_F(EffectsTest, TheWeatherIsClearOnlyWithNothingOfItLeft) {
+    EXPECT_TRUE(WeatherManager::IsClear()) << "as started";
+    struct Case {
+        const char* name;
+        uint8_t type, count;
+        bool clear;
+    } cases[] = {
+        {"rain", 0, 5, false},
+        {"snow", 2, 3, false},
+        {"a brewing storm starts nothing but wants particles", 3, 40, false},
+        {"a storm of no particles", 1, 0, false},
+        {"season and temperature only", 254, 30, true},
+    };
+    for (const Case& c : cases) {
+        WeatherManager::SetWeather(c.type, c.count, 0);
+        EXPECT_EQ(WeatherManager::IsClear(), c.clear) << c.name;
+        WeatherManager::shutdown();
+        WeatherManager::startup();
+        EXPECT_TRUE(WeatherManager::IsClear()) << c.name << ", after a restart";
+    }
+    // A particle closed by someone else still holds its slot after the weather is cleared.
+    WeatherManager::SetWeather(0, 1, 0);
+    ASSERT_NE(WeatherManager::Particle(0), nullptr);
+    delete WeatherManager::Particle(0);
+    WeatherManager::Clear();
+    EXPECT_EQ(WeatherManager::LiveCount(), 0);
+    EXPECT_FALSE(WeatherManager::IsClear());
+    WeatherManager::shutdown();
+    WeatherManager::startup();
+    EXPECT_TRUE(WeatherManager::IsClear());
+}
+
 TEST_F(EffectsTest, WeatherDecaysFiltersAndLosesClosedParticles) {
     // Weather started with 2 ends after 361 steps.
     WeatherManager::SetWeather(1, 2, 0);

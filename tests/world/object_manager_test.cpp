@@ -484,6 +484,24 @@ TEST_F(ObjMgrTest, ClearWorldKeepsThePlayerAndItsLayers26To29) {
     EXPECT_EQ(WorldLists::dynamic.count, 3) << "the player and its two kept items";
 }
 
+TEST_F(ObjMgrTest, TheClearsLastStepForgetsTheDragAndCorpseLinksAndLeavesTheObjects) {
+    CDynamicObj* item = Item(0x40000001, kPlain, kCentre + 1, kCentre, 0, 1);
+    ASSERT_NE(item, nullptr);
+    CObjectManager::GetObject(item, 0);
+    ASSERT_TRUE(CObjectManager::GetDragState().active);
+    AddCorpseLink(0x40000050, 0x80000700, 0, 0);
+    ASSERT_EQ(CorpseLinks::Count(), 1);
+    const int32_t dynamic = WorldLists::dynamic.count, placed = WorldLists::placed.count;
+
+    CObjectManager::ClearWorldBookkeeping();
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+    EXPECT_EQ(CObjectManager::GetDragState().serial, 0u);
+    EXPECT_EQ(CorpseLinks::Count(), 0);
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+    EXPECT_EQ(WorldLists::dynamic.count, dynamic);
+    EXPECT_EQ(WorldLists::placed.count, placed);
+}
+
 TEST_F(ObjMgrTest, UsingAnObjectSendsItsSerial) {
     CDynamicObj* o = Item(0x40000001, kPlain);
     CObjectManager::SendUse(o);
