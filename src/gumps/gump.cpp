@@ -88,9 +88,10 @@ namespace {
 // Freed pixel blocks kept for the next block of the same size. Windows are made and closed
 // in runs (a list re-made, a picker reopened, a screen rebuilt, a line of text shown again), and
 // a block taken back here needs only clearing, where a fresh one comes from the heap cold: new
-// pages to fault in, or (with the address checker) a block it held back for a long time. Only an exact size is reused, so a block never has room beyond what its owner
-// asked for. Small blocks (a button's, a line of text's) have a pool of their own, so that the
-// many of them never push out the large blocks, which are the most costly to make again.
+// pages to fault in, or (with the address checker) a block it held back for a long time. Only
+// an exact size is reused, so a block never has room beyond what its owner asked for. Small
+// blocks (a button's, a line of text's) have a pool of their own, so that the many of them never
+// push out the large blocks, which are the most costly to make again.
 struct KeptBlock {
     uint16_t* block;
     size_t bytes;
