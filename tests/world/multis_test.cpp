@@ -437,11 +437,15 @@ TEST(CustomHouseDecode, PlainAndCompressedListsFillNPlusOneComponents) {
     form1.insert(form1.end(), packed.begin(), packed.end());
     EXPECT_EQ(Decoded(CustomHouseMsg(1, 0, 2, form1)), want);
 
-    // A record cut off by the data's end reads its missing fields as 0; so do records past it.
+    // A record cut off by the data's end reads its missing fields as 0; none is made past it,
+    // however many the count asks for.
     std::vector<uint8_t> cut(records.begin(), records.begin() + 7);
-    const std::vector<MultiCacheComponent> cutWant = {
-        {1, 0, 0, 0, 0}, {0x10, 0, 1, -2, 7}, {0x11, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
-    EXPECT_EQ(Decoded(CustomHouseMsg(0, 0, 3, cut)), cutWant);
+    const std::vector<MultiCacheComponent> cutWant = {{1, 0, 0, 0, 0}, {0x10, 0, 1, -2, 7}, {0x11, 0, 0, 0, 0}};
+    for (uint16_t count : {3, 4, 0xFF08, 0xFFFF}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(Decoded(CustomHouseMsg(0, 0, count, cut)), cutWant);
+        EXPECT_EQ(Decoded(CustomHouseMsg(0, 0, count, records)), want);
+    }
     // Form 2 carries nothing past the house itself.
     const std::vector<MultiCacheComponent> houseOnly = {{1, 0, 0, 0, 0}};
     EXPECT_EQ(Decoded(CustomHouseMsg(2, 0, 2, {})), houseOnly);
@@ -462,13 +466,12 @@ TEST(CustomHouseDecode, LengthsAreCheckedAndZlibErrorsKeepWhatWasDecoded) {
     // Unknown form.
     std::vector<uint8_t> form4 = CustomHouseMsg(4, 0, 3, records);
     EXPECT_FALSE(CustomHouse::Decode(form4.data(), {}, d));
-    // U smaller than the data: only U bytes count (the third record is cut to zeros).
+    // U smaller than the data: only U bytes count (the third record is not there).
     std::vector<uint8_t> shortU = {0, 10, 0, static_cast<uint8_t>(packed.size())};
     shortU.insert(shortU.end(), packed.begin(), packed.end());
     std::vector<MultiCacheComponent> got = Decoded(CustomHouseMsg(1, 0, 3, shortU));
-    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[2].graphic, 0x11);
-    EXPECT_EQ(got[3].graphic, 0);
     // Corrupt zlib after the first bytes: what was decoded before the error, no more.
     std::vector<uint8_t> bad = CustomHouse::Inflate(packed.data(), static_cast<uint32_t>(packed.size() - 6), 15);
     EXPECT_LE(bad.size(), 15u);

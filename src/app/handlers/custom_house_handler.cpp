@@ -56,10 +56,13 @@ struct Run {
     int8_t S8() { return static_cast<int8_t>(U8()); }
 };
 
-// Components 1 .. count - 1 from 5-byte records {graphic, x, y, z}.
+// Components 1 .. count - 1 from 5-byte records {graphic, x, y, z}, as many as the data holds:
+// a count beyond the data (up to 65,535 from a few bytes) would otherwise make that many
+// components of nothing, all on the house's own tile, and placing them there one after another
+// takes minutes.
 void ReadPlainRecords(std::span<const uint8_t> bytes, Decoded& out) {
     Run run{bytes};
-    while (static_cast<int32_t>(out.components.size()) < out.count) {
+    while (static_cast<int32_t>(out.components.size()) < out.count && run.at < bytes.size()) {
         MultiCacheComponent c;
         c.graphic = run.U16();
         c.x = run.S8();
