@@ -65,6 +65,20 @@ bool AnyShopOrBill() {
     return false;
 }
 
+// Enters the world beside the vendor with its stock, and double-clicks the vendor where it is
+// drawn (where the picking finds it).
+void EnterAndUseTheVendor(qxtest::Scenario& s) {
+    s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
+               return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr;
+           }));
+    s.Step("use the vendor", qxtest::Passes(4), [&s] {
+        const Point at = qxtest::ScreenPointOfObject(Vendor());
+        if (!at.found()) return s.Fail("the vendor is not where the picking looks");
+        qxtest::Click(at);
+        qxtest::Click(at);
+    });
+}
+
 struct Seen {
     bool timedOut = false;
     bool shopOpened = false;
@@ -106,15 +120,7 @@ protected:
         const qxtest::TextRecording recording;
         s.CaptureFrames();
         s.LogIn();
-        s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
-                   return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr;
-               }));
-        s.Step("use the vendor", qxtest::Passes(4), [&] {  // drawn where the picking finds it
-            const Point at = qxtest::ScreenPointOfObject(Vendor());
-            if (!at.found()) return s.Fail("the vendor is not where the picking looks");
-            qxtest::Click(at);
-            qxtest::Click(at);
-        });
+        EnterAndUseTheVendor(s);
         s.Step("the shop",
                qxtest::Network("the shop and its bill placed, three rows",
                                [] {
@@ -325,15 +331,7 @@ TEST_F(LiveShopWithProperties, RestingOnARowShowsTheWaresNameAndWeight) {
     const qxtest::TextRecording recording;
     s.CaptureFrames();
     s.LogIn();
-    s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
-               return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr;
-           }));
-    s.Step("use the vendor", qxtest::Passes(4), [&] {
-        const Point at = qxtest::ScreenPointOfObject(Vendor());
-        if (!at.found()) return s.Fail("the vendor is not where the picking looks");
-        qxtest::Click(at);
-        qxtest::Click(at);
-    });
+    EnterAndUseTheVendor(s);
     s.Step("the shop with the wares' properties",
            qxtest::Network("the shop placed, three rows, the ale's property list",
                            [] {
