@@ -480,6 +480,7 @@ TEST_F(LiveWindows, TheLoginTipOpensWhollyInsideTheGameAreaAndItsArrowsPageTheTi
     bool inside = false;
     std::vector<int32_t> tipNumbers;
     std::vector<std::string> firstLines;
+    std::string nextLine;
     int32_t windows = 0;
     auto tipWindows = [] {
         int32_t n = 0;
@@ -511,6 +512,7 @@ TEST_F(LiveWindows, TheLoginTipOpensWhollyInsideTheGameAreaAndItsArrowsPageTheTi
         tipNumbers.push_back(Config().lastTip);
         windows = std::max(windows, tipWindows());
         if (OpenTips() != tip || tip->PreviousButton() == nullptr) return true;
+        nextLine = tip->Line(0);
         ClickCentre(tip->PreviousButton());
         return true;
     });
@@ -531,8 +533,9 @@ TEST_F(LiveWindows, TheLoginTipOpensWhollyInsideTheGameAreaAndItsArrowsPageTheTi
     EXPECT_TRUE(ShardNoted(0xA7, "tip request next"));
     EXPECT_TRUE(ShardNoted(0xA7, "tip request previous"));
     ASSERT_EQ(firstLines.size(), 2u);
-    EXPECT_EQ(firstLines[0], firstLines[1]) << "the shard's tips all read alike";
+    EXPECT_EQ(firstLines[0], firstLines[1]) << "back at the first tip, its words again";
     EXPECT_FALSE(firstLines[0].empty());
+    EXPECT_NE(nextLine, firstLines[0]) << "the next tip says something else";
 }
 
 // The menu bar stays in front of every window across the top of the screen: the slots start

@@ -1,12 +1,14 @@
 #include "testshard/shard_maps_tips.h"
 
+#include <iterator>
+
 #include "mkdata/window_art.h"
 #include "testshard/shard_message.h"
 
 namespace testshard {
 
 std::vector<uint8_t> TipAnswer(uint16_t lastTip) {
-    const std::string text = kTipText;
+    const std::string text = kTipTexts[lastTip % std::size(kTipTexts)];
     return ShardMessage(0xA6).u8(0).u32(uint32_t(lastTip) + 1).u16(uint32_t(text.size())).chars(text).done();
 }
 

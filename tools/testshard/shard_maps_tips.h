@@ -18,6 +18,13 @@ constexpr uint16_t kCourseMapHeight = 150;
 constexpr int kChatterLines = 14;
 constexpr const char* kTipText =
     "Tip: the radar shows the land around you.\rDouble-click it to make it larger or smaller.";
+// The tips in turn (the first is kTipText): paging through them shows each in its turn, as a
+// server's tips do.
+constexpr const char* kTipTexts[] = {
+    kTipText,
+    "Tip: double-click the merchant to see his goods.\rRest the pointer on a ware to read about it.",
+    "Tip: say \"sell\" by the merchant to sell him what your backpack holds.",
+};
 
 // 0xA6: the tip after `lastTip`.
 std::vector<uint8_t> TipAnswer(uint16_t lastTip);
