@@ -103,8 +103,11 @@ protected:
         if (HasFatalFailure()) return;
         testshard::ShardOptions options = TesterShard();
         options.vendor = true;
+        options.itemProps = withProperties;
         StartShard(options, 90000);
     }
+    // The shard's newer features (property lists) on.
+    bool withProperties = false;
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
         std::vector<std::string> out;
@@ -301,16 +304,9 @@ TEST_F(LiveShop, SayingSellOpensTheSellFormAndTheSignedBillSendsTheSale) {
 // A server with the newer features on sends the wares' property lists with the shop. The
 // pointer resting on a row then shows the ware's name and weight beside it, as on anything in a
 // container, instead of a box with nothing in it.
-class LiveShopWithProperties : public qxtest::ClientOnShard {
+class LiveShopWithProperties : public LiveShop {
 protected:
-    void SetUp() override {
-        ClientOnShard::SetUp();
-        if (HasFatalFailure()) return;
-        testshard::ShardOptions options = TesterShard();
-        options.vendor = true;
-        options.itemProps = true;
-        StartShard(options, 90000);
-    }
+    LiveShopWithProperties() { withProperties = true; }
 };
 
 TEST_F(LiveShopWithProperties, RestingOnARowShowsTheWaresNameAndWeight) {
