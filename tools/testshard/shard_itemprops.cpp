@@ -18,15 +18,12 @@ std::u16string BackpackItemName(uint16_t graphic) {
 
 std::vector<std::vector<uint8_t>> BackpackPropertyLists(const std::vector<ShardWorld::Item>& items) {
     std::vector<std::vector<uint8_t>> out;
-    auto property = [](ShardMessage& m, uint32_t cliloc, const std::u16string& text) {
-        m.u32(cliloc).u16(static_cast<uint32_t>(text.size() * 2)).wideLEChars(text);
-    };
     for (const ShardWorld::Item& item : items) {
         ShardMessage m(0xD6);
         m.u16(1).u32(item.serial).u16(0).u32(kBackpackPropsRevision);
-        property(m, mkdata::kPropertyNameCliloc, BackpackItemName(item.graphic));
-        property(m, mkdata::kPropertyWeightCliloc, item.graphic == mkdata::gfx::kItemCoins ? u"2" : u"1");
-        if (item.graphic == mkdata::gfx::kItemSword) property(m, mkdata::kPropertyDurabilityCliloc, u"45\t60");
+        m.property(mkdata::kPropertyNameCliloc, BackpackItemName(item.graphic));
+        m.property(mkdata::kPropertyWeightCliloc, item.graphic == mkdata::gfx::kItemCoins ? u"2" : u"1");
+        if (item.graphic == mkdata::gfx::kItemSword) m.property(mkdata::kPropertyDurabilityCliloc, u"45\t60");
         out.push_back(m.u32(0).done());
     }
     return out;

@@ -44,6 +44,10 @@ public:
         return *this;
     }
     ShardMessage& wideLE(const std::u16string& s) { return wideLEChars(s).u8(0).u8(0); }
+    // One entry of a property list (0xD6): number, byte length, UTF-16 little-endian text.
+    ShardMessage& property(uint32_t cliloc, const std::u16string& text) {
+        return u32(cliloc).u16(static_cast<uint32_t>(text.size() * 2)).wideLEChars(text);
+    }
     std::vector<uint8_t> done() const {
         std::vector<uint8_t> out = b_;
         if (variable_) {

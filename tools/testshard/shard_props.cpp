@@ -6,11 +6,6 @@
 namespace testshard {
 namespace {
 
-// One property: number, byte length, UTF-16 little-endian text.
-ShardMessage& Property(ShardMessage& m, uint32_t cliloc, const std::u16string& text) {
-    return m.u32(cliloc).u16(static_cast<uint32_t>(text.size() * 2)).wideLEChars(text);
-}
-
 std::string Text(const std::vector<uint8_t>& m, size_t from) {
     std::string s;
     for (size_t i = from; i < m.size() && m[i] != 0 && s.size() < 40; ++i)
@@ -31,9 +26,9 @@ std::vector<std::vector<uint8_t>> PropsShow(int32_t x, int32_t y, int32_t z) {
                       .done());
     ShardMessage properties(0xD6);
     properties.u16(1).u32(kPropsBook).u16(0).u32(kPropsBookRevision);
-    Property(properties, mkdata::kPropertyNameCliloc, u"spellbook");
-    Property(properties, mkdata::kPropertyWeightCliloc, u"3");
-    Property(properties, 1061170, u"60");
+    properties.property(mkdata::kPropertyNameCliloc, u"spellbook");
+    properties.property(mkdata::kPropertyWeightCliloc, u"3");
+    properties.property(1061170, u"60");
     out.push_back(properties.u32(0).done());
     ShardMessage content(0xBF);
     content.u16(0x1B).u16(1).u32(kPropsBook).u16(kPropsBookGraphic).u16(1);

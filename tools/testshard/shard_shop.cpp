@@ -79,16 +79,12 @@ std::vector<WireMessage> ShardWorld::OpenShop() const {
 
 std::vector<WireMessage> ShardWorld::WarePropertyLists() const {
     std::vector<WireMessage> out;
-    auto property = [](ShardMessage& m, uint32_t cliloc, const std::string& text) {
-        const std::u16string wide(text.begin(), text.end());
-        m.u32(cliloc).u16(static_cast<uint32_t>(wide.size() * 2)).wideLEChars(wide);
-    };
     for (const auto* wares : {&vendorStock_, &vendorUnique_})
         for (const Ware& w : *wares) {
             ShardMessage m(0xD6);
             m.u16(1).u32(w.item.serial).u16(0).u32(kWarePropsRevision);
-            property(m, mkdata::kPropertyNameCliloc, w.name);
-            property(m, mkdata::kPropertyWeightCliloc, w.item.graphic == mkdata::gfx::kItemSword ? "6" : "1");
+            m.property(mkdata::kPropertyNameCliloc, std::u16string(w.name.begin(), w.name.end()));
+            m.property(mkdata::kPropertyWeightCliloc, w.item.graphic == mkdata::gfx::kItemSword ? u"6" : u"1");
             out.push_back(m.u32(0).done());
         }
     return out;
