@@ -260,7 +260,13 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
         return now.size() <= before || now.back().note.find("accepted key") == std::string::npos;
     }));
     moves = Moves();
-    EXPECT_NE(moves[before].note.find("rejected (wrong walk key)"), std::string::npos) << moves[before].note;
+    // A step of the walk south that was still on its way when the queue emptied may reach the
+    // shard after `before` was counted: it is refused as out of sequence, ahead of the first
+    // step with the bad keys.
+    size_t first = before;
+    while (first < moves.size() && moves[first].note.find("rejected (out of sequence)") != std::string::npos) ++first;
+    ASSERT_LT(first, moves.size());
+    EXPECT_NE(moves[first].note.find("rejected (wrong walk key)"), std::string::npos) << moves[first].note;
     // A step still on its way when the button came up may be refused as out of sequence; the
     // walk went on with the new keys.
     EXPECT_TRUE(std::any_of(moves.begin() + std::ptrdiff_t(before), moves.end(), [](const Move& m) {
