@@ -260,13 +260,16 @@ TEST_F(FontFixture, EveryWayOfDrawingLeavesTransparentPixelsAndColoursOnlyTheInk
                 const int32_t gx = px - 2, gy = py - 2;
                 const bool inside = gx >= 0 && gx < 6 && gy >= 0 && gy < 5;
                 const uint16_t src = inside ? glyph->pixels[size_t(gy) * 6 + size_t(gx)] : 0;
-                if (src == 0)
+                if (src == 0) {
                     EXPECT_EQ(s.at(px, py), kBack) << px << "," << py;
-                else
+                } else {
                     EXPECT_NE(s.at(px, py), kBack) << px << "," << py;
+                }
             }
         EXPECT_EQ(s.at(4, 2), c.ink);
-        if (!c.shaded) EXPECT_EQ(s.at(7, 4), c.outline);
+        if (!c.shaded) {
+            EXPECT_EQ(s.at(7, 4), c.outline);
+        }
     }
 }
 
