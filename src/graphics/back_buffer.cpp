@@ -10,17 +10,25 @@ bool BackBuffer::Create(int32_t width, int32_t height) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (pixels_.size() == count && saveUnder_.size() == count) {
-        // The same size again (a mode switch to the mode in use): cleared in place.
-        std::memset(pixels_.data(), 0, count * sizeof(uint16_t));
-        std::memset(saveUnder_.data(), 0, count * sizeof(uint16_t));
+        // The same size again (a mode switch to the mode in use): cleared in place, where
+        // anything may have been drawn since the last clearing.
+        if (!pixelsClear_) std::memset(pixels_.data(), 0, count * sizeof(uint16_t));
+        if (!saveUnderClear_) std::memset(saveUnder_.data(), 0, count * sizeof(uint16_t));
     } else {
         pixels_.assign(count, 0);
         saveUnder_.assign(count, 0);
     }
+    pixelsClear_ = saveUnderClear_ = true;
     width_ = width;
     height_ = height;
     ringOffset_ = 0;
     return true;
+}
+
+void BackBuffer::ClearPixels() {
+    if (pixels_.empty()) return;
+    if (!pixelsClear_) std::memset(pixels_.data(), 0, pixels_.size() * sizeof(uint16_t));
+    pixelsClear_ = true;
 }
 
 void BackBuffer::Release() {
@@ -28,6 +36,7 @@ void BackBuffer::Release() {
     pixels_.shrink_to_fit();
     saveUnder_.clear();
     saveUnder_.shrink_to_fit();
+    pixelsClear_ = saveUnderClear_ = true;
     width_ = height_ = ringOffset_ = 0;
 }
 

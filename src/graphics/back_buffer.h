@@ -25,9 +25,27 @@ public:
     bool Create(int32_t width, int32_t height);
     void Release();
 
-    uint16_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+    // Every way of reaching the pixels for writing (the pointers, PixelAt, the row segments)
+    // counts as drawing: the buffer is no longer known to be clear. Screen resets clear a
+    // buffer that often has not been drawn since its last clearing; the mark saves writing
+    // the same zeros over it again.
+    uint16_t* Pixels() {
+        pixelsClear_ = false;
+        return pixels_.empty() ? nullptr : pixels_.data();
+    }
     const uint16_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
-    uint16_t* SaveUnder() { return saveUnder_.empty() ? nullptr : saveUnder_.data(); }
+    uint16_t* SaveUnder() {
+        saveUnderClear_ = false;
+        return saveUnder_.empty() ? nullptr : saveUnder_.data();
+    }
+    bool HasPixels() const { return !pixels_.empty(); }
+    // Every pixel to 0 (nothing without a buffer); only written when something may have been
+    // drawn since the last clearing. The ring offset is left alone: a clear picture reads the
+    // same at any offset.
+    void ClearPixels();
+    // True when nothing was reached for writing since the pixels were last cleared.
+    bool PixelsClear() const { return pixelsClear_; }
+    bool SaveUnderClear() const { return saveUnderClear_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     int32_t Pitch() const { return width_; }
@@ -40,7 +58,10 @@ public:
 
     // Storage index of screen pixel (x, y); the caller keeps (x, y) on the screen.
     int32_t IndexOf(int32_t x, int32_t y) const;
-    uint16_t* PixelAt(int32_t x, int32_t y) { return pixels_.data() + IndexOf(x, y); }
+    uint16_t* PixelAt(int32_t x, int32_t y) {
+        pixelsClear_ = false;
+        return pixels_.data() + IndexOf(x, y);
+    }
 
     // Writes `count` pixels of one screen row starting at (x, y) through `op`-like copying:
     // the callback gets (destination, source offset, count) once or twice when the row
@@ -63,7 +84,10 @@ public:
     int32_t WindowStart() const;
     // Storage index of window pixel (x, y); the caller keeps (x, y) in the window.
     int32_t WindowIndexOf(int32_t x, int32_t y) const;
-    uint16_t* WindowPixelAt(int32_t x, int32_t y) { return pixels_.data() + WindowIndexOf(x, y); }
+    uint16_t* WindowPixelAt(int32_t x, int32_t y) {
+        pixelsClear_ = false;
+        return pixels_.data() + WindowIndexOf(x, y);
+    }
     // ForRowSegment for a row of window pixels.
     template <typename Fn>
     void ForWindowRowSegment(int32_t x, int32_t y, int32_t count, Fn&& fn) {
@@ -73,6 +97,7 @@ public:
 private:
     template <typename Fn>
     void SegmentsAt(int32_t index, int32_t count, Fn& fn) {
+        pixelsClear_ = false;
         const int32_t total = PixelCount();
         int32_t first = count;
         if (index + count > total) first = total - index;
@@ -87,6 +112,9 @@ private:
     int32_t ringOffset_ = 0;
     int32_t areaX_ = 0;
     int32_t areaY_ = 0;
+    // No buffer is a clear one: making one clears it.
+    bool pixelsClear_ = true;
+    bool saveUnderClear_ = true;
 };
 
 // The program's one back buffer (module-wide, main thread only).

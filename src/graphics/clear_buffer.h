@@ -2,7 +2,8 @@
 // columns, through the ring), leaving what lies beside and below the game area in the window.
 #pragma once
 
-// Every pixel of the back buffer to 0 (nothing without a buffer).
+// Every pixel of the back buffer to 0 (nothing without a buffer; no writing when nothing was
+// drawn since the last clearing).
 void ClearBackBuffer();
 // The game area's pixels to 0.
 void ClearGameArea();

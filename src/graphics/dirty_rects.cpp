@@ -7,6 +7,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
+#include "graphics/clear_buffer.h"
 #include "graphics/death_fade.h"
 #include "graphics/graphic_tables.h"
 
@@ -41,13 +42,13 @@ uint64_t g_changes = 0;
 // Whole-screen invalidation, shared by InvalidateScreen, ResetScreen and a full list.
 void InvalidateWhole() {
     BackBuffer& bb = TheBackBuffer();
-    if (!bb.Pixels()) return;
+    if (!bb.HasPixels()) return;
     ++g_changes;
     bb.SetRingOffset(0);
     g_dirty.count = 0;
     DirtyRect(ScreenRect{0, 0, ScreenW(), ScreenH()});
     g_dirty.wholeScreen = true;
-    std::memset(bb.Pixels(), 0, sizeof(uint16_t) * static_cast<size_t>(bb.PixelCount()));
+    ClearBackBuffer();
 }
 
 // Clears a screen rectangle (rows may pass the end of the ring storage).
@@ -218,7 +219,7 @@ void ScrollScreen(int32_t dx, int32_t dy) {
     if (g_dirty.wholeScreen) return;
     if (dx == 0 && dy == 0) return;
     BackBuffer& bb = TheBackBuffer();
-    if (!bb.Pixels()) return;
+    if (!bb.HasPixels()) return;
     const int32_t W = std::min(ScreenW(), bb.Width()), H = std::min(ScreenH(), bb.Height());
     // A scroll by a whole screen or more uncovers everything.
     if (std::abs(dx) >= W || std::abs(dy) >= H) {

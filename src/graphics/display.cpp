@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
@@ -12,6 +13,7 @@
 #include "core/qx_report.h"
 #include "core/session_view.h"
 #include "graphics/back_buffer.h"
+#include "graphics/clear_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/frame_host.h"
@@ -93,8 +95,12 @@ bool CreateBackBuffer() {
     BackBuffer& bb = TheBackBuffer();
     const int32_t w = std::max(State().requestedWidth, GraphicManager::GetScreenWidth());
     const int32_t h = std::max(State().requestedHeight, GraphicManager::GetScreenHeight());
-    // A buffer of the same size is kept and cleared: no new memory for an unchanged mode.
-    if (bb.Width() != w || bb.Height() != h) bb.Release();
+    // A buffer of the same size is kept and cleared: no new memory for an unchanged mode. Its
+    // pixels are cleared here, where a sprite target left on them is seen.
+    if (bb.Width() != w || bb.Height() != h)
+        bb.Release();
+    else
+        ClearBackBuffer();
     if (!bb.Create(w, h)) {
         QXReport::error("CreateBackBuffer: cannot make a back buffer of %d x %d.\n", w, h);
         return false;
@@ -155,7 +161,7 @@ void PresentBackBuffer() {
     qxp::CriticalSectionLock hold(HeldLock());
     DisplayState& st = State();
     BackBuffer& bb = TheBackBuffer();
-    if (!bb.Pixels()) return;
+    if (!bb.HasPixels()) return;
     SoftwareCursor& cursor = SoftwareCursor::Current();
     cursor.DrawCursor();
 
@@ -174,7 +180,7 @@ void PresentBackBuffer() {
         qxp::PresentFrame(frame);
     } else {
         qxp::FrameView frame;
-        frame.pixels = bb.Pixels();
+        frame.pixels = std::as_const(bb).Pixels();
         frame.width = bb.Width();
         frame.height = bb.Height();
         frame.pitch = bb.Pitch();

@@ -31,6 +31,14 @@ bool CFont::Load(const uint8_t* data, size_t size, size_t* consumed) {
         g.height = h;
         g.pixels.resize(static_cast<size_t>(w) * h);
         for (size_t k = 0; k < g.pixels.size(); ++k) g.pixels[k] = qxgfx::LoadU16(data + pos + 2 * k);
+        g.ink.assign(h, std::pair<uint8_t, uint8_t>{0, 0});
+        for (size_t r = 0; r < h; ++r) {
+            const uint16_t* row = g.pixels.data() + r * w;
+            size_t first = 0, end = w;
+            while (first < end && row[first] == 0) ++first;
+            while (end > first && row[end - 1] == 0) --end;
+            g.ink[r] = {uint8_t(first), uint8_t(end)};
+        }
         baselines_[i] = baseline;
         pos += bytes;
     }
@@ -75,12 +83,17 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
     if (recording && (first > 0 || last < h - 1)) textrec::Cut();
     const HueEntry& entry = HueManager::GetHue(hue);
     const bool to565 = PixelFormat::Is565();
+    if (!g_shadedFonts && hue != 0 && !partialHue && first <= last) SpanHueIndex = hue - 1;
     for (int32_t r = first; r <= last; ++r) {
-        const uint16_t* src = g->pixels.data() + static_cast<size_t>(r) * w;
-        uint16_t* out = dst + static_cast<intptr_t>(ty + r) * pitch + x;
+        // Only the row's inked columns: every branch below leaves a zero pixel's target alone.
+        const int32_t from = g->ink[size_t(r)].first, to = g->ink[size_t(r)].second;
+        if (from >= to) continue;
+        const uint16_t* src = g->pixels.data() + static_cast<size_t>(r) * w + from;
+        uint16_t* out = dst + static_cast<intptr_t>(ty + r) * pitch + x + from;
+        const int32_t n = to - from;
         if (g_shadedFonts) {
             int32_t u = (r - first + 1) / 2;
-            for (int32_t i = 0; i < w; ++i) {
+            for (int32_t i = 0; i < n; ++i) {
                 uint16_t s = src[i];
                 if (!s) continue;
                 int32_t cr = std::max(((s >> 10) & 31) - u, 1);
@@ -91,18 +104,17 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
                 out[i] = v;
             }
         } else if (hue == 0) {
-            SpanCopyTransparent(out, src, w);
+            SpanCopyTransparent(out, src, n);
         } else if (partialHue) {
-            CopyRowPartialHue(out, src, w, entry);
+            CopyRowPartialHue(out, src, n, entry);
         } else {
-            SpanHueIndex = hue - 1;
-            SpanHueTransparent(out, src, w);
+            SpanHueTransparent(out, src, n);
         }
         if (to565)
-            for (int32_t i = 0; i < w; ++i)
+            for (int32_t i = 0; i < n; ++i)
                 if (src[i]) out[i] = PixelFormat::To565(out[i]);
         if (recording)
-            for (int32_t i = 0; i < w; ++i)
+            for (int32_t i = 0; i < n; ++i)
                 if (src[i]) textrec::Pixel(out + i, out[i]);
     }
     return w;

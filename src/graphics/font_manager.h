@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/screen_rect.h"
@@ -25,6 +26,9 @@ public:
         uint16_t width = 0;
         uint16_t height = 0;
         std::vector<uint16_t> pixels;  // width x height
+        // Per row, the columns from its first to past its last non-zero pixel (0, 0 for an
+        // empty row): drawing passes over the transparent ends of a row without reading them.
+        std::vector<std::pair<uint8_t, uint8_t>> ink;
     };
 
     // Builds a font from 224 glyph records; `consumed` receives the bytes used. False when

@@ -158,7 +158,8 @@ GenericGump::GenericGump(int32_t px, int32_t py, std::string_view layout, const 
     Parse(layout, texts);
     g_lastCreated = nullptr;
     AllocFrameTable(1);
-    frames[0] = AllocPixelBlock(1, 1, "generic frame");
+    // The block is made when the dialog is first painted (see Redraw).
+    frames[0] = nullptr;
     width = height = stride = 1;
     Redraw();
     CGumpManager::AddGump(this, nullptr, 1);
@@ -458,8 +459,10 @@ void GenericGump::Redraw() {
         width = stride = needW;
         height = needH;
     } else {
+        // The block of the new size is made when the page is first painted: a dialog that
+        // closes (or lays out again) before it is drawn never clears pixels it would not show.
         FreePixelBlock(frames[0], "generic frame");
-        frames[0] = AllocPixelBlock(1, 1, "generic frame");
+        frames[0] = nullptr;
         width = height = stride = 1;
         ink_ = ScreenRect{};
     }
@@ -469,7 +472,12 @@ void GenericGump::Redraw() {
 
 void GenericGump::Paint() {
     paintOwed_ = false;
-    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    if (frames == nullptr) return;
+    if (frames[0] == nullptr) {
+        frames[0] = AllocPixelBlock(width, height, "generic frame");
+        ink_ = ScreenRect{};
+    }
+    uint16_t* block = frames[0];
     if (block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     // Only where the last painting reached needs clearing: the rest is still zero.
@@ -505,7 +513,13 @@ void GenericGump::Draw(const ScreenRect& clip) {
 }
 
 void GenericGump::GrowFrame(int32_t w, int32_t h) {
-    if (frames == nullptr || frames[0] == nullptr) return;
+    if (frames == nullptr) return;
+    if (frames[0] == nullptr) {
+        // No block yet (see Redraw): only the size it will be made with grows.
+        width = stride = std::clamp(std::max(width, w), 1, kMaxSide);
+        height = std::clamp(std::max(height, h), 1, kMaxSide);
+        return;
+    }
     const int32_t oldW = PixelBlockWidth(frames[0]), oldH = PixelBlockHeight(frames[0]);
     const int32_t newW = std::clamp(std::max(oldW, w), 1, kMaxSide);
     const int32_t newH = std::clamp(std::max(oldH, h), 1, kMaxSide);

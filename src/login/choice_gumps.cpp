@@ -129,6 +129,7 @@ CScrollChoiceGump::CScrollChoiceGump(CGump* owner, int32_t art, int32_t px, int3
     frameArt = art;
     serverMode = server;
     frames[0] = AllocPixelBlock(width, height, "scrollchoice frame0 pBMP");
+    blankBlock_ = true;
 
     if (serverMode) {
         rows.list = ScreenRect{74, 10, width - 150, height - 67};
@@ -210,8 +211,10 @@ void CScrollChoiceGump::PaintRow(uint16_t* block, int32_t row, int32_t y, int32_
 void CScrollChoiceGump::Fill() {
     uint16_t* block = frames ? frames[0] : nullptr;
     if (!block) return;
-    // The server list's block is a quarter megabyte filled twice as the screen opens.
-    ClearPixelBlock(block);
+    // The server list's block is a quarter megabyte filled twice as the screen opens; a new
+    // block comes zeroed, so only a later fill clears it.
+    if (!blankBlock_) ClearPixelBlock(block);
+    blankBlock_ = false;
     DrawResizeFrame(0, 0, width - 20, serverMode ? height - 45 : height, frameArt, block, FrameOrnaments::None);
 
     // The scroll track.

@@ -105,6 +105,8 @@ private:
     char column2_[ChoiceRows::kMaxRows][ChoiceRows::kTextBytes] = {};
     char column3_[ChoiceRows::kMaxRows][ChoiceRows::kTextBytes] = {};
     int32_t chosen_ = -1;
+    // The block is as it was allocated (all zero): the first fill has nothing to clear.
+    bool blankBlock_ = false;
 };
 
 class CPanelChoiceGump : public CGump {

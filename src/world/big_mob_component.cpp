@@ -4,9 +4,11 @@
 
 #include "core/qx_report.h"
 #include "graphics/graphic_tables.h"
+#include "world/body_tables.h"
 #include "world/mobile_draw.h"
-#include "world/world_figures.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/world_figures.h"
 
 namespace {
 
@@ -97,6 +99,15 @@ void ReleaseBigImagePieces(CContainerObj* owner) {
 void AddBigImagePieces(CContainerObj* owner, int32_t cellX, int32_t cellY) {
     if (!owner) return;
     ReleaseBigImagePieces(owner);
+    // Only a creature's body, a creature ridden or a corpse is drawn in pieces. Most mobiles
+    // (people on foot) are neither, and are told so without making their figure again; a
+    // mobile whose death was announced may ride its corpse's mount, so it is asked in full.
+    if (owner->IsMobile()) {
+        const auto* mobile = static_cast<const CMobile*>(owner);
+        if (!BodyTypeTable::IsCreature(mobile->graphic) && !mobile->GetLayerItem(25) &&
+            !(mobile->serial & CObjectManager::kDeadMarkBit))
+            return;
+    }
     MobileFigure figure;
     if (!owner->inList || !FigureOfWorldObject(owner, &figure)) return;
     const std::vector<BigImagePiece> pieces = ComputeBigImagePieces(figure, owner->rect, cellX, cellY);

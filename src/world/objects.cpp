@@ -260,6 +260,9 @@ void CObj::AddToDrawList() {
 }
 
 void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
+    // A linked object leaves its draw cell before its place changes: the cell is found from
+    // the place, and the new one would send the removal looking through every cell.
+    if (inList) RemoveFromDrawList();
     Placed::Remove(WorldLists::placed, this);  // never linked twice
     Placed::Append(WorldLists::placed, this);
     x = atX;
@@ -766,6 +769,22 @@ void CMobile::AddToDrawList() {
     InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), cellX, cellY, InsertRule::AfterEqualKeys);
     AddBigImagePieces(this, cellX, cellY);
     PlayFootstepSound();
+}
+
+bool CMobile::LinkedWhereAddingWouldLink(int32_t* cellX, int32_t* cellY) const {
+    if (detached || !drawable || !inList || bigMobComponents) return false;
+    if (rowKey != x + y || columnKey != x - y + GraphicManager::GetMapWidth()) return false;
+    if (drawKey != z + (GetHeight() > 0 ? 1 : 0)) return false;
+    *cellX = x;
+    *cellY = y;
+    DrawCellOf(*this, cellX, cellY);
+    if (next && next->drawKey <= drawKey) return false;
+    const CDrawItem* first = this;
+    for (const CDrawItem* item = prev; item; item = item->prev) {
+        if (item->drawKey > drawKey) return false;
+        first = item;
+    }
+    return DrawMapThingie::table[*cellY & 63][*cellX & 63] == first;
 }
 
 void CMobile::RemoveFromDrawList() {

@@ -351,6 +351,12 @@ public:
     void AddToDrawList() override;
     void RemoveFromDrawList() override;
     void ComputeBounds() override;
+    // Whether the mobile lies in the draw table exactly where adding it to the draw list now
+    // would put it, its bounds as they are: in the cell it is drawn from (given in cellX and
+    // cellY), with the keys its place gives, after every item of that cell whose key is not
+    // above its own and before the rest. A mobile drawn in pieces is never (adding it makes
+    // its pieces anew).
+    bool LinkedWhereAddingWouldLink(int32_t* cellX, int32_t* cellY) const;
     // Drawn from its animation frames (world/mobile_draw.cpp); seated: DrawSeated.
     void Draw(const ScreenRect& clip) override;
     // The seated figure (world/mobile_draw.cpp).

@@ -12,7 +12,9 @@
 // bytes reached no handler leaves it as it was, and the next input starts from it as it is.
 // Between the two, an input whose handlers left the two mobiles byte for byte as they were
 // made (and nothing else in the world) has them taken out of the world and placed again, as
-// new ones are placed, instead of released and made anew.
+// new ones are placed, instead of released and made anew; when they lie just where placing
+// them would link them, they stay linked, and only what their unlinking and placing would do
+// besides is done.
 // The connection likewise is renewed for the next input unless the input closed or replaced
 // it. Either way the next input starts from the state a new world and connection have.
 //
@@ -62,6 +64,7 @@
 #include "gumps/missile_gump.h"
 #include "graphics/dirty_rects.h"
 #include "core/hive_handles.h"
+#include "world/draw_cell_bounds.h"
 #include "world/effect_port.h"
 #include "world/tile_data.h"
 
@@ -259,13 +262,58 @@ void MakeWorld() {
     RememberWorld();
 }
 
+// Kept mobiles that lie in the draw table just where placing them again would link them stay
+// linked (see ClearWorld): the cells they are drawn from, player first.
+struct StayingLinked {
+    bool stay = false;
+    int32_t cells[2][2] = {};
+};
+
+StayingLinked& Staying() {
+    static StayingLinked staying;
+    return staying;
+}
+
+// Whether the last input's kept mobiles stayed linked (tests look at it).
+inline bool& StayedLinked() {
+    static bool stayed = false;
+    return stayed;
+}
+
+// What placing a mobile that stays linked does besides linking it and making its figure (which
+// gives the bounds it has): its cell's box, the screen under it, its footstep.
+void PlaceLinked(CMobile* m, const int32_t cell[2]) {
+    DrawCellBounds::NoteLinked(cell[0], cell[1], m->rect);
+    m->MarkDirtyUnlessHidden();
+    m->PlayFootstepSound();
+}
+
 // The kept mobiles placed as MakeWorld places new ones.
 void PlaceWorldAgain() {
     StartWorldState();
     const World& world = TheWorld();
     CObjectManager::SetPlayer(world.player);
-    world.player->PlaceInWorld(100, 100, 0);
-    world.other->PlaceInWorld(102, 101, 0);
+    StayingLinked& staying = Staying();
+    // Nothing since the clear moved them; asked again all the same, so that a mobile that did
+    // move is placed rather than left where it lay.
+    int32_t playerCell[2], otherCell[2];
+    const bool stillThere = staying.stay && world.player->LinkedWhereAddingWouldLink(&playerCell[0], &playerCell[1]) &&
+                            world.other->LinkedWhereAddingWouldLink(&otherCell[0], &otherCell[1]) &&
+                            std::equal(playerCell, playerCell + 2, staying.cells[0]) &&
+                            std::equal(otherCell, otherCell + 2, staying.cells[1]);
+    StayedLinked() = stillThere;
+    if (stillThere) {
+        PlaceLinked(world.player, staying.cells[0]);
+        PlaceLinked(world.other, staying.cells[1]);
+    } else {
+        if (staying.stay) {
+            world.player->Unlink();
+            world.other->Unlink();
+        }
+        world.player->PlaceInWorld(100, 100, 0);
+        world.other->PlaceInWorld(102, 101, 0);
+    }
+    staying = StayingLinked{};
     // Each is found by its serial as a new one is (the front of its serial).
     WorldLists::FindDynamic(world.player->serial);
     WorldLists::FindDynamic(world.other->serial);
@@ -273,7 +321,8 @@ void PlaceWorldAgain() {
 }
 
 // Clears what the input left; true when the mobiles were kept (see WorldAsMade), out of the
-// world, for PlaceWorldAgain. A full clear (keep false) releases them too.
+// world (or staying linked, see Staying), for PlaceWorldAgain. A full clear (keep false)
+// releases them too.
 bool ClearWorld(bool keepUnchanged = false) {
     // The effects go first, as when the client shuts down: an effect sequence the server
     // opened would otherwise still be recording in the next input (which would then see none
@@ -299,10 +348,30 @@ bool ClearWorld(bool keepUnchanged = false) {
     const bool keep = keepUnchanged && WorldAsItWasMade();
     if (keep) {
         // What CObjectManager::ClearWorld does to a world of these two alone, but the release.
+        // Mobiles that lie just where placing them again would link them (a resting player, in
+        // no list but the placed and found ones) stay linked: their unlinking and placing would
+        // change nothing else but their cells' boxes and the screen under them, which is done
+        // without them, and placing them would make their figures again for the bounds they
+        // have (see PlaceWorldAgain). Combined without branches, as in WorldAsItWasMade.
+        StayingLinked& staying = Staying();
+        const bool playerThere = world.player->LinkedWhereAddingWouldLink(&staying.cells[0][0], &staying.cells[0][1]);
+        const bool otherThere = world.other->LinkedWhereAddingWouldLink(&staying.cells[1][0], &staying.cells[1][1]);
+        staying.stay = playerThere & otherThere & !Movement::Queue().playerWalking & (WorldLists::animated.count == 0) &
+                       (WorldLists::lights.count == 0) & (WorldLists::foliage.count == 0) &
+                       (world.player->personalLight == 0);
         {
             EffectTeardown effectTeardown;
-            if (!world.player->detached) world.player->Unlink();
-            if (!world.other->detached) world.other->Unlink();
+            if (staying.stay) {
+                // What their unlinking does besides unlinking them.
+                for (int i = 0; i < 2; ++i) {
+                    CMobile* m = i == 0 ? world.player : world.other;
+                    m->MarkDirtyUnlessHidden();
+                    DrawCellBounds::NoteUnlinked(staying.cells[i][0], staying.cells[i][1]);
+                }
+            } else {
+                if (!world.player->detached) world.player->Unlink();
+                if (!world.other->detached) world.other->Unlink();
+            }
             CObjectManager::ClearWorldBookkeeping();
         }
         Movement::ResetWalkQueue();
@@ -386,6 +455,7 @@ inline bool RunInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 100000) return false;
     const uint8_t mode = data[0];
     KeptMobiles() = false;
+    StayedLinked() = false;
     ++data;
     --size;
     NetworkGlobals& net = Net();

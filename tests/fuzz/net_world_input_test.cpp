@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <random>
@@ -12,6 +13,8 @@
 
 #include "core/file_manager.h"
 #include "world/containers.h"
+#include "world/draw_cell_bounds.h"
+#include "world/draw_map.h"
 #include "net_world_input.h"
 #include "support/net_test_support.h"
 #include "testshard/shard_wire.h"
@@ -48,8 +51,29 @@ struct StartState {
     bool recording, dragging;
     uint32_t handles;
     bool playerFound, otherFound;
+    // Where the mobiles are drawn from: their cells, their places in them and the cells' boxes,
+    // and their bounds.
+    std::array<int32_t, 4> playerLink, otherLink, playerCellBox, otherCellBox, playerRect, otherRect;
     bool operator==(const StartState&) const = default;
 };
+
+// The cell holding an item and its place in the cell's list (-1s when in none).
+std::array<int32_t, 4> LinkOf(const CDrawItem* item) {
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            int32_t at = 0;
+            for (const CDrawItem* i = DrawMapThingie::table[y][x]; i; i = i->next, ++at)
+                if (i == item) return {x, y, at, item->drawKey};
+        }
+    return {-1, -1, -1, item->drawKey};
+}
+
+std::array<int32_t, 4> Box(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::array<int32_t, 4> CellBoxOf(const std::array<int32_t, 4>& link) {
+    if (link[0] < 0) return {};
+    return Box(DrawCellBounds::Get()[link[1] * 64 + link[0]]);
+}
 
 int32_t CountGumps() {
     int32_t n = 0;
@@ -114,7 +138,13 @@ StartState StartOfNextInput() {
                       CObjectManager::GetDragState().active,
                       HiveHandles::Count(),
                       WorldLists::FindDynamic(kPlayer) == w.player,
-                      WorldLists::FindDynamic(kOther) == w.other};
+                      WorldLists::FindDynamic(kOther) == w.other,
+                      LinkOf(w.player),
+                      LinkOf(w.other),
+                      CellBoxOf(LinkOf(w.player)),
+                      CellBoxOf(LinkOf(w.other)),
+                      Box(w.player->rect),
+                      Box(w.other->rect)};
 }
 
 // What an input made, looked at before the clear.
@@ -269,6 +299,10 @@ protected:
             }
             auto [keptFirst, keptAdded] = keptOf_.emplace(i, kept);
             if (!keptAdded) EXPECT_EQ(kept, keptFirst->second);
+            const bool stayed = networld::StayedLinked();
+            EXPECT_TRUE(kept || !stayed);
+            auto [stayedFirst, stayedAdded] = stayedOf_.emplace(i, stayed);
+            if (!stayedAdded) EXPECT_EQ(stayed, stayedFirst->second);
             auto [first, added] = firstMade_.emplace(i, made);
             if (!added) EXPECT_TRUE(made == first->second);
         }
@@ -277,6 +311,7 @@ protected:
     StartState fresh_{};
     std::map<size_t, Made> firstMade_;
     std::map<size_t, bool> keptOf_;
+    std::map<size_t, bool> stayedOf_;
 };
 
 TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
@@ -311,6 +346,9 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_FALSE(firstMade_.at(9).weatherClear);
     EXPECT_GT(firstMade_.at(9).gumps, 0);
     EXPECT_TRUE(keptOf_.at(9));
+    // Both lie where placing them would link them: they stay linked.
+    EXPECT_TRUE(stayedOf_.at(8));
+    EXPECT_TRUE(stayedOf_.at(9));
     for (size_t changed : {3u, 10u, 11u, 13u}) EXPECT_FALSE(keptOf_.at(changed)) << inputs[changed].name;
     EXPECT_EQ(firstMade_.at(10).handled.at(0x77), 1);
     EXPECT_EQ(firstMade_.at(11).handled.at(0x20), 1);

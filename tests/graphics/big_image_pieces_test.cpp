@@ -216,6 +216,51 @@ TEST_F(BigImagePieces, TheOwnerMakesAndReleasesItsPieces) {
     EXPECT_EQ(DrawMapThingie::table[(kY + 1) & 63][(kX + 1) & 63]->IsBigMobComponent(), false);
 }
 
+// A mobile in the world carries exactly the pieces its figure gives: people on foot none,
+// creatures and the ridden their bands.
+TEST_F(BigImagePieces, AMobileInTheWorldHasThePiecesItsFigureGives) {
+    Ground();
+    struct Case {
+        const char* name;
+        int body;
+        uint16_t mountGraphic;  // 0: none
+        bool deathAnnounced;
+        bool wantPieces;
+    };
+    const Case cases[] = {
+        {"a creature", kCreature, 0, false, true},
+        {"a person on foot", 400, 0, false, false},
+        {"a person on a tall mount", 400, 16024, false, true},
+        {"a person whose death was announced", 400, 0, true, false},
+        {"a creature whose death was announced", kCreature, 0, true, true},
+    };
+    uint32_t serial = 0x300;
+    for (const Case& c : cases) {
+        ++serial;
+        CMobile* m = Creature(c.deathAnnounced ? serial | CObjectManager::kDeadMarkBit : serial, kX, kY);
+        m->graphic = uint16_t(c.body);
+        if (c.mountGraphic)
+            ASSERT_TRUE(CObjectManager::HandleEquip(0x40000100 + serial, c.mountGraphic, 25, m->serial, 0));
+        m->AddToDrawList();
+        MobileFigure f;
+        ASSERT_TRUE(FigureOfWorldObject(m, &f)) << c.name;
+        const auto want = ComputeBigImagePieces(f, m->rect, m->x + m->drawCellShift, m->y - m->drawCellShift);
+        EXPECT_EQ(!want.empty(), c.wantPieces) << c.name;
+        const auto got = Chain(m);
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].cellX, want[i].cellX) << c.name << " " << i;
+            EXPECT_EQ(got[i].cellY, want[i].cellY) << c.name << " " << i;
+            EXPECT_EQ(got[i].top, want[i].top) << c.name << " " << i;
+            EXPECT_EQ(got[i].bottom, want[i].bottom) << c.name << " " << i;
+        }
+        std::erase(placed_, m);
+        m->Unlink();
+        m->Release();
+        EXPECT_EQ(LiveBigImagePieces(), baseline_) << c.name;
+    }
+}
+
 TEST_F(BigImagePieces, ATallCorpseReleasesItsChainOnLeavingTheDrawList) {
     Ground();
     auto* corpse = new CCorpse(0x300, CObjectManager::kCorpseGraphic);

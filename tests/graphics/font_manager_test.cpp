@@ -35,6 +35,16 @@ mkdata::Font8 TestFont() {
     make('.', 2);
     make('W', 9);
     make(0xe9, 5);
+    // 0xF0: 6 wide, 5 high, baseline 4, with transparent row ends, an empty row and a hole.
+    mkdata::FontGlyph& holes = f[0xf0 - 32];
+    holes.width = 6;
+    holes.height = 5;
+    holes.baseline = 4;
+    holes.px = {0,    0,    kInk, 0,    0,    0,         //
+                0,    0,    0,    0,    0,    0,         //
+                kInk, 0,    0,    0,    0,    kOutline,  //
+                0,    0,    0,    0,    0,    kOutline,  //
+                kInk, kInk, kInk, kInk, kInk, kInk};
     return f;
 }
 
@@ -217,6 +227,50 @@ TEST_F(FontFixture, WideLayoutConvertsDrawnPixels) {
     EXPECT_EQ(s.CountNot(0x0842), 0) << "transparent pixels are neither written nor converted";
     FontManager::GetFont(0)->DrawGlyph(0, 0, 0, 'a', s.px.data(), 8, ScreenRect{0, 0, 8, 8});
     EXPECT_EQ(s.at(0, 0), PixelFormat::To565(kInk));
+}
+
+TEST_F(FontFixture, EveryWayOfDrawingLeavesTransparentPixelsAndColoursOnlyTheInk) {
+    TestHues hues;
+    struct Case {
+        const char* name;
+        int32_t font, hue;
+        bool shaded, wide;
+        uint16_t ink, outline;  // what the first row's ink and the outline become
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, false, false, kInk, kOutline},
+        {"partial hue", 0, 10, false, false, TestHues::Colour(9, 16), kOutline},
+        {"full hue", 4, 10, false, false, TestHues::Colour(9, 16), TestHues::Colour(9, 0)},
+        {"shaded", 0, 0, true, false, kInk, 0},
+        {"565", 0, 0, false, true, PixelFormat::To565(kInk), PixelFormat::To565(kOutline)},
+    };
+    constexpr uint16_t kBack = 0x1234;
+    const CFont::Glyph* glyph = FontManager::GetFont(0)->GetGlyph(0xf0);
+    ASSERT_NE(glyph, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontManager::SetShadedFonts(c.shaded);
+        PixelFormat::Set565(c.wide);
+        Surface s(9, 7, kBack);
+        EXPECT_EQ(FontManager::GetFont(c.font)->DrawGlyph(2, 2, c.hue, 0xf0, s.px.data(), 9, ScreenRect{0, 0, 9, 7}),
+                  6);
+        // The glyph's top row lands on row 2 (its last row lies 4 below y 2), its left column on 2.
+        for (int32_t py = 0; py < 7; ++py)
+            for (int32_t px = 0; px < 9; ++px) {
+                const int32_t gx = px - 2, gy = py - 2;
+                const bool inside = gx >= 0 && gx < 6 && gy >= 0 && gy < 5;
+                const uint16_t src = inside ? glyph->pixels[size_t(gy) * 6 + size_t(gx)] : 0;
+                if (src == 0) {
+                    EXPECT_EQ(s.at(px, py), kBack) << px << "," << py;
+                } else {
+                    EXPECT_NE(s.at(px, py), kBack) << px << "," << py;
+                }
+            }
+        EXPECT_EQ(s.at(4, 2), c.ink);
+        if (!c.shaded) {
+            EXPECT_EQ(s.at(7, 4), c.outline);
+        }
+    }
 }
 
 TEST_F(FontFixture, CaretQueries) {

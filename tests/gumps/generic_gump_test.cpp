@@ -386,6 +386,32 @@ TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
     delete g;
 }
 
+TEST_F(GenericGumps, TheSizeIsKnownAtOnceAndTheBlockIsMadeWhenFirstPainted) {
+    // A large dialog that is laid out (and laid out again) but never drawn clears no pixels.
+    GenericGump* g =
+        Open("{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 1000 900 2011}{page 2}{gumppic 30 0 2000}");
+    EXPECT_EQ(g->width, 1012);
+    EXPECT_EQ(g->height, 912);
+    ASSERT_NE(g->frames, nullptr);
+    EXPECT_EQ(g->frames[0], nullptr);
+    // The dialog answers the pointer from its elements before it has pixels.
+    EXPECT_TRUE(g->HitTest(5, 5));
+    EXPECT_FALSE(g->HitTest(500, 500));
+    Click(g, 5, 5);
+    ASSERT_EQ(g->currentPage, 2);
+    EXPECT_EQ(g->width, 50);
+    EXPECT_EQ(g->height, 10);
+    EXPECT_EQ(g->frames[0], nullptr);
+    uint16_t* block = g->Block();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(PixelBlockWidth(block), 50);
+    EXPECT_EQ(PixelBlockHeight(block), 10);
+    EXPECT_EQ(PixelBlockPixels(block)[size_t(5) * 50 + 5], 0x001F);   // the button
+    EXPECT_EQ(PixelBlockPixels(block)[size_t(5) * 50 + 35], 0x001F);  // page 2's picture
+    EXPECT_EQ(PixelBlockPixels(block)[size_t(5) * 50 + 25], 0);
+    delete g;
+}
+
 TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
     // Pages 1 and 2 need the same 32 by 12 block: after the flip, the red box of page 1 is gone
     // also where the checker of page 2 leaves pixels alone.

@@ -5,6 +5,7 @@
 
 #include "core/option_tables.h"
 
+#include <tuple>
 #include <vector>
 
 #include "world/draw_map.h"
@@ -15,6 +16,7 @@
 #include "world/obj_pools.h"
 #include "world/world_windows.h"
 #include "world/season_remap.h"
+#include "support/report_capture.h"
 #include "support/world_objects_fixture.h"
 
 namespace {
@@ -159,6 +161,79 @@ TEST(WorldObjects, PlacingJoinsTheListsTheTileDataAsksForAndUnlinkingLeavesThem)
     for (CObj* o : {lamp, bush, fountain}) o->Release();
     EXPECT_EQ(WorldLists::placed.count, 0);
     EXPECT_EQ(WorldLists::animated.count, 0);
+}
+
+// Placing a linked object elsewhere takes it out of the cell it was drawn from, found from the
+// place it had; the cell is not searched for (which reports a stray item).
+TEST(WorldObjects, PlacingALinkedObjectElsewhereLeavesItsOldCell) {
+    ObjectWorld world;
+    qxtest::ReportCapture reports;
+    auto inCell = [](int x, int y, const CDrawItem* o) {
+        for (const CDrawItem* i = DrawMapThingie::table[y & 63][x & 63]; i; i = i->next)
+            if (i == o) return true;
+        return false;
+    };
+    CObj* item = NewStaticObj(kPlain);
+    CObj* mobile = new CMobile(0x2002, 401, 0);
+    for (CObj* o : {item, mobile}) {
+        o->PlaceInWorld(100, 100, 0);
+        ASSERT_TRUE(o->inList);
+        ASSERT_TRUE(inCell(100, 100, o));
+        o->PlaceInWorld(103, 101, 0);
+        EXPECT_TRUE(o->inList);
+        EXPECT_FALSE(inCell(100, 100, o));
+        EXPECT_TRUE(inCell(103, 101, o));
+        EXPECT_EQ(WorldLists::placed.tail, o) << "placed once";
+        o->Unlink();
+        EXPECT_FALSE(inCell(103, 101, o));
+    }
+    EXPECT_FALSE(reports.contains("would have asserted"));
+    EXPECT_EQ(WorldLists::placed.count, 0);
+    item->Release();
+    mobile->Release();
+}
+
+// A mobile is where adding it again would put it until something else takes its place in the
+// order of its cell, or its own place or height changes without it being added again.
+TEST(WorldObjects, AMobileKnowsWhetherAddingItAgainWouldMoveIt) {
+    ObjectWorld world;
+    ObjectWorld::Item(kPlain, 0);
+    auto* first = new CMobile(0x2002, 401, 0);
+    auto* second = new CMobile(0x2003, 401, 0);
+    CObj* below = NewStaticObj(kPlain);
+    CObj* above = NewStaticObj(kPlain);
+    auto where = [](const CMobile* m) {
+        int32_t cellX = -1, cellY = -1;
+        const bool linked = m->LinkedWhereAddingWouldLink(&cellX, &cellY);
+        return std::make_tuple(linked, cellX, cellY);
+    };
+    EXPECT_FALSE(std::get<0>(where(first))) << "not yet in the world";
+    first->PlaceInWorld(100, 100, 0);
+    EXPECT_EQ(where(first), std::make_tuple(true, 100, 100));
+    below->PlaceInWorld(100, 100, 0);
+    above->PlaceInWorld(100, 100, 9);
+    ASSERT_EQ(below->next, first);
+    ASSERT_EQ(first->next, above);
+    EXPECT_TRUE(std::get<0>(where(first))) << "between a lower and a higher key";
+    // Another mobile of the same key goes after it: adding the first again would put it last.
+    second->PlaceInWorld(100, 100, 0);
+    ASSERT_EQ(first->next, second);
+    EXPECT_FALSE(std::get<0>(where(first)));
+    EXPECT_TRUE(std::get<0>(where(second)));
+    second->Unlink();
+    EXPECT_FALSE(std::get<0>(where(second))) << "unlinked";
+    EXPECT_TRUE(std::get<0>(where(first)));
+    first->z = 2;
+    EXPECT_FALSE(std::get<0>(where(first))) << "its height changed";
+    first->z = 0;
+    first->x = 101;
+    EXPECT_FALSE(std::get<0>(where(first))) << "its place changed";
+    first->x = 100;
+    EXPECT_TRUE(std::get<0>(where(first)));
+    for (CObj* o : std::initializer_list<CObj*>{first, second, below, above}) {
+        if (!o->detached) o->Unlink();
+        o->Release();
+    }
 }
 
 TEST(WorldObjects, FoliageIsBareInTheWinterSeasonsUnlessCanopiesAreOn) {
