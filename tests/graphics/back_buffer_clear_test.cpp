@@ -136,7 +136,9 @@ TEST(BackBufferClear, EveryWayOfDrawingIsClearedAgainByEveryClearing) {
             ASSERT_EQ(InkedPixels(), 0);
             d.draw(bb);
             ASSERT_GT(InkedPixels(), 0) << d.name;
-            if (d.markSeesIt) EXPECT_FALSE(bb.PixelsClear()) << d.name;
+            if (d.markSeesIt) {
+                EXPECT_FALSE(bb.PixelsClear()) << d.name;
+            }
             c.clear();
             EXPECT_EQ(InkedPixels(), 0) << d.name << " then " << c.name;
             EXPECT_TRUE(bb.PixelsClear()) << d.name << " then " << c.name;

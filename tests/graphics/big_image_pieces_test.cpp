@@ -239,8 +239,9 @@ TEST_F(BigImagePieces, AMobileInTheWorldHasThePiecesItsFigureGives) {
         ++serial;
         CMobile* m = Creature(c.deathAnnounced ? serial | CObjectManager::kDeadMarkBit : serial, kX, kY);
         m->graphic = uint16_t(c.body);
-        if (c.mountGraphic)
+        if (c.mountGraphic) {
             ASSERT_TRUE(CObjectManager::HandleEquip(0x40000100 + serial, c.mountGraphic, 25, m->serial, 0));
+        }
         m->AddToDrawList();
         MobileFigure f;
         ASSERT_TRUE(FigureOfWorldObject(m, &f)) << c.name;
