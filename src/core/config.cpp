@@ -19,6 +19,7 @@
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
 #include "core/verdata.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace {
@@ -794,9 +795,10 @@ bool ContentHoldsSecret(const std::vector<uint8_t>& bytes) {
     return false;
 }
 
-void WriteConfigFile(const std::string& path, const std::vector<uint8_t>& content) {
+// `path` is where WritePath puts `relative`.
+void WriteConfigFile(const std::string& path, const std::string& relative, const std::vector<uint8_t>& content) {
     auto access = ContentHoldsSecret(content) ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal;
-    if (settings_io::WriteAtomic(path, content.data(), content.size(), access)) return;
+    if (settings_io::WriteAtomicAt(path, relative, content.data(), content.size(), access)) return;
     // The old file is still whole (the write went aside), but the setting the user just
     // changed cannot be kept: that is not a state to play on in.
     QXReport::fatal("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'.\n");
@@ -806,13 +808,17 @@ void WriteConfigFile(const std::string& path, const std::vector<uint8_t>& conten
 // lose their line instead of being written.
 void SaveDirective(const std::string& copyPath, DirectiveId id, const char* value, bool removePasswords) {
     const bool remove = removePasswords && IsPasswordDirective(id);
+    // One save looks for the same few names more than once (read, then where to write): the
+    // folders it reads serve all of its looks.
+    qxp::FolderListings listings;
     std::vector<uint8_t> source;
+    std::string sourceAt;
     settings_io::ReadResult copyRead = settings_io::ReadResult::Absent;
-    if (!copyPath.empty()) copyRead = settings_io::LoadFile(copyPath, source);
+    if (!copyPath.empty()) copyRead = settings_io::LoadFile(copyPath, source, sourceAt, listings);
     const bool haveCopy = copyRead == settings_io::ReadResult::Read;
     settings_io::ReadResult mainRead = settings_io::ReadResult::Absent;
     if (!haveCopy && copyRead != settings_io::ReadResult::Unreadable)
-        mainRead = settings_io::LoadFile(kMainConfigFile, source);
+        mainRead = settings_io::LoadFile(kMainConfigFile, source, sourceAt, listings);
     // A file that is there but cannot be read is never rewritten: what would be written in
     // its place is this one line, and every other setting in it would be lost.
     if (copyRead == settings_io::ReadResult::Unreadable || mainRead == settings_io::ReadResult::Unreadable) {
@@ -823,8 +829,10 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
     // Where the result goes: the copy when there is one and its folder exists, else the
     // main file.
-    const std::string target =
-        (!copyPath.empty() && (haveCopy || settings_io::FolderOfExists(copyPath))) ? copyPath : kMainConfigFile;
+    const std::string target = (!copyPath.empty() && (haveCopy || settings_io::FolderOfExists(copyPath, listings)))
+                                   ? copyPath
+                                   : kMainConfigFile;
+    const std::string sourcePath = haveCopy ? copyPath : std::string(kMainConfigFile);
 
     // One directive, one line: a value can come from a server (a character's name) and a line
     // end inside it would write further directives of the server's choosing. It is cut there.
@@ -842,14 +850,14 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         // The file already says exactly this (every world entry saves the same three
         // directives again): rewriting it would change nothing but its time. A file holding a
         // secret is still rewritten, which leaves it readable by its owner only.
-        const std::string sourcePath = haveCopy ? copyPath : std::string(kMainConfigFile);
         if (target == sourcePath && out == source && !ContentHoldsSecret(out)) return;
     } else {
         if (remove) return;
         // Appending: to the target's own content (which is not the scanned file when the
         // copy did not exist yet).
-        if (target != (haveCopy ? copyPath : std::string(kMainConfigFile))) {
-            const settings_io::ReadResult targetRead = settings_io::LoadFile(target, out);
+        if (target != sourcePath) {
+            std::string ignored;
+            const settings_io::ReadResult targetRead = settings_io::LoadFile(target, out, ignored, listings);
             if (targetRead == settings_io::ReadResult::Unreadable) {
                 QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
                 return;
@@ -864,7 +872,10 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         }
         out.insert(out.end(), line.begin(), line.end());
     }
-    WriteConfigFile(target, out);
+    // The file read is where its writes go (the same look finds both); any other is looked for.
+    const bool sourceRead = haveCopy || mainRead == settings_io::ReadResult::Read;
+    WriteConfigFile(target == sourcePath && sourceRead ? sourceAt : settings_io::WritePath(target, listings), target,
+                    out);
 }
 
 }  // namespace

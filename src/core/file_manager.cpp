@@ -39,6 +39,15 @@ FileManagerState g;
 // Kept outside the state, which every start clears.
 uint32_t g_startCount = 0;
 
+// The listings a LookupScope shares, and the count of the process's own folder changes they
+// were read after.
+struct ScopedLookups {
+    int depth = 0;
+    std::unique_ptr<qxp::FolderListings> listings;
+    uint64_t changes = 0;
+};
+ScopedLookups g_scope;
+
 // Longest name open() accepts; with a search path in front it still fits a table row.
 constexpr size_t kMaxOpenName = SearchPathInfo::MAX_PATH_LENGTH - 1;
 
@@ -296,12 +305,41 @@ FILE* FileManager::open(const char* name, const char* mode) {
     return f;
 }
 
+FileManager::LookupScope::LookupScope() {
+    if (g_scope.depth++ > 0) return;
+    g_scope.listings = std::make_unique<qxp::FolderListings>();
+    g_scope.changes = qxp::FolderChanges();
+}
+
+FileManager::LookupScope::~LookupScope() {
+    if (--g_scope.depth == 0) g_scope.listings.reset();
+}
+
+qxp::FolderListings* FileManager::scopedListings() {
+    if (!g_scope.listings) return nullptr;
+    if (g_scope.changes != qxp::FolderChanges()) {
+        g_scope.listings->Clear();
+        g_scope.changes = qxp::FolderChanges();
+    }
+    return g_scope.listings.get();
+}
+
 bool FileManager::exists(const char* name) {
     EnsureStarted("FileManager::exists: had to startup FileManager. QX startup code needs to be re-designed!\n");
     if (!name || !name[0] || std::strlen(name) > kMaxOpenName) return false;
-    qxp::FolderListings listings;
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = scopedListings();
+    qxp::FolderListings& listings = shared ? *shared : own;
     for (int i = 0; i < g.numSearchPaths; ++i)
         if (qxp::FileExists(std::string(g.searchPaths[i].path) + name, listings)) return true;
+    return false;
+}
+
+bool FileManager::find(const char* name, std::string& resolved, qxp::FolderListings& listings) {
+    EnsureStarted("FileManager::find: had to startup FileManager. QX startup code needs to be re-designed!\n");
+    if (!name || !name[0] || std::strlen(name) > kMaxOpenName) return false;
+    for (int i = 0; i < g.numSearchPaths; ++i)
+        if (qxp::FindFile(std::string(g.searchPaths[i].path) + name, resolved, listings)) return true;
     return false;
 }
 

@@ -14,6 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+namespace qxp {
+class FolderListings;
+}
 
 struct SearchPathInfo {
     static constexpr int MAX_PATH_LENGTH = 512;
@@ -67,6 +72,25 @@ public:
     // case-blind). Reports nothing: callers that try several names for one file (language
     // sections, optional settings files) probe with it and report a miss once themselves.
     static bool exists(const char* name);
+    // exists() that also gives the file's path as spelled on disk. The folders it reads are
+    // kept in `listings`, so further looks of the same search need not read them again.
+    static bool find(const char* name, std::string& resolved, qxp::FolderListings& listings);
+
+    // While one lives, the looks for names (exists, find and the settings files' own) share
+    // the folder listings they read: a step that looks for many files that are usually not
+    // there (entering the world) reads each folder once. Whatever this process makes, renames
+    // or removes through the file layer ends what was read; a file another program makes in a
+    // folder already read is seen by the looks after the scope ends.
+    class LookupScope {
+    public:
+        LookupScope();
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+    };
+    // The listings of the live scope, up to date with this process's own changes; null outside
+    // a scope.
+    static qxp::FolderListings* scopedListings();
     // Opens `name` exactly as written (no search paths).
     static FILE* openAbsolute(const char* name, const char* mode);
     static size_t read(void* buffer, size_t size, size_t count, FILE* file);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "core/file_manager.h"
@@ -13,30 +14,54 @@
 
 namespace settings_io {
 
-ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out) {
-    out.clear();
-    // Settings files are the user's own: one that is absent (a character's first play, no
-    // word list saved yet) is normal, so it is looked for without a report and the caller
-    // says what it does instead.
-    if (!FileManager::exists(relative.c_str())) return ReadResult::Absent;
-    FILE* f = FileManager::open(relative.c_str(), "rb");
-    if (!f) return ReadResult::Unreadable;
-    // Exactly the size the file had when it was opened: asking for more is a short read,
-    // which FileManager::read reports.
-    // Read straight into `out` in one read: a stream buffer would cost a look at the file's
-    // size and a block of memory of its own, for a file read once, whole.
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    const OpenFileRecord* row = FileManager::findOpenFile(f);
-    const size_t size = row ? static_cast<size_t>(row->size) : 0;
+namespace {
+
+// The whole file at `path`, as big as it was when it was opened. Read without a stream or a
+// row in the file manager's table: the file is read once, whole, and closed again at once.
+ReadResult ReadWhole(const std::string& path, const std::string& relative, std::vector<uint8_t>& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadResult::Unreadable;
+    }
+    const size_t size = st.st_size <= 0 ? 0 : static_cast<size_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
     out.resize(size);
-    const size_t got = size > 0 ? FileManager::read(out.data(), 1, size, f) : 0;
-    FileManager::close(f);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, out.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     if (got != size) {
         // Part of a file is not the file: a writer working from it would drop the rest.
+        QXReport::warning("settings_io::LoadFile: '%s' gave %zu of its %zu bytes.\n", relative.c_str(), got, size);
         out.clear();
         return ReadResult::Unreadable;
     }
     return ReadResult::Read;
+}
+
+}  // namespace
+
+ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out, std::string& foundAt,
+                    qxp::FolderListings& listings) {
+    out.clear();
+    // Settings files are the user's own: one that is absent (a character's first play, no
+    // word list saved yet) is normal, so it is looked for without a report and the caller
+    // says what it does instead.
+    if (!FileManager::find(relative.c_str(), foundAt, listings)) return ReadResult::Absent;
+    return ReadWhole(foundAt, relative, out);
+}
+
+ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out) {
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    std::string foundAt;
+    return LoadFile(relative, out, foundAt, shared ? *shared : own);
 }
 
 bool Load(const std::string& relative, std::vector<uint8_t>& out) {
@@ -45,7 +70,9 @@ bool Load(const std::string& relative, std::vector<uint8_t>& out) {
 
 bool Exists(const std::string& relative) {
     // One listing of a folder serves every search path that passes through it.
-    qxp::FolderListings listings;
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    qxp::FolderListings& listings = shared ? *shared : own;
     for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
         if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative, listings)) return true;
     }
@@ -53,10 +80,15 @@ bool Exists(const std::string& relative) {
 }
 
 std::string WritePath(const std::string& relative) {
-    const std::string rel = qxp::NormalizeSeparators(relative);
     // One listing of a folder serves every search path that passes through it, and the
     // folder a new file is made in.
-    qxp::FolderListings listings;
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    return WritePath(relative, shared ? *shared : own);
+}
+
+std::string WritePath(const std::string& relative, qxp::FolderListings& listings) {
+    const std::string rel = qxp::NormalizeSeparators(relative);
     for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
         std::string resolved;
         std::string candidate = std::string(FileManager::getSearchPath(i)) + rel;
@@ -71,13 +103,23 @@ std::string WritePath(const std::string& relative) {
 }
 
 bool FolderOfExists(const std::string& relative) {
-    std::string full = WritePath(relative);
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    return FolderOfExists(relative, shared ? *shared : own);
+}
+
+bool FolderOfExists(const std::string& relative, qxp::FolderListings& listings) {
+    std::string full = WritePath(relative, listings);
     size_t slash = full.rfind('/');
     return slash == std::string::npos || qxp::FolderExists(full.substr(0, slash));
 }
 
 bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access) {
-    const std::string path = WritePath(relative);
+    return WriteAtomicAt(WritePath(relative), relative, data, size, access);
+}
+
+bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
+                   FileAccess access) {
     const std::string aside = path + ".qxnew";
     mode_t mode = 0644;
     struct stat st;
@@ -94,6 +136,7 @@ bool WriteAtomic(const std::string& relative, const void* data, size_t size, Fil
     }
     if (access == FileAccess::OwnerOnly) mode = 0600;
 
+    qxp::NoteFolderChange();
     int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0;  // the process umask must not widen or narrow it

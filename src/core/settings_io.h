@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace qxp {
+class FolderListings;
+}
+
 namespace settings_io {
 
 // Whether a file may hold a secret: a secret file is created readable by its owner alone.
@@ -22,6 +26,10 @@ enum class ReadResult { Read, Absent, Unreadable };
 // The whole file through FileManager's search paths. An absent file is Absent without a
 // report; `out` is empty unless the result is Read.
 ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out);
+// The same, giving the path the file was read from in `foundAt` (what WritePath gives for
+// it) and keeping the folders it read in `listings` for the further looks of one save.
+ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out, std::string& foundAt,
+                    qxp::FolderListings& listings);
 // LoadFile() == Read.
 bool Load(const std::string& relative, std::vector<uint8_t>& out);
 // True when the file can be found.
@@ -29,11 +37,17 @@ bool Exists(const std::string& relative);
 // Where a write of `relative` goes: the file where it is found, else the name under the
 // install folder (folders matched case-blind where they exist).
 std::string WritePath(const std::string& relative);
+std::string WritePath(const std::string& relative, qxp::FolderListings& listings);
 // True when the folder holding `relative` exists (a write there can succeed).
 bool FolderOfExists(const std::string& relative);
+bool FolderOfExists(const std::string& relative, qxp::FolderListings& listings);
 // Writes the bytes aside and renames them over the file; false (and the old file kept)
 // when anything fails. OwnerOnly makes the file mode 0600. A file that is there but cannot
 // be read is never replaced: the write is refused with a report, whatever the caller read.
 bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access = FileAccess::Normal);
+// WriteAtomic to `path`, which is what WritePath (or a load that found the file) gave for
+// `relative`.
+bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
+                   FileAccess access = FileAccess::Normal);
 
 }  // namespace settings_io

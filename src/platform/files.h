@@ -31,6 +31,8 @@ public:
     const std::string* Known(std::string_view folder) const;
     // How many folders were read from the disk (for tests).
     int ReadCount() const { return reads_; }
+    // Forgets every listing: the next look reads the folders again.
+    void Clear();
 
 private:
     struct Listing {
@@ -48,6 +50,11 @@ private:
     size_t count_ = 0;
     int reads_ = 0;
 };
+
+// A count that grows whenever this process makes, renames or removes a file or folder through
+// this layer (or says it did, NoteFolderChange): listings read before it grew may be out of date.
+uint64_t FolderChanges();
+void NoteFolderChange();
 
 // Turns every "\" into "/".
 std::string NormalizeSeparators(const std::string& path);

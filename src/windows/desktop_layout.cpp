@@ -17,6 +17,7 @@
 #include "core/qx_report.h"
 #include "core/session_view.h"
 #include "core/settings_files.h"
+#include "core/file_manager.h"
 #include "core/settings_io.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
@@ -511,6 +512,9 @@ std::string SlotLayoutPath() {
 }
 
 void LoadDesktopFile() {
+    // The settings files read here are mostly not there yet (a character's first entry): each
+    // folder is read once for all of them.
+    FileManager::LookupScope lookups;
     State& s = Get();
     s.lastReopenRequest = GetCurrentSeconds();
     s.loading = true;

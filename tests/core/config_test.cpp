@@ -344,6 +344,69 @@ TEST_F(SessionTest, SavingTheValueTheFileHoldsWritesNothingUnlessItHoldsASecret)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Every save starts from what the file holds at that moment: a change made by another program
+// between two saves (the same size, at once, in place; the file removed; the file renamed to
+// another spelling) is kept, and the save's line goes into the file where it is found.
+TEST_F(SessionTest, EachSaveStartsFromTheFileAsItIsNow) {
+    install.write("qx.cfg", "Sound=on\r\nMusic=on\r\n");
+    saveMainConfigDirective(DirectiveId::LastTip, "1");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nMusic=on\r\nLastTip=1\r\n");
+    saveMainConfigDirective(DirectiveId::LastTip, "1");  // the same value: nothing to write
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nMusic=on\r\nLastTip=1\r\n");
+
+    // Rewritten in place with as many bytes, within the same tick of the file clock.
+    {
+        std::FILE* f = std::fopen((install.path() / "qx.cfg").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs("Sound=no\r\nMusic=no\r\nLastTip=1\r\n", f);
+        std::fclose(f);
+    }
+    saveMainConfigDirective(DirectiveId::LastTip, "1");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=no\r\nMusic=no\r\nLastTip=1\r\n");
+    saveMainConfigDirective(DirectiveId::CurrentVer, "5");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=no\r\nMusic=no\r\nLastTip=1\r\nCurrentVer=5\r\n");
+
+    // Removed: the next save makes a file of its own line.
+    std::filesystem::remove(install.path() / "qx.cfg");
+    saveMainConfigDirective(DirectiveId::CurrentVer, "5");
+    EXPECT_EQ(Read("qx.cfg"), "CurrentVer=5\r\n");
+    saveMainConfigDirective(DirectiveId::LastTip, "2");
+    EXPECT_EQ(Read("qx.cfg"), "CurrentVer=5\r\nLastTip=2\r\n");
+
+    // Spelled differently on disk: that file takes the save, and no second file is made.
+    std::filesystem::rename(install.path() / "qx.cfg", install.path() / "QX.CFG");
+    saveMainConfigDirective(DirectiveId::LastTip, "3");
+    saveMainConfigDirective(DirectiveId::ShowTips, "no");
+    EXPECT_EQ(Read("QX.CFG"), "CurrentVer=5\r\nLastTip=3\r\nShowTips=no\r\n");
+    EXPECT_FALSE(Exists("qx.cfg"));
+    EXPECT_FALSE(Exists("QX.CFG.qxnew"));
+}
+
+// The character's copy and the main file, each saved into as it is found at that save.
+TEST_F(SessionTest, SavesFollowTheCopyAsItComesAndGoes) {
+    install.write("qx.cfg", "Sound=on\r\n");
+    SetNames("acct", "Shard", "Hero");
+    std::filesystem::create_directories(install.path() / "Desktop/acct/Shard/Hero");
+    // Absent from the main file: appended to the copy's own (empty) content.
+    saveConfigDirective(DirectiveId::ShowTips, "yes");
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg"), "ShowTips=yes\r\n");
+    saveConfigDirective(DirectiveId::LastTip, "4");
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg"), "ShowTips=yes\r\nLastTip=4\r\n");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\n");
+
+    // The copy removed by another program: the main file's lines start it again.
+    std::filesystem::remove(install.path() / "Desktop/acct/Shard/Hero/qx.cfg");
+    saveConfigDirective(DirectiveId::Sound, "off");
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg"), "Sound=off\r\n");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\n");
+
+    // Its folder removed too: the main file takes the save.
+    std::filesystem::remove_all(install.path() / "Desktop/acct");
+    saveConfigDirective(DirectiveId::LastTip, "6");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nLastTip=6\r\n");
+    EXPECT_FALSE(Exists("Desktop/acct"));
+}
+
 TEST_F(SessionTest, AnUnreadableFileKeepsEveryLineWhenOneSettingIsSaved) {
     const std::string before = "Sound=on\r\nMusic=off\r\nAcctID=me\r\nLastServerID=1\r\n";
     install.write("qx.cfg", before);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/settings_io.h"
+#include "platform/files.h"
 #include "support/install_fixture.h"
 #include "support/report_capture.h"
 
@@ -265,6 +269,63 @@ TEST_F(FileManagerTest, OperationsStartTheManagerOnDemand) {
     EXPECT_EQ(std::string(FileManager::getHDPath()), inst.hd());
     EXPECT_TRUE(FileManager::isStarted());
     EXPECT_TRUE(reports.contains("FileManager::getHDPath: had to startup FileManager."));
+}
+
+// Within a scope the looks share what they read of the folders: files that are not there are
+// found missing from one reading of the install folder. What the process makes, renames or
+// removes itself is seen at once; outside a scope every look reads the disk again.
+TEST_F(FileManagerTest, ALookupScopeReadsEachFolderOnceAndSeesTheProcesssOwnChanges) {
+    inst.install.write("here.txt", "h");
+    FileManager::startup();
+    EXPECT_EQ(FileManager::scopedListings(), nullptr);
+    std::vector<uint8_t> bytes;
+    {
+        FileManager::LookupScope scope;
+        qxp::FolderListings* shared = FileManager::scopedListings();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_FALSE(FileManager::exists("desktop.nwb"));
+        const int reads = shared->ReadCount();
+        EXPECT_GE(reads, 1);
+        const char* missing[] = {"macros.txt", "keynames.txt", "skillgrp.mul", "chardata.mul", "desktop.qx1"};
+        for (const char* name : missing) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(FileManager::exists(name));
+            EXPECT_FALSE(settings_io::Load(name, bytes));
+            EXPECT_FALSE(settings_io::Exists(name));
+        }
+        EXPECT_EQ(shared->ReadCount(), reads) << "each folder read once";
+        EXPECT_TRUE(FileManager::exists("HERE.TXT"));
+        {
+            FileManager::LookupScope inner;  // scopes nest: the outer one's listings serve
+            EXPECT_EQ(FileManager::scopedListings(), shared);
+        }
+        EXPECT_EQ(FileManager::scopedListings(), shared);
+
+        // The process's own writes, by every road, are seen by the next look.
+        ASSERT_TRUE(settings_io::WriteAtomic("macros.txt", "m", 1));
+        EXPECT_TRUE(FileManager::exists("macros.txt"));
+        ASSERT_TRUE(settings_io::Load("MACROS.TXT", bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "m");
+        FILE* f = FileManager::open("Keynames.txt", "wb");
+        ASSERT_NE(f, nullptr);
+        FileManager::close(f);
+        EXPECT_TRUE(FileManager::exists("keynames.txt"));
+        ASSERT_TRUE(qxp::MakeFolders(inst.hd() + "Desktop/a"));
+        ASSERT_TRUE(settings_io::FolderOfExists("desktop/A/qx.cfg"));
+        EXPECT_EQ(settings_io::WritePath("desktop/A/qx.cfg"), inst.hd() + "Desktop/a/qx.cfg");
+        ASSERT_TRUE(qxp::RemoveFile(inst.hd() + "macros.txt"));
+        EXPECT_FALSE(FileManager::exists("macros.txt"));
+        EXPECT_FALSE(settings_io::Load("macros.txt", bytes));
+    }
+    EXPECT_EQ(FileManager::scopedListings(), nullptr);
+    // Made by another program after the scope read the folder: found by the looks after it.
+    inst.install.write("skillgrp.mul", "s");
+    EXPECT_TRUE(FileManager::exists("skillgrp.mul"));
+    EXPECT_TRUE(settings_io::Load("SkillGrp.mul", bytes));
+    // And outside a scope, as soon as it is there.
+    EXPECT_FALSE(FileManager::exists("chardata.mul"));
+    inst.install.write("chardata.mul", "c");
+    EXPECT_TRUE(FileManager::exists("chardata.mul"));
 }
 
 }  // namespace

@@ -116,6 +116,20 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
     return out + rel;
 }
 
+void FolderListings::Clear() {
+    for (size_t i = 0; i < std::min(count_, kHeld); ++i) held_[i] = Listing{};
+    more_.clear();
+    count_ = 0;
+}
+
+namespace {
+uint64_t g_folderChanges = 0;
+}  // namespace
+
+uint64_t FolderChanges() { return g_folderChanges; }
+
+void NoteFolderChange() { ++g_folderChanges; }
+
 const FolderListings::Listing* FolderListings::Find(std::string_view folder) const {
     const size_t held = std::min(count_, kHeld);
     for (size_t i = 0; i < held; ++i)
@@ -287,6 +301,7 @@ FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
     }
     std::string copy;
     const std::string& p = Normalized(path, copy);
+    if (!IsReadMode(mode)) NoteFolderChange();
     if (FILE* f = std::fopen(p.c_str(), mode)) return f;
     int firstError = errno;
     if (lookup == CaseLookup::Exact) return nullptr;
@@ -389,6 +404,7 @@ int64_t FileSizeOf(const std::string& path, CaseLookup lookup) {
 
 bool CreateZeroFile(const std::string& path, int64_t size) {
     if (size < 0) return false;
+    NoteFolderChange();
     int fd = ::open(NormalizeSeparators(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
@@ -401,11 +417,15 @@ bool ResizeFile(const std::string& path, int64_t size) {
     return ::truncate(NormalizeSeparators(path).c_str(), static_cast<off_t>(size)) == 0;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(NormalizeSeparators(path).c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    NoteFolderChange();
+    return ::unlink(NormalizeSeparators(path).c_str()) == 0;
+}
 
 bool MakeFolders(const std::string& path) {
     std::string p = NormalizeSeparators(path);
     if (p.empty()) return false;
+    NoteFolderChange();
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i == p.size() || p[i] == '/') {
             std::string part = p.substr(0, i);
