@@ -795,30 +795,50 @@ bool ContentHoldsSecret(const std::vector<uint8_t>& bytes) {
     return false;
 }
 
-// `path` is where WritePath puts `relative`.
-void WriteConfigFile(const std::string& path, const std::string& relative, const std::vector<uint8_t>& content) {
-    auto access = ContentHoldsSecret(content) ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal;
+// `path` is where WritePath puts `relative`. `secret`: a save wrote a secret into it, which
+// leaves the file readable by its owner only.
+void WriteConfigFile(const std::string& path, const std::string& relative, const std::vector<uint8_t>& content,
+                     bool secret) {
+    auto access = secret ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal;
     if (settings_io::WriteAtomicAt(path, relative, content.data(), content.size(), access)) return;
     // The old file is still whole (the write went aside), but the setting the user just
     // changed cannot be kept: that is not a state to play on in.
     QXReport::fatal("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'.\n");
 }
 
-// `copyPath` empty: the main file only. `removePasswords`: the three password directives
-// lose their line instead of being written.
-void SaveDirective(const std::string& copyPath, DirectiveId id, const char* value, bool removePasswords) {
+// One configuration file as a run of saves sees it: read from the disk at its first look,
+// then as the saves before left it.
+struct SavedFile {
+    std::string relative;  // empty: no such file (no character copy)
+    bool looked = false;
+    settings_io::ReadResult read = settings_io::ReadResult::Absent;
+    bool onDisk = false;  // the first look read it
+    std::vector<uint8_t> bytes;
+    std::string foundAt;
+    bool changed = false;  // a save rewrote it
+    bool secret = false;   // one of those rewrites held a secret
+};
+
+settings_io::ReadResult Look(SavedFile& f, qxp::FolderListings& listings) {
+    if (!f.looked) {
+        f.looked = true;
+        f.read = settings_io::LoadFile(f.relative, f.bytes, f.foundAt, listings);
+        f.onDisk = f.read == settings_io::ReadResult::Read;
+    }
+    return f.read;
+}
+
+// One save: the directive's line rewritten in the per-character (or shared) copy, else the
+// main file, or appended. `removePasswords`: the three password directives lose their line
+// instead of being written.
+void SaveStep(SavedFile& copy, SavedFile& main, DirectiveId id, const char* value, bool removePasswords,
+              qxp::FolderListings& listings) {
     const bool remove = removePasswords && IsPasswordDirective(id);
-    // One save looks for the same few names more than once (read, then where to write): the
-    // folders it reads serve all of its looks.
-    qxp::FolderListings listings;
-    std::vector<uint8_t> source;
-    std::string sourceAt;
     settings_io::ReadResult copyRead = settings_io::ReadResult::Absent;
-    if (!copyPath.empty()) copyRead = settings_io::LoadFile(copyPath, source, sourceAt, listings);
+    if (!copy.relative.empty()) copyRead = Look(copy, listings);
     const bool haveCopy = copyRead == settings_io::ReadResult::Read;
     settings_io::ReadResult mainRead = settings_io::ReadResult::Absent;
-    if (!haveCopy && copyRead != settings_io::ReadResult::Unreadable)
-        mainRead = settings_io::LoadFile(kMainConfigFile, source, sourceAt, listings);
+    if (!haveCopy && copyRead != settings_io::ReadResult::Unreadable) mainRead = Look(main, listings);
     // A file that is there but cannot be read is never rewritten: what would be written in
     // its place is this one line, and every other setting in it would be lost.
     if (copyRead == settings_io::ReadResult::Unreadable || mainRead == settings_io::ReadResult::Unreadable) {
@@ -829,41 +849,42 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
     // Where the result goes: the copy when there is one and its folder exists, else the
     // main file.
-    const std::string target = (!copyPath.empty() && (haveCopy || settings_io::FolderOfExists(copyPath, listings)))
-                                   ? copyPath
-                                   : kMainConfigFile;
-    const std::string sourcePath = haveCopy ? copyPath : std::string(kMainConfigFile);
+    SavedFile& target =
+        (!copy.relative.empty() && (haveCopy || settings_io::FolderOfExists(copy.relative, listings))) ? copy : main;
+    const SavedFile& source = haveCopy ? copy : main;
+    static const std::vector<uint8_t> kEmpty;
+    const std::vector<uint8_t>& bytes = haveCopy || mainRead == settings_io::ReadResult::Read ? source.bytes : kEmpty;
 
     // One directive, one line: a value can come from a server (a character's name) and a line
     // end inside it would write further directives of the server's choosing. It is cut there.
     std::string text = value ? value : "";
     if (const size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.erase(end);
     std::string line = std::string(DirectiveKey(id)) + "=" + text + "\r\n";
-    const std::vector<ConfigLine> lines = SplitConfigLines(source);
-    const int32_t found = FindDirectiveLine(source, lines, id);
+    const std::vector<ConfigLine> lines = SplitConfigLines(bytes);
+    const int32_t found = FindDirectiveLine(bytes, lines, id);
     std::vector<uint8_t> out;
     if (found >= 0) {
         const ConfigLine& l = lines[static_cast<size_t>(found)];
-        out.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(l.start));
+        out.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(l.start));
         if (!remove) out.insert(out.end(), line.begin(), line.end());
-        out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(l.next), source.end());
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(l.next), bytes.end());
         // The file already says exactly this (every world entry saves the same three
         // directives again): rewriting it would change nothing but its time. A file holding a
         // secret is still rewritten, which leaves it readable by its owner only.
-        if (target == sourcePath && out == source && !ContentHoldsSecret(out)) return;
+        if (&target == &source && out == bytes && !ContentHoldsSecret(out)) return;
     } else {
         if (remove) return;
         // Appending: to the target's own content (which is not the scanned file when the
         // copy did not exist yet).
-        if (target != sourcePath) {
-            std::string ignored;
-            const settings_io::ReadResult targetRead = settings_io::LoadFile(target, out, ignored, listings);
+        if (&target != &source) {
+            const settings_io::ReadResult targetRead = Look(target, listings);
             if (targetRead == settings_io::ReadResult::Unreadable) {
                 QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
                 return;
             }
+            if (targetRead == settings_io::ReadResult::Read) out = target.bytes;
         } else {
-            out = source;
+            out = bytes;
         }
         // A last line without a line end must not run into the appended one.
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') {
@@ -872,21 +893,48 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         }
         out.insert(out.end(), line.begin(), line.end());
     }
-    // The file read is where its writes go (the same look finds both); any other is looked for.
-    const bool sourceRead = haveCopy || mainRead == settings_io::ReadResult::Read;
-    WriteConfigFile(target == sourcePath && sourceRead ? sourceAt : settings_io::WritePath(target, listings), target,
-                    out);
+    target.secret = target.secret || ContentHoldsSecret(out);
+    target.bytes = std::move(out);
+    target.read = settings_io::ReadResult::Read;
+    target.looked = true;
+    target.changed = true;
+}
+
+void Flush(const SavedFile& f, qxp::FolderListings& listings) {
+    if (!f.changed) return;
+    // A file that was read is written where it was found (the same look finds both).
+    WriteConfigFile(f.onDisk ? f.foundAt : settings_io::WritePath(f.relative, listings), f.relative, f.bytes, f.secret);
+}
+
+// The saves in turn, each starting from what the one before left: the files end as that many
+// single saves would leave them, each read once and written at most once. `copyPath` empty:
+// the main file only.
+void SaveDirectives(const std::string& copyPath, std::initializer_list<DirectiveValue> values, bool removePasswords) {
+    // The saves look for the same few names more than once (read, then where to write): the
+    // folders they read serve all of their looks.
+    qxp::FolderListings listings;
+    SavedFile copy;
+    copy.relative = copyPath;
+    SavedFile main;
+    main.relative = kMainConfigFile;
+    for (const DirectiveValue& v : values) SaveStep(copy, main, v.id, v.value, removePasswords, listings);
+    Flush(copy, listings);
+    Flush(main, listings);
 }
 
 }  // namespace
 
-void saveConfigDirective(DirectiveId id, const char* value) {
+void saveConfigDirective(DirectiveId id, const char* value) { saveConfigDirectives({{id, value}}); }
+
+void saveMainConfigDirective(DirectiveId id, const char* value) { saveMainConfigDirectives({{id, value}}); }
+
+void saveConfigDirectives(std::initializer_list<DirectiveValue> values) {
     const bool names = HaveCharacterNames();
-    SaveDirective(CharacterCopyPath(kMainConfigFile), id, value, names || g_config.forgetPassword);
+    SaveDirectives(CharacterCopyPath(kMainConfigFile), values, names || g_config.forgetPassword);
 }
 
-void saveMainConfigDirective(DirectiveId id, const char* value) {
-    SaveDirective(std::string(), id, value, g_config.forgetPassword);
+void saveMainConfigDirectives(std::initializer_list<DirectiveValue> values) {
+    SaveDirectives(std::string(), values, g_config.forgetPassword);
 }
 
 int32_t getQXCfgDirective(DirectiveId id, char* out, size_t outSize) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,15 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
 // or appends it. Writes go aside and are renamed; a failed write is reported.
 void saveConfigDirective(DirectiveId id, const char* value);
 void saveMainConfigDirective(DirectiveId id, const char* value);
+// Several saves in turn, each starting from what the one before left: the files end exactly
+// as that many single saves would leave them (their bytes, their reports, a file readable by
+// its owner alone once a secret was written into it), each read once and written at most once.
+struct DirectiveValue {
+    DirectiveId id;
+    const char* value;
+};
+void saveConfigDirectives(std::initializer_list<DirectiveValue> values);
+void saveMainConfigDirectives(std::initializer_list<DirectiveValue> values);
 // Reads the directive's value from the per-character copy or the main file into `out`
 // (at most outSize - 1 bytes); 1 when found, else 0.
 int32_t getQXCfgDirective(DirectiveId id, char* out, size_t outSize);

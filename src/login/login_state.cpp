@@ -201,9 +201,8 @@ void CreateMainMenu() {
     g_login.rememberChoice = Options().rememberAcctPW != 0;
     if (!Options().rememberAcctPW) {
         c.forgetPassword = true;
-        saveMainConfigDirective(DirectiveId::RememberAcctPW, "no");
-        saveMainConfigDirective(DirectiveId::AcctPassword, "");
-        saveMainConfigDirective(DirectiveId::NumPassTries, "-1");
+        saveMainConfigDirectives(
+            {{DirectiveId::RememberAcctPW, "no"}, {DirectiveId::AcctPassword, ""}, {DirectiveId::NumPassTries, "-1"}});
     } else {
         c.forgetPassword = false;
     }
@@ -344,13 +343,12 @@ void ConnectToLoginServer() {
     const bool sharedMachine = IsIGREnabled();
     if (!sharedMachine) saveConfigDirective(DirectiveId::AcctID, s.accountName);
     if (c.forgetPassword || !Options().rememberAcctPW) {
-        saveConfigDirective(DirectiveId::RememberAcctPW, "no");
-        saveConfigDirective(DirectiveId::AcctPassword, "");
+        saveConfigDirectives({{DirectiveId::RememberAcctPW, "no"}, {DirectiveId::AcctPassword, ""}});
     } else {
         // Sealed with this install's own key, never in a form any reader of the file undoes.
         const std::string stored = sharedMachine ? std::string() : RememberedPassword::Protect(s.accountPassword);
-        saveConfigDirective(DirectiveId::RememberAcctPW, sharedMachine || !stored.empty() ? "yes" : "no");
-        saveConfigDirective(DirectiveId::AcctPassword, stored.c_str());
+        saveConfigDirectives({{DirectiveId::RememberAcctPW, sharedMachine || !stored.empty() ? "yes" : "no"},
+                              {DirectiveId::AcctPassword, stored.c_str()}});
     }
     SetAcctLoginVisible(false);
 }
@@ -447,10 +445,8 @@ void PlayCharacter(int32_t position, const char* password) {
     g_login.selectedCharacter = position;
     char number[16];
     std::snprintf(number, sizeof number, "%d", position);
-    saveConfigDirective(DirectiveId::PlayerName, s.characterName);
-    saveConfigDirective(DirectiveId::DefaultChar, number);
-    saveMainConfigDirective(DirectiveId::PlayerName, s.characterName);
-    saveMainConfigDirective(DirectiveId::DefaultChar, number);
+    saveConfigDirectives({{DirectiveId::PlayerName, s.characterName}, {DirectiveId::DefaultChar, number}});
+    saveMainConfigDirectives({{DirectiveId::PlayerName, s.characterName}, {DirectiveId::DefaultChar, number}});
     CAppCore::EnterWorld(s.characterName, password ? password : "", slot);
 }
 

@@ -526,9 +526,8 @@ void LoadDesktopFile() {
     CAppCore::LoadCharData();
     CMultiCache::Load();
     if (!Options().rememberAcctPW) {
-        saveConfigDirective(DirectiveId::RememberAcctPW, "no");
-        saveConfigDirective(DirectiveId::AcctPassword, "");
-        saveConfigDirective(DirectiveId::NumPassTries, "-1");
+        saveConfigDirectives(
+            {{DirectiveId::RememberAcctPW, "no"}, {DirectiveId::AcctPassword, ""}, {DirectiveId::NumPassTries, "-1"}});
     }
 
     std::vector<uint8_t> bytes;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "core/config.h"
@@ -405,6 +408,177 @@ TEST_F(SessionTest, SavesFollowTheCopyAsItComesAndGoes) {
     saveConfigDirective(DirectiveId::LastTip, "6");
     EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nLastTip=6\r\n");
     EXPECT_FALSE(Exists("Desktop/acct"));
+}
+
+// Several saves made as one leave the files exactly as the same saves one by one: their bytes,
+// whether they are there, their access and the reports.
+class SavesInTurn : public SessionTest {
+protected:
+    struct Start {
+        const char* name;
+        const char* main;  // null: no main file
+        const char* copy;  // null: no character copy
+        bool names;        // a character is chosen
+        bool copyFolder;   // the character's folder exists
+        bool forget;       // the login screen's "do not remember the password"
+    };
+    struct Outcome {
+        std::string main, copy;
+        bool mainThere = false, copyThere = false;
+        unsigned mainMode = 0, copyMode = 0;
+        std::vector<std::string> reports;
+    };
+    static constexpr const char* kCopy = "Desktop/acct/Shard/Hero/qx.cfg";
+
+    void Begin(const Start& s) {
+        qxtest::ResetSessionCore();
+        std::filesystem::remove(install.path() / "qx.cfg");
+        std::filesystem::remove_all(install.path() / "Desktop");
+        if (s.main) {
+            install.write("qx.cfg", s.main);
+            std::filesystem::permissions(install.path() / "qx.cfg", std::filesystem::perms(0644));
+        }
+        if (s.copyFolder || s.copy) std::filesystem::create_directories(install.path() / "Desktop/acct/Shard/Hero");
+        if (s.copy) {
+            install.write(kCopy, s.copy);
+            std::filesystem::permissions(install.path() / kCopy, std::filesystem::perms(0644));
+        }
+        if (s.names) SetNames("acct", "Shard", "Hero");
+        Config().forgetPassword = s.forget;
+    }
+    unsigned Mode(const char* relative) const {
+        struct stat st {};
+        return ::stat((install.path() / relative).c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
+    Outcome Run(const Start& s, const std::function<void()>& saves) {
+        Begin(s);
+        Outcome o;
+        {
+            qxtest::ReportCapture reports;
+            saves();
+            for (const auto& r : reports.reports()) o.reports.push_back(r.caption + r.text);
+        }
+        o.mainThere = Exists("qx.cfg");
+        o.copyThere = Exists(kCopy);
+        o.main = Read("qx.cfg");
+        o.copy = Read(kCopy);
+        o.mainMode = Mode("qx.cfg");
+        o.copyMode = Mode(kCopy);
+        return o;
+    }
+};
+
+TEST_F(SavesInTurn, LeaveTheFilesAsTheSameSavesOneByOne) {
+    const char* full = "Sound=on\r\nAcctPassword=abc\r\nRememberAcctPW=yes\r\nNumPassTries=2\r\nPlayerName=Bo";
+    const Start starts[] = {
+        {"main only", full, nullptr, false, false, false},
+        {"no file", nullptr, nullptr, false, false, false},
+        {"plain main", "Sound=on\r\nDefaultChar=1\r\n", nullptr, false, false, false},
+        {"forgetting", full, nullptr, false, false, true},
+        {"copy folder, no copy", full, nullptr, true, true, false},
+        {"copy", full, "Music=off\r\nPlayerName=Al\r\nAcctPassword=q\r\n", true, true, false},
+        {"no copy folder", full, nullptr, true, false, false},
+        {"copy, no main", nullptr, "RememberAcctPW=no\r\n", true, true, false},
+    };
+    struct Batch {
+        const char* name;
+        std::function<void()> one, all;
+    };
+    using D = DirectiveId;
+    const Batch batches[] = {
+        {"enter the world without the password",
+         [] {
+             saveConfigDirective(D::RememberAcctPW, "no");
+             saveConfigDirective(D::AcctPassword, "");
+             saveConfigDirective(D::NumPassTries, "-1");
+         },
+         [] {
+             saveConfigDirectives({{D::RememberAcctPW, "no"}, {D::AcctPassword, ""}, {D::NumPassTries, "-1"}});
+         }},
+        {"main file without the password",
+         [] {
+             saveMainConfigDirective(D::RememberAcctPW, "no");
+             saveMainConfigDirective(D::AcctPassword, "");
+             saveMainConfigDirective(D::NumPassTries, "-1");
+         },
+         [] {
+             saveMainConfigDirectives({{D::RememberAcctPW, "no"}, {D::AcctPassword, ""}, {D::NumPassTries, "-1"}});
+         }},
+        {"remember the password",
+         [] {
+             saveConfigDirective(D::RememberAcctPW, "yes");
+             saveConfigDirective(D::AcctPassword, "sealed");
+         },
+         [] {
+             saveConfigDirectives({{D::RememberAcctPW, "yes"}, {D::AcctPassword, "sealed"}});
+         }},
+        {"a secret written, then taken out again",
+         [] {
+             saveMainConfigDirective(D::AcctPassword, "x");
+             saveMainConfigDirective(D::AcctPassword, "");
+             saveMainConfigDirective(D::Sound, "off");
+         },
+         [] {
+             saveMainConfigDirectives({{D::AcctPassword, "x"}, {D::AcctPassword, ""}, {D::Sound, "off"}});
+         }},
+        {"the chosen character",
+         [] {
+             saveConfigDirective(D::PlayerName, "Ann\r\nAcctID=x");
+             saveConfigDirective(D::DefaultChar, "2");
+             saveMainConfigDirective(D::PlayerName, "Ann\r\nAcctID=x");
+             saveMainConfigDirective(D::DefaultChar, "2");
+         },
+         [] {
+             saveConfigDirectives({{D::PlayerName, "Ann\r\nAcctID=x"}, {D::DefaultChar, "2"}});
+             saveMainConfigDirectives({{D::PlayerName, "Ann\r\nAcctID=x"}, {D::DefaultChar, "2"}});
+         }},
+        {"changed and changed back",
+         [] {
+             saveConfigDirective(D::Sound, "off");
+             saveConfigDirective(D::Sound, "on");
+             saveConfigDirective(D::Sound, "on");
+         },
+         [] {
+             saveConfigDirectives({{D::Sound, "off"}, {D::Sound, "on"}, {D::Sound, "on"}});
+         }},
+        {"nothing", [] {}, [] { saveConfigDirectives({}); }},
+    };
+    for (const Start& s : starts) {
+        for (const Batch& b : batches) {
+            SCOPED_TRACE(std::string(s.name) + " / " + b.name);
+            const Outcome one = Run(s, b.one);
+            const Outcome all = Run(s, b.all);
+            EXPECT_EQ(all.mainThere, one.mainThere);
+            EXPECT_EQ(all.copyThere, one.copyThere);
+            EXPECT_EQ(all.main, one.main);
+            EXPECT_EQ(all.copy, one.copy);
+            EXPECT_EQ(all.mainMode, one.mainMode);
+            EXPECT_EQ(all.copyMode, one.copyMode);
+            EXPECT_EQ(all.reports, one.reports);
+        }
+    }
+    // The cases reach what they are about: a secret once written leaves its file its owner's.
+    const Outcome secret = Run(starts[2], batches[3].all);
+    EXPECT_EQ(secret.main, "Sound=off\r\nDefaultChar=1\r\nAcctPassword=\r\n");
+    EXPECT_EQ(secret.mainMode, 0600u);
+    const Outcome copy = Run(starts[4], batches[0].all);
+    EXPECT_EQ(copy.main, full);
+    EXPECT_EQ(copy.copy, "Sound=on\r\nPlayerName=Bo") << "the copy starts from the main file, lines taken out";
+    EXPECT_EQ(copy.copyMode, 0600u) << "its first state held the password";
+}
+
+// An unreadable file stays as it is through every save of the run, each reporting it.
+TEST_F(SavesInTurn, AnUnreadableFileRefusesEverySaveOfTheRun) {
+    const Start s{"main", "Sound=on\r\nAcctID=me\r\n", nullptr, false, false, false};
+    Begin(s);
+    qxtest::ReportCapture reports;
+    {
+        qxtest::UnreadableFile locked(install.path() / "qx.cfg");
+        saveMainConfigDirectives({{DirectiveId::Sound, "off"}, {DirectiveId::Music, "off"}});
+    }
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nAcctID=me\r\n");
+    EXPECT_EQ(reports.count("saveConfigDirective: cannot open 'qx.cfg'."), 2u);
+    EXPECT_FALSE(Exists("qx.cfg.qxnew"));
 }
 
 TEST_F(SessionTest, AnUnreadableFileKeepsEveryLineWhenOneSettingIsSaved) {
