@@ -56,10 +56,7 @@ void CopyLanguage(char (&out)[4], const char* code) {
 // and kept instead of being freed and allocated again.
 uint16_t* NewFrame(CGump* g, uint16_t*& slot, int32_t w, int32_t h, const char* tag) {
     if (g->frames != &slot) {
-        if (g->frames != nullptr) {
-            for (int32_t i = 0; i < g->frameCount; ++i) FreePixelBlock(g->frames[i], tag);
-            MemoryManager::FreeMem(g->frames, "framedata");
-        }
+        g->ReleaseFrameTable();
         slot = nullptr;
         g->frames = &slot;
     }

@@ -320,14 +320,23 @@ CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t 
     artId = (owner != nullptr && owner->IsPlayer()) ? 0 : -1;
 }
 
-void CGump::AllocFrameTable(int32_t count) {
+void CGump::ReleaseFrameTable() {
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        MemoryManager::FreeMem(frames, "framedata");
+        if (frames != &singleFrame_) MemoryManager::FreeMem(frames, "framedata");
         frames = nullptr;
     }
+    singleFrame_ = nullptr;
+    frameCount = 0;
+}
+
+void CGump::AllocFrameTable(int32_t count) {
+    ReleaseFrameTable();
     frameCount = ClampInt(count, 0, kMaxFrames);
-    if (frameCount > 0) {
+    if (frameCount == 1) {
+        // A window is made and closed for many messages; its one entry needs no heap block.
+        frames = &singleFrame_;
+    } else if (frameCount > 0) {
         frames = static_cast<uint16_t**>(MemoryManager::GetMem(int32_t(frameCount * sizeof(uint16_t*)), "framedata"));
         std::memset(frames, 0, size_t(frameCount) * sizeof(uint16_t*));
     }
@@ -363,11 +372,7 @@ CGump::~CGump() {
 
     Unlink();
 
-    if (frames != nullptr) {
-        for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        MemoryManager::FreeMem(frames, "framedata");
-        frames = nullptr;
-    }
+    ReleaseFrameTable();
     MemoryManager::ClearValidityWord(validity);
 }
 

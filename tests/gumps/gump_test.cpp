@@ -355,6 +355,55 @@ TEST_F(GumpTest, FullConstructorSetsDefaultsAndBoundsTheSize) {
     delete huge;
 }
 
+// A window may make its frame table again with another number of frames (a list that grows a
+// minimised form, a control set up twice): each table starts empty, the blocks of the last one
+// are given back, and the blocks of the last table go with the window.
+class RetabledGump : public CGump {
+public:
+    void Retable(int32_t count, int32_t side) {
+        AllocFrameTable(count);
+        for (int32_t i = 0; i < frameCount; ++i) {
+            EXPECT_EQ(frames[i], nullptr) << "frame " << i << " of " << count;
+            frames[i] = AllocPixelBlock(side + i, side, "retabled frame");
+            PixelBlockPixels(frames[i])[0] = uint16_t(0x100 + i);
+        }
+    }
+};
+
+TEST_F(GumpTest, AFrameTableMadeAgainStartsEmptyAndItsBlocksGoWithTheWindow) {
+    struct Step {
+        int32_t count;
+        int32_t side;
+    };
+    const Step steps[] = {{1, 4}, {3, 5}, {1, 6}, {0, 0}, {2, 7}, {1, 8}, {1, 9}};
+    auto* g = new RetabledGump;
+    for (const Step& step : steps) {
+        g->Retable(step.count, step.side);
+        ASSERT_EQ(g->frameCount, step.count);
+        EXPECT_EQ(g->frames == nullptr, step.count == 0);
+        if (step.count == 1) {
+            // A one-frame table is the window's own: nothing to allocate or free for it.
+            const auto* table = reinterpret_cast<const char*>(g->frames);
+            const auto* self = reinterpret_cast<const char*>(g);
+            EXPECT_TRUE(table >= self && table < self + sizeof(RetabledGump));
+        }
+        for (int32_t i = 0; i < step.count; ++i) {
+            EXPECT_EQ(PixelBlockWidth(g->frames[i]), step.side + i);
+            EXPECT_EQ(PixelBlockPixels(g->frames[i])[0], 0x100 + i);
+        }
+    }
+    // The address checker reports a table or block freed twice, or one written after it went.
+    delete g;
+
+    auto* emptied = new RetabledGump;
+    emptied->Retable(1, 3);
+    emptied->ReleaseFrameTable();
+    EXPECT_EQ(emptied->frames, nullptr);
+    EXPECT_EQ(emptied->frameCount, 0);
+    emptied->ReleaseFrameTable();
+    delete emptied;
+}
+
 TEST_F(GumpTest, DeletedGumpReadsInvalidAndStorageIsReused) {
     TestGump* g = AddTestGump(0, 0, 10, 10);
     CGump* stale = g;
