@@ -98,7 +98,7 @@ struct KeptBlock {
 };
 
 struct KeptPool {
-    static constexpr size_t kRoom = 32;
+    static constexpr size_t kRoom = 80;
     size_t mostBlocks;
     size_t leastBlockBytes;
     size_t mostBlockBytes;
@@ -149,12 +149,17 @@ struct KeptPool {
 
 struct KeptBlocks {
     std::mutex lock;
+    // The pictures of the weather's particles (up to 70 of them, all of one size, made and
+    // dropped with the weather) and the least buttons and marks: each costs a heap block made
+    // and freed, for a few bytes.
+    KeptPool tiny{72, 2 * sizeof(uint16_t), (size_t(1) << 9) - 1, size_t(36) << 10};
     // A line of text, a field or a button: below a page, a pool of them costs little memory.
     KeptPool small{32, size_t(1) << 9, (size_t(16) << 10) - 1, size_t(128) << 10};
     // Up to a full screen.
     KeptPool large{16, size_t(16) << 10, size_t(1) << 20, size_t(4) << 20};
 
     KeptPool* PoolFor(size_t bytes) {
+        if (tiny.Fits(bytes)) return &tiny;
         if (small.Fits(bytes)) return &small;
         if (large.Fits(bytes)) return &large;
         return nullptr;
@@ -221,6 +226,7 @@ void FreePixelBlock(uint16_t* block, const char* tag) {
 void ReleaseKeptPixelBlocks() {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
+    kept.tiny.Release();
     kept.small.Release();
     kept.large.Release();
 }

@@ -56,7 +56,7 @@ TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
     struct Case {
         int32_t w, h;
     };
-    // Pairs with one byte size and two shapes (tiny ones, which go back to the heap, a line of
+    // Pairs with one byte size and two shapes (tiny ones, kept in a pool of their own, a line of
     // text's, kept with the small blocks, and large ones, kept apart), then sizes that outgrow
     // what is kept.
     const Case cases[] = {{10, 10},  {5, 20},   {60, 40},   {40, 60},   {200, 100},   {100, 200},
@@ -112,6 +112,37 @@ TEST_F(GumpTest, FreedBlocksOfEachSizeComeBackForTheNextBlockOfThatSize) {
         EXPECT_EQ(PixelBlockHeight(again), c.h);
         FreePixelBlock(again, "kept test");
     }
+    ReleaseKeptPixelBlocks();
+}
+
+// The weather's particles come and go together: the blocks of a whole fall of them come back for
+// the next fall, each cleared, after the small and large blocks of other windows came and went.
+TEST_F(GumpTest, AFallOfTinyBlocksComesBackForTheNextFall) {
+    ReleaseKeptPixelBlocks();
+    constexpr int32_t kFall = 70;
+    std::vector<uint16_t*> first;
+    for (int32_t i = 0; i < kFall; ++i) {
+        first.push_back(AllocPixelBlock(3, 3, "particle"));
+        ASSERT_NE(first.back(), nullptr);
+        std::fill_n(PixelBlockPixels(first.back()), 9, uint16_t(0x7FFF));
+    }
+    for (uint16_t* block : first) FreePixelBlock(block, "particle");
+    for (int32_t i = 0; i < 40; ++i) FreePixelBlock(AllocPixelBlock(20 + i, 20, "other small"), "other small");
+    FreePixelBlock(AllocPixelBlock(640, 480, "other large"), "other large");
+    std::vector<uint16_t*> again;
+    for (int32_t i = 0; i < kFall; ++i) {
+        again.push_back(AllocPixelBlock(3, 3, "particle"));
+        ASSERT_NE(again.back(), nullptr);
+        EXPECT_EQ(PixelBlockWidth(again.back()), 3);
+        EXPECT_EQ(PixelBlockHeight(again.back()), 3);
+        const uint16_t* px = PixelBlockPixels(again.back());
+        EXPECT_EQ(std::count(px, px + 9, uint16_t(0)), 9) << "particle " << i;
+    }
+    std::vector<uint16_t*> a = first, b = again;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    for (uint16_t* block : again) FreePixelBlock(block, "particle");
     ReleaseKeptPixelBlocks();
 }
 
