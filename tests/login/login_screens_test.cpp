@@ -285,6 +285,17 @@ TEST_F(ServerListTest, OpensSortedByTimeZoneWithThePreselectedName) {
     EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Beta", "Alpha", ""}));
     EXPECT_EQ(w->List()->rows.count, 4);
     EXPECT_EQ(w->List()->rows.marked[0], 30);
+    // The rows stand in the list's pixels as the screen opens, painted once as the sort left them.
+    EXPECT_FALSE(w->List()->IsStale());
+    uint16_t* block = w->List()->frames[0];
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint16_t> opened(
+        PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block));
+    w->List()->Fill();
+    block = w->List()->PaintedBlock();
+    EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block),
+                                    PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block)),
+              opened);
     EXPECT_STREQ(w->preselectedLabel->GetText(), "Beta");
     // Enter chooses the preselected server.
     w->HandleKey(13);
