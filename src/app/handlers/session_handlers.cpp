@@ -135,7 +135,11 @@ void HandleLoginConfirm(const uint8_t* msg) {
     NetworkGlobals& net = Net();
     ShardConnection* record = net.current;
     {
-        const std::string title = std::string(s.characterName) + " (" + s.shardName + ")";
+        // Made at its full length at once, rather than grown piece by piece.
+        const size_t nameLength = strnlen(s.characterName, sizeof s.characterName);
+        std::string title;
+        title.reserve(nameLength + s.shardName.size() + 3);
+        title.append(s.characterName, nameLength).append(" (").append(s.shardName).append(")");
         CAppCore::SetMainWindowTitle(title.c_str());
         char line[128];
         std::snprintf(line, sizeof line, "Login confirm on %s", record ? record->shardName.c_str() : "");
