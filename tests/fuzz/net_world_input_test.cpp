@@ -374,6 +374,9 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_EQ(firstMade_.at(14).mobiles, 2);
     EXPECT_EQ(firstMade_.at(14).placed, firstMade_.at(8).placed);
     EXPECT_FALSE(keptOf_.at(14));
+    // Every input starts with no automation handles, so the handle registry's index holds only
+    // its own room then, however many an input made.
+    EXPECT_EQ(fresh_.handles, 0u);
 }
 
 }  // namespace
