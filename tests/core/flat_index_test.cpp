@@ -41,7 +41,9 @@ TEST(FlatIndex, AgreesWithANodeTableThroughGrowthRemovalsAndEmptying) {
                 const uint32_t* found = index.Find(key);
                 const auto at = model.find(key);
                 ASSERT_EQ(found != nullptr, at != model.end()) << key;
-                if (found) ASSERT_EQ(*found, at->second);
+                if (found) {
+                    ASSERT_EQ(*found, at->second);
+                }
             }
             ASSERT_EQ(index.Size(), model.size());
             // Emptied now and then, key by key: the table goes back to its own room.

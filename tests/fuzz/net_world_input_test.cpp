@@ -311,13 +311,19 @@ protected:
                 EXPECT_EQ(std::memcmp(networld::AsMade().other, asMade.other, sizeof asMade.other), 0);
             }
             auto [keptFirst, keptAdded] = keptOf_.emplace(i, kept);
-            if (!keptAdded) EXPECT_EQ(kept, keptFirst->second);
+            if (!keptAdded) {
+                EXPECT_EQ(kept, keptFirst->second);
+            }
             const bool stayed = networld::StayedLinked();
             EXPECT_TRUE(kept || !stayed);
             auto [stayedFirst, stayedAdded] = stayedOf_.emplace(i, stayed);
-            if (!stayedAdded) EXPECT_EQ(stayed, stayedFirst->second);
+            if (!stayedAdded) {
+                EXPECT_EQ(stayed, stayedFirst->second);
+            }
             auto [first, added] = firstMade_.emplace(i, made);
-            if (!added) EXPECT_TRUE(made == first->second);
+            if (!added) {
+                EXPECT_TRUE(made == first->second);
+            }
         }
     }
 
