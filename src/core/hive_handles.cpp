@@ -1,8 +1,11 @@
 #include "core/hive_handles.h"
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "core/flat_index.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ struct Slot {
     HiveHandleKind kind = HiveHandleKind::Object;
     uint8_t generation = 0;
     bool live = false;
+    uint32_t nextOfObject = 0;  // the object's next live slot (of another kind), 0 at the end
 };
 
 // Freed slots in the order they were freed, in a ring that only grows: a double-ended queue
@@ -55,7 +59,10 @@ struct Registry {
     // Freed slots are reused oldest first, so a stale handle meets the same slot again only
     // after every other freed slot has been reused.
     SlotQueue freeSlots;
-    std::unordered_multimap<const void*, uint32_t> byObject;
+    // Each object with handles: its first live slot (the rest follow nextOfObject). Windows and
+    // world objects are registered and forgotten by the hundred; the index makes no allocation
+    // for them.
+    FlatIndex<uint32_t, 64> byObject;
     uint32_t live = 0;
 };
 
@@ -63,6 +70,8 @@ Registry& R() {
     static Registry registry;
     return registry;
 }
+
+uint64_t KeyOf(const void* object) { return reinterpret_cast<uintptr_t>(object); }
 
 uint32_t MakeHandle(uint32_t slot, const Slot& s) {
     return slot | (static_cast<uint32_t>(s.kind) << kKindShift) |
@@ -76,10 +85,10 @@ namespace HiveHandles {
 uint32_t Of(const void* object, HiveHandleKind kind) {
     if (!object) return 0;
     Registry& r = R();
-    auto [first, last] = r.byObject.equal_range(object);
-    for (auto it = first; it != last; ++it) {
-        const Slot& s = r.slots[it->second];
-        if (s.kind == kind) return MakeHandle(it->second, s);
+    uint32_t& first = r.byObject.Get(KeyOf(object));
+    for (uint32_t at = first; at != 0; at = r.slots[at].nextOfObject) {
+        const Slot& s = r.slots[at];
+        if (s.kind == kind) return MakeHandle(at, s);
     }
     uint32_t slot;
     if (!r.freeSlots.empty()) {
@@ -89,13 +98,16 @@ uint32_t Of(const void* object, HiveHandleKind kind) {
         slot = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
     } else {
+        if (first == 0) r.byObject.Erase(KeyOf(object));
         return 0;
     }
     Slot& s = r.slots[slot];
     s.object = object;
     s.kind = kind;
     s.live = true;
-    r.byObject.emplace(object, slot);
+    // `first` is still the entry's: slots grew, the index did not.
+    s.nextOfObject = first;
+    first = slot;
     ++r.live;
     return MakeHandle(slot, s);
 }
@@ -113,17 +125,18 @@ void* Resolve(uint32_t handle, HiveHandleKind kind) {
 void Forget(const void* object) {
     if (!object) return;
     Registry& r = R();
-    auto [first, last] = r.byObject.equal_range(object);
-    if (first == last) return;
-    for (auto it = first; it != last; ++it) {
-        Slot& s = r.slots[it->second];
+    const uint32_t* const first = r.byObject.Find(KeyOf(object));
+    if (!first) return;
+    for (uint32_t at = *first; at != 0;) {
+        Slot& s = r.slots[at];
         s.live = false;
         s.object = nullptr;
         ++s.generation;
-        r.freeSlots.push_back(it->second);
+        r.freeSlots.push_back(at);
         --r.live;
+        at = std::exchange(s.nextOfObject, 0);
     }
-    r.byObject.erase(first, last);
+    r.byObject.Erase(KeyOf(object));
 }
 
 void Reset() {
@@ -133,11 +146,12 @@ void Reset() {
         if (s.live) {
             s.live = false;
             s.object = nullptr;
+            s.nextOfObject = 0;
             ++s.generation;
             r.freeSlots.push_back(i);
         }
     }
-    r.byObject.clear();
+    r.byObject.Clear();
     r.live = 0;
 }
 

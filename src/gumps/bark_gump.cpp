@@ -56,10 +56,7 @@ void CopyLanguage(char (&out)[4], const char* code) {
 // and kept instead of being freed and allocated again.
 uint16_t* NewFrame(CGump* g, uint16_t*& slot, int32_t w, int32_t h, const char* tag) {
     if (g->frames != &slot) {
-        if (g->frames != nullptr) {
-            for (int32_t i = 0; i < g->frameCount; ++i) FreePixelBlock(g->frames[i], tag);
-            MemoryManager::FreeMem(g->frames, "framedata");
-        }
+        g->ReleaseFrameTable();
         slot = nullptr;
         g->frames = &slot;
     }
@@ -142,8 +139,17 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint16_t* row = pixels + size_t(y) * size_t(width);
         for (int32_t x = 1; x < width - 1; ++x) {
-            // Most of a text's block is empty: four empty pixels are passed over at once. Only
-            // empty pixels are written, and none is written while the four are passed.
+            // Most of a text's block is empty: sixteen, or else four, empty pixels are passed
+            // over at once. Only empty pixels are written, and none is written while they are
+            // passed.
+            if (x + 16 <= width - 1) {
+                uint64_t sixteen[4] = {};
+                std::memcpy(sixteen, row + x, sizeof sixteen);
+                if ((sixteen[0] | sixteen[1] | sixteen[2] | sixteen[3]) == 0) {
+                    x += 15;
+                    continue;
+                }
+            }
             if (x + 4 <= width - 1) {
                 uint64_t four = 0;
                 std::memcpy(&four, row + x, sizeof four);

@@ -98,7 +98,7 @@ struct KeptBlock {
 };
 
 struct KeptPool {
-    static constexpr size_t kRoom = 32;
+    static constexpr size_t kRoom = 80;
     size_t mostBlocks;
     size_t leastBlockBytes;
     size_t mostBlockBytes;
@@ -149,12 +149,17 @@ struct KeptPool {
 
 struct KeptBlocks {
     std::mutex lock;
+    // The pictures of the weather's particles (up to 70 of them, all of one size, made and
+    // dropped with the weather) and the least buttons and marks: each costs a heap block made
+    // and freed, for a few bytes.
+    KeptPool tiny{72, 2 * sizeof(uint16_t), (size_t(1) << 9) - 1, size_t(36) << 10};
     // A line of text, a field or a button: below a page, a pool of them costs little memory.
     KeptPool small{32, size_t(1) << 9, (size_t(16) << 10) - 1, size_t(128) << 10};
     // Up to a full screen.
     KeptPool large{16, size_t(16) << 10, size_t(1) << 20, size_t(4) << 20};
 
     KeptPool* PoolFor(size_t bytes) {
+        if (tiny.Fits(bytes)) return &tiny;
         if (small.Fits(bytes)) return &small;
         if (large.Fits(bytes)) return &large;
         return nullptr;
@@ -221,6 +226,7 @@ void FreePixelBlock(uint16_t* block, const char* tag) {
 void ReleaseKeptPixelBlocks() {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
+    kept.tiny.Release();
     kept.small.Release();
     kept.large.Release();
 }
@@ -320,14 +326,23 @@ CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t 
     artId = (owner != nullptr && owner->IsPlayer()) ? 0 : -1;
 }
 
-void CGump::AllocFrameTable(int32_t count) {
+void CGump::ReleaseFrameTable() {
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        MemoryManager::FreeMem(frames, "framedata");
+        if (frames != &singleFrame_) MemoryManager::FreeMem(frames, "framedata");
         frames = nullptr;
     }
+    singleFrame_ = nullptr;
+    frameCount = 0;
+}
+
+void CGump::AllocFrameTable(int32_t count) {
+    ReleaseFrameTable();
     frameCount = ClampInt(count, 0, kMaxFrames);
-    if (frameCount > 0) {
+    if (frameCount == 1) {
+        // A window is made and closed for many messages; its one entry needs no heap block.
+        frames = &singleFrame_;
+    } else if (frameCount > 0) {
         frames = static_cast<uint16_t**>(MemoryManager::GetMem(int32_t(frameCount * sizeof(uint16_t*)), "framedata"));
         std::memset(frames, 0, size_t(frameCount) * sizeof(uint16_t*));
     }
@@ -363,11 +378,7 @@ CGump::~CGump() {
 
     Unlink();
 
-    if (frames != nullptr) {
-        for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        MemoryManager::FreeMem(frames, "framedata");
-        frames = nullptr;
-    }
+    ReleaseFrameTable();
     MemoryManager::ClearValidityWord(validity);
 }
 

@@ -270,6 +270,8 @@ public:
     CObj* owner = nullptr;
     uint32_t ownerSerial = 0;
     uint16_t** frames = nullptr;  // framedata: frameCount pixel blocks (null until filled)
+    // The table of a window of one frame, most windows: no allocation of its own.
+    uint16_t* singleFrame_ = nullptr;
     CGump* nextSibling = nullptr;
     CGump* prevSibling = nullptr;
     CGump* firstChild = nullptr;
@@ -301,6 +303,9 @@ public:
     uint32_t generation = 0;
 
     static constexpr int32_t kNoTooltip = -123;
+
+    // Frees the frame table and its blocks, whichever way the table was made.
+    void ReleaseFrameTable();
 
 protected:
     // The default initialisation every derived constructor starts from.

@@ -208,11 +208,13 @@ void CScrollChoiceGump::PaintRow(uint16_t* block, int32_t row, int32_t y, int32_
                                      column3Rect);
 }
 
-void CScrollChoiceGump::Fill() {
+void CScrollChoiceGump::Fill() { MarkStale(); }
+
+void CScrollChoiceGump::PaintStale() {
     uint16_t* block = frames ? frames[0] : nullptr;
     if (!block) return;
-    // The server list's block is a quarter megabyte filled twice as the screen opens; a new
-    // block comes zeroed, so only a later fill clears it.
+    // The server list's block is a quarter megabyte; a new block comes zeroed, so only a later
+    // painting clears it.
     if (!blankBlock_) ClearPixelBlock(block);
     blankBlock_ = false;
     DrawResizeFrame(0, 0, width - 20, serverMode ? height - 45 : height, frameArt, block, FrameOrnaments::None);

@@ -63,7 +63,8 @@ public:
     // Appends a row (texts cut to 79 bytes; null texts are empty). False when 100 rows exist.
     bool AddRow(int32_t id, const char* text, uint16_t hue, const char* column2, const char* column3);
     void Clear();
-    // Repaints frame 0 from the rows.
+    // Frame 0 is painted again from the rows when it is next read (drawn or its pixels taken):
+    // the rows a screen adds, sorts and marks as it opens cost one painting, not one each.
     void Fill();
 
     // The row at a point of the gump (in server mode the figure columns count), or -1.
@@ -99,6 +100,9 @@ public:
     int32_t trackX = 0, trackTop = 0, trackBottom = 0;
     GumpRef<CThumbGump> thumb;
     ScreenRect column2Rect{}, column3Rect{};
+
+protected:
+    void PaintStale() override;
 
 private:
     void PaintRow(uint16_t* block, int32_t row, int32_t y, int32_t baseline);

@@ -77,6 +77,8 @@ bool OpenServerChoiceScreen() {
     for (const ServerRow& r : order.Rows(servers, nullptr, ServerPingTargets{}))
         if (!r.name.empty()) list->AddRow(r.id, r.name.c_str(), 0, nullptr, nullptr);
     list->Fill();
+    // The list shows as the screen opens: its rows are painted now, once.
+    list->PaintedBlock();
     CGumpManager::AddGump(list, nullptr, 1);
     CGumpManager::SetModalGump(list);
     return true;

@@ -74,6 +74,8 @@ CServerListGump::CServerListGump(std::vector<ServerColumns> servers, int64_t las
 
     list_ = new CScrollChoiceGump(this, kListArt, 150, 90, 400, 316, nullptr, true, false);
     SortServersByTimeZone();
+    // The list shows as the screen opens: its rows are painted now, once, as the sort left them.
+    list_->PaintedBlock();
     CGumpManager::AddGump(list_, this, 0);
     list_->rightButtonCloses = false;
 

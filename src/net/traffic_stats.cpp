@@ -4,37 +4,33 @@
 
 CByteRateStats::CByteRateStats() { first_ = next_ = qxp::TickCount() / kBucketMillis; }
 
-void CByteRateStats::Restart() {
-    queue_.clear();
-    first_ = next_ = qxp::TickCount() / kBucketMillis;
-}
+void CByteRateStats::Restart() { first_ = next_ = qxp::TickCount() / kBucketMillis; }
 
 void CByteRateStats::Add(uint32_t n) {
     const uint32_t t = qxp::TickCount() / kBucketMillis;
     if (n == 0 || t < first_) return;
-    if (t >= next_ + kWindowBuckets) {  // nothing for a whole window: start afresh
-        queue_.clear();
+    if (t >= next_ + kWindowBuckets || first_ == next_) {  // nothing for a whole window, or yet: start afresh
         first_ = next_ = t;
     }
     if (t >= next_) {
-        if (queue_.empty()) first_ = next_ = t;
-        queue_.insert(queue_.end(), t - next_ + 1, 0);
-        next_ = t + 1;
+        // The seconds up to this one start empty; the oldest leave as the window slides past them.
+        const uint32_t next = t + 1;
+        if (next - first_ > kWindowBuckets) first_ = next - kWindowBuckets;
+        for (uint32_t b = next_ > first_ ? next_ : first_; b < next; ++b) ring_[b % kWindowBuckets] = 0;
+        next_ = next;
     }
-    queue_[t - first_] += n;
-    if (next_ >= kWindowBuckets) {
-        const uint32_t floor = next_ - kWindowBuckets;
-        if (floor > first_) {
-            const uint32_t excess = floor - first_;
-            for (uint32_t i = 0; i < excess && !queue_.empty(); ++i) queue_.pop_front();
-            first_ = floor;
-        }
-    }
+    ring_[t % kWindowBuckets] += n;
+}
+
+std::vector<uint64_t> CByteRateStats::buckets() const {
+    std::vector<uint64_t> out;
+    for (uint32_t b = first_; b < next_; ++b) out.push_back(ring_[b % kWindowBuckets]);
+    return out;
 }
 
 uint64_t CByteRateStats::Total() const {
     uint64_t sum = 0;
-    for (uint64_t b : queue_) sum += b;
+    for (uint32_t b = first_; b < next_; ++b) sum += ring_[b % kWindowBuckets];
     return sum;
 }
 

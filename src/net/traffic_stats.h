@@ -2,30 +2,33 @@
 // reads them for its own work; they are kept for diagnostics. Counters are 64-bit so a long
 // session (or a stream of large house messages) never wraps them.
 #pragma once
-#include <cstdint>
-#include <deque>
 #include <bitset>
+#include <cstdint>
+#include <vector>
 
-// `CByteRateStats`: bytes per one-second bucket over the last 60 buckets.
+// `CByteRateStats`: bytes per one-second bucket over the last 60 buckets, in a ring of its own:
+// every connection keeps two, and a queue of buckets made and freed blocks as it slid.
 class CByteRateStats {
 public:
     static constexpr uint32_t kBucketMillis = 1000;
     static constexpr uint32_t kWindowBuckets = 60;
 
     CByteRateStats();
-    // As a new one, made now, without making its bucket queue again.
+    // As a new one, made now.
     void Restart();
     void Add(uint32_t n);
 
     uint32_t firstBucket() const { return first_; }
     uint32_t nextBucket() const { return next_; }
-    const std::deque<uint64_t>& buckets() const { return queue_; }
+    // The buckets from the first to the one before the next, oldest first (tests, diagnostics).
+    std::vector<uint64_t> buckets() const;
     uint64_t Total() const;
 
 private:
+    // Bucket b (first_ <= b < next_, at most a window of them) is ring_[b % kWindowBuckets].
     uint32_t first_;
     uint32_t next_;
-    std::deque<uint64_t> queue_;
+    uint64_t ring_[kWindowBuckets] = {};
 };
 
 // `CMessageStats`: count and bytes per message id, and the ids seen. Ids are one byte, so a

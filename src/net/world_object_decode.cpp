@@ -1,4 +1,6 @@
 // Decoding of the world object messages into their records (no world change here).
+#include <algorithm>
+
 #include "core/byte_reader.h"
 #include "net/packet_buffer.h"
 #include "net/world_object_messages.h"
@@ -99,6 +101,9 @@ bool DecodeMobileIncoming(const uint8_t* msg, MobileIncoming& out) {
     if (msg[0] == 0xD3) r.skip(6);  // three words not used
     if (!r.ok()) return false;
     // Equipment records until a serial of 0; a message that simply ends also ends the list.
+    // A record is 7 bytes or more: room for as many as the rest could hold is made at once,
+    // up to a dressed mobile's worth, rather than grown record by record.
+    out.equipment.reserve(std::min<size_t>(r.remaining() / 7, 2 * kMobileLayers));
     while (r.remaining() >= 4) {
         const uint32_t serial = r.readU32BE();
         if (serial == 0) break;

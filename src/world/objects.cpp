@@ -1,9 +1,9 @@
 #include "world/objects.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/config.h"
+#include "core/flat_index.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "audio/sound_manager.h"
@@ -54,40 +54,40 @@ struct SerialEntry {
     CDynamicObj* front = nullptr;  // null: not known, walk when asked
     uint32_t members = 0;
 };
-std::unordered_map<uint32_t, SerialEntry>& BySerial() {
-    static std::unordered_map<uint32_t, SerialEntry> index;
+// Keyed by the serial plus one, so that serial 0 (an object not yet given its own) has a key.
+FlatIndex<SerialEntry, 64>& BySerial() {
+    static FlatIndex<SerialEntry, 64> index;
     return index;
 }
+uint64_t KeyOf(uint32_t serial) { return uint64_t(serial) + 1; }
 
 void Enter(CDynamicObj* object, bool atFront) {
     object->indexedSerial = object->serial;
-    SerialEntry& e = BySerial()[object->serial];
+    SerialEntry& e = BySerial().Get(KeyOf(object->serial));
     // Linked at the front, or the only one: it is the front-most; else it may or may not be.
     e.front = ++e.members == 1 || atFront ? object : nullptr;
 }
 
 void Leave(CDynamicObj* object, uint32_t serial) {
-    auto& index = BySerial();
-    const auto at = index.find(serial);
-    if (at == index.end()) return;
-    if (--at->second.members == 0)
-        index.erase(at);
-    else if (at->second.front == object)
-        at->second.front = nullptr;
+    SerialEntry* const e = BySerial().Find(KeyOf(serial));
+    if (!e) return;
+    if (--e->members == 0)
+        BySerial().Erase(KeyOf(serial));
+    else if (e->front == object)
+        e->front = nullptr;
 }
 }  // namespace
 
 CDynamicObj* FindDynamic(uint32_t serial) {
-    auto& index = BySerial();
-    const auto at = index.find(serial);
-    if (at == index.end()) return nullptr;
-    if (!at->second.front)
+    SerialEntry* const e = BySerial().Find(KeyOf(serial));
+    if (!e) return nullptr;
+    if (!e->front)
         for (CDynamicObj* o = dynamic.head; o; o = o->dynNext)
             if (o->indexedSerial == serial) {
-                at->second.front = o;
+                e->front = o;
                 break;
             }
-    return at->second.front;
+    return e->front;
 }
 
 // Called as an object joins the list at its front, leaves it, or takes another serial in it.
@@ -107,8 +107,10 @@ void Reset() {
     foliage = {};
     multiComponents = {};
     personalLightSum = 0;
-    BySerial().clear();
+    BySerial().Clear();
 }
+
+size_t IndexCapacity() { return BySerial().Capacity(); }
 }  // namespace WorldLists
 
 bool g_quietTeardown = false;

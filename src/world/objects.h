@@ -55,6 +55,10 @@ CDynamicObj* FindDynamic(uint32_t serial);
 void Linked(CDynamicObj* object);
 void Unlinked(CDynamicObj* object);
 void SerialChanged(CDynamicObj* object);
+// The room FindDynamic's index has (tests, and the fuzz harness's check that the world is as
+// made): it grows with the objects alive at once and goes back to its first size as the last
+// one leaves.
+size_t IndexCapacity();
 }  // namespace WorldLists
 
 // The art drawn in place of a flesh graphic while the CensorFlesh option is on (an art id,

@@ -182,6 +182,10 @@ struct WorldAsMade {
     uint32_t playerLastMove, otherLastMove;
     int32_t placed, dynamic, mobiles, lights, animated, foliage, multiComponents, personalLightSum;
     uint32_t handles;
+    // The room of the index that finds objects by serial: it grows with the objects alive at
+    // once and shrinks only as it empties, and an input that made and removed many would leave
+    // the next one a larger index (its growth unseen) than a new world has.
+    size_t serialIndexRoom;
 };
 
 WorldAsMade& AsMade() {
@@ -200,6 +204,7 @@ void ListsNow(WorldAsMade& w) {
     w.multiComponents = WorldLists::multiComponents.count;
     w.personalLightSum = WorldLists::personalLightSum;
     w.handles = HiveHandles::Count();
+    w.serialIndexRoom = WorldLists::IndexCapacity();
 }
 
 void RememberWorld() {
@@ -229,7 +234,8 @@ bool WorldAsItWasMade() {
                              (now.mobiles == made.mobiles) & (now.lights == made.lights) &
                              (now.animated == made.animated) & (now.foliage == made.foliage) &
                              (now.multiComponents == made.multiComponents) &
-                             (now.personalLightSum == made.personalLightSum) & (now.handles == made.handles);
+                             (now.personalLightSum == made.personalLightSum) & (now.handles == made.handles) &
+                             (now.serialIndexRoom == made.serialIndexRoom);
     // Still the two that were made (a handler may have released one and made another): only
     // then are they looked at.
     const bool theSameTwo = (WorldLists::mobiles.head == world.other) & (WorldLists::mobiles.tail == world.player) &

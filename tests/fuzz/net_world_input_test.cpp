@@ -50,6 +50,7 @@ struct StartState {
     int32_t sequences, missiles, corpseLinks;
     bool recording, dragging;
     uint32_t handles;
+    size_t serialIndexRoom;
     bool playerFound, otherFound;
     // Where the mobiles are drawn from: their cells, their places in them and the cells' boxes,
     // and their bounds.
@@ -137,6 +138,7 @@ StartState StartOfNextInput() {
                       CSequence::IsRecording(),
                       CObjectManager::GetDragState().active,
                       HiveHandles::Count(),
+                      WorldLists::IndexCapacity(),
                       WorldLists::FindDynamic(kPlayer) == w.player,
                       WorldLists::FindDynamic(kOther) == w.other,
                       LinkOf(w.player),
@@ -231,6 +233,16 @@ std::vector<Input> Inputs() {
                                                    .u8(1)
                                                    .u32(0)
                                                    .wireLength();
+    // Two dressed mobiles, their clothes found by serial beside them, removed again: the world is
+    // left as it was made but for the room of the index that found them.
+    auto dressed = [](uint32_t serial) {
+        Bytes b;
+        b.u8(0x78).u16(0).u32(serial).u16(401).u16(104).u16(101).u8(0).u8(0).u16(0).u8(0).u8(1);
+        for (uint8_t layer = 1; layer < 30; ++layer) b.u32(serial + 0x100 + layer).u16(0x1517).u8(layer);
+        return b.u32(0).wireLength();
+    };
+    const std::vector<uint8_t> crowd =
+        WithMode(0x00, {dressed(0x3000), dressed(0x4000), Bytes().u8(0x1D).u32(0x3000), Bytes().u8(0x1D).u32(0x4000)});
     // The game phase, ciphered: what the server sends after the log-in.
     std::vector<uint8_t> coded;
     for (const auto& m : {speech, anim, globalLight}) shardwire::HuffmanCompress(m, coded);
@@ -254,6 +266,7 @@ std::vector<Input> Inputs() {
         {"the player is drawn elsewhere, in another hue", WithMode(0x00, {playerDrawn})},
         {"the player dies", WithMode(0x00, {death})},
         {"the other mobile removed, another in its place", WithMode(0x00, {remove, anotherMobile})},
+        {"two dressed mobiles come and go", crowd},
     };
 }
 
@@ -298,13 +311,19 @@ protected:
                 EXPECT_EQ(std::memcmp(networld::AsMade().other, asMade.other, sizeof asMade.other), 0);
             }
             auto [keptFirst, keptAdded] = keptOf_.emplace(i, kept);
-            if (!keptAdded) EXPECT_EQ(kept, keptFirst->second);
+            if (!keptAdded) {
+                EXPECT_EQ(kept, keptFirst->second);
+            }
             const bool stayed = networld::StayedLinked();
             EXPECT_TRUE(kept || !stayed);
             auto [stayedFirst, stayedAdded] = stayedOf_.emplace(i, stayed);
-            if (!stayedAdded) EXPECT_EQ(stayed, stayedFirst->second);
+            if (!stayedAdded) {
+                EXPECT_EQ(stayed, stayedFirst->second);
+            }
             auto [first, added] = firstMade_.emplace(i, made);
-            if (!added) EXPECT_TRUE(made == first->second);
+            if (!added) {
+                EXPECT_TRUE(made == first->second);
+            }
         }
     }
 
@@ -355,6 +374,15 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_EQ(firstMade_.at(12).handled.at(0x2C), 1);
     EXPECT_EQ(firstMade_.at(13).mobiles, 2);
     EXPECT_FALSE(firstMade_.at(13).otherThere);
+    // The dressed pair grew the serial index past a new world's: not kept, though all else is
+    // as it was made.
+    EXPECT_EQ(firstMade_.at(14).handled.at(0x78), 2);
+    EXPECT_EQ(firstMade_.at(14).mobiles, 2);
+    EXPECT_EQ(firstMade_.at(14).placed, firstMade_.at(8).placed);
+    EXPECT_FALSE(keptOf_.at(14));
+    // Every input starts with no automation handles, so the handle registry's index holds only
+    // its own room then, however many an input made.
+    EXPECT_EQ(fresh_.handles, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and reuses the pixel block it already has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -81,6 +82,46 @@ TEST_F(BarkFrames, ADamageNumberHoldsItsFrameInItself) {
     EXPECT_EQ(PixelBlockHeight(n->frames[0]), n->height);
     delete n;
     EXPECT_EQ(FirstDamageNumber(), nullptr);
+}
+
+// The outline of a text block against the plain rule (every empty neighbour of a lit pixel that
+// is not the outline colour takes it, in reading order), on blocks as wide as texts are, with
+// lit runs as letters make them: the long empty stretches passed over at once start and end at
+// every column, right up to the last pixel before the edge.
+TEST_F(BarkFrames, TheOutlineOfAWideTextBlockMatchesThePlainRule) {
+    auto plain = [](std::vector<uint16_t>& px, int32_t w, int32_t h, uint16_t colour) {
+        for (int32_t y = 1; y < h - 1; ++y)
+            for (int32_t x = 1; x < w - 1; ++x) {
+                const uint16_t p = px[size_t(y * w + x)];
+                if (p == 0 || p == colour) continue;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        if ((dx || dy) && px[size_t((y + dy) * w + x + dx)] == 0)
+                            px[size_t((y + dy) * w + x + dx)] = colour;
+            }
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int32_t width = 17; width <= 90; width += 7) {
+        for (int round = 0; round < 12; ++round) {
+            const int32_t height = 3 + int32_t(next() % 14);
+            std::vector<uint16_t> px(size_t(width) * size_t(height), 0);
+            // A few runs of lit pixels per row, some at the block's last columns.
+            for (int32_t y = 0; y < height; ++y)
+                for (uint32_t k = next() % 3; k > 0; --k) {
+                    const int32_t from = int32_t(next() % uint32_t(width));
+                    const int32_t to = std::min(width, from + 1 + int32_t(next() % 5));
+                    for (int32_t x = from; x < to; ++x) px[size_t(y) * size_t(width) + size_t(x)] = 0x7FFF;
+                }
+            std::vector<uint16_t> expected = px;
+            plain(expected, width, height, 1);
+            DrawPixelOutline(px.data(), width, height, 1);
+            ASSERT_EQ(px, expected) << width << " x " << height << ", round " << round;
+        }
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(GumpTest, FreedPixelBlocksComeBackCleanInTheirNewShape) {
     struct Case {
         int32_t w, h;
     };
-    // Pairs with one byte size and two shapes (tiny ones, which go back to the heap, a line of
+    // Pairs with one byte size and two shapes (tiny ones, kept in a pool of their own, a line of
     // text's, kept with the small blocks, and large ones, kept apart), then sizes that outgrow
     // what is kept.
     const Case cases[] = {{10, 10},  {5, 20},   {60, 40},   {40, 60},   {200, 100},   {100, 200},
@@ -112,6 +112,37 @@ TEST_F(GumpTest, FreedBlocksOfEachSizeComeBackForTheNextBlockOfThatSize) {
         EXPECT_EQ(PixelBlockHeight(again), c.h);
         FreePixelBlock(again, "kept test");
     }
+    ReleaseKeptPixelBlocks();
+}
+
+// The weather's particles come and go together: the blocks of a whole fall of them come back for
+// the next fall, each cleared, after the small and large blocks of other windows came and went.
+TEST_F(GumpTest, AFallOfTinyBlocksComesBackForTheNextFall) {
+    ReleaseKeptPixelBlocks();
+    constexpr int32_t kFall = 70;
+    std::vector<uint16_t*> first;
+    for (int32_t i = 0; i < kFall; ++i) {
+        first.push_back(AllocPixelBlock(3, 3, "particle"));
+        ASSERT_NE(first.back(), nullptr);
+        std::fill_n(PixelBlockPixels(first.back()), 9, uint16_t(0x7FFF));
+    }
+    for (uint16_t* block : first) FreePixelBlock(block, "particle");
+    for (int32_t i = 0; i < 40; ++i) FreePixelBlock(AllocPixelBlock(20 + i, 20, "other small"), "other small");
+    FreePixelBlock(AllocPixelBlock(640, 480, "other large"), "other large");
+    std::vector<uint16_t*> again;
+    for (int32_t i = 0; i < kFall; ++i) {
+        again.push_back(AllocPixelBlock(3, 3, "particle"));
+        ASSERT_NE(again.back(), nullptr);
+        EXPECT_EQ(PixelBlockWidth(again.back()), 3);
+        EXPECT_EQ(PixelBlockHeight(again.back()), 3);
+        const uint16_t* px = PixelBlockPixels(again.back());
+        EXPECT_EQ(std::count(px, px + 9, uint16_t(0)), 9) << "particle " << i;
+    }
+    std::vector<uint16_t*> a = first, b = again;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    for (uint16_t* block : again) FreePixelBlock(block, "particle");
     ReleaseKeptPixelBlocks();
 }
 
@@ -353,6 +384,55 @@ TEST_F(GumpTest, FullConstructorSetsDefaultsAndBoundsTheSize) {
     EXPECT_EQ(huge->frameCount, 0);
     EXPECT_TRUE(reports.contains("CGump::CGump: size"));
     delete huge;
+}
+
+// A window may make its frame table again with another number of frames (a list that grows a
+// minimised form, a control set up twice): each table starts empty, the blocks of the last one
+// are given back, and the blocks of the last table go with the window.
+class RetabledGump : public CGump {
+public:
+    void Retable(int32_t count, int32_t side) {
+        AllocFrameTable(count);
+        for (int32_t i = 0; i < frameCount; ++i) {
+            EXPECT_EQ(frames[i], nullptr) << "frame " << i << " of " << count;
+            frames[i] = AllocPixelBlock(side + i, side, "retabled frame");
+            PixelBlockPixels(frames[i])[0] = uint16_t(0x100 + i);
+        }
+    }
+};
+
+TEST_F(GumpTest, AFrameTableMadeAgainStartsEmptyAndItsBlocksGoWithTheWindow) {
+    struct Step {
+        int32_t count;
+        int32_t side;
+    };
+    const Step steps[] = {{1, 4}, {3, 5}, {1, 6}, {0, 0}, {2, 7}, {1, 8}, {1, 9}};
+    auto* g = new RetabledGump;
+    for (const Step& step : steps) {
+        g->Retable(step.count, step.side);
+        ASSERT_EQ(g->frameCount, step.count);
+        EXPECT_EQ(g->frames == nullptr, step.count == 0);
+        if (step.count == 1) {
+            // A one-frame table is the window's own: nothing to allocate or free for it.
+            const auto* table = reinterpret_cast<const char*>(g->frames);
+            const auto* self = reinterpret_cast<const char*>(g);
+            EXPECT_TRUE(table >= self && table < self + sizeof(RetabledGump));
+        }
+        for (int32_t i = 0; i < step.count; ++i) {
+            EXPECT_EQ(PixelBlockWidth(g->frames[i]), step.side + i);
+            EXPECT_EQ(PixelBlockPixels(g->frames[i])[0], 0x100 + i);
+        }
+    }
+    // The address checker reports a table or block freed twice, or one written after it went.
+    delete g;
+
+    auto* emptied = new RetabledGump;
+    emptied->Retable(1, 3);
+    emptied->ReleaseFrameTable();
+    EXPECT_EQ(emptied->frames, nullptr);
+    EXPECT_EQ(emptied->frameCount, 0);
+    emptied->ReleaseFrameTable();
+    delete emptied;
 }
 
 TEST_F(GumpTest, DeletedGumpReadsInvalidAndStorageIsReused) {

@@ -155,24 +155,36 @@ TEST_F(ScreensTest, ScrollChoiceRowTextsAreBounded) {
 }
 
 // A refill paints the whole block again: nothing an earlier picture (or a stray write) left in
-// it shows through, in either mode, also after scrolling away and back.
+// it shows through, in either mode, also after scrolling away and back. The list is painted when
+// its pixels are read; until then a change leaves the block as it was.
 TEST_F(ScreensTest, ScrollChoiceRefillLeavesNoStalePixels) {
     for (const bool serverMode : {false, true}) {
         SCOPED_TRACE(serverMode ? "server mode" : "plain mode");
         RecordingParent* owner = AddParent(0, 0, 640, 480);
         CScrollChoiceGump* list = AddList(owner, serverMode, 30);
-        uint16_t* block = list->frames[0];
+        uint16_t* block = list->PaintedBlock();
         ASSERT_NE(block, nullptr);
         const size_t count = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block));
-        const std::vector<uint16_t> first(PixelBlockPixels(block), PixelBlockPixels(block) + count);
+        auto pixels = [&] { return std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count); };
+        auto painted = [&] {
+            EXPECT_EQ(list->PaintedBlock(), block);
+            return pixels();
+        };
+        const std::vector<uint16_t> first = pixels();
         EXPECT_NE(std::count(first.begin(), first.end(), uint16_t{0}), std::ptrdiff_t(count));  // something drawn
         std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + count, uint16_t{0x7BDE});
         list->Fill();
-        EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        EXPECT_EQ(pixels(), std::vector<uint16_t>(count, uint16_t{0x7BDE}));  // not painted before it is read
+        EXPECT_EQ(painted(), first);
         list->ScrollDown();
-        EXPECT_NE(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        EXPECT_NE(painted(), first);
         list->ScrollUp();
-        EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block), PixelBlockPixels(block) + count), first);
+        EXPECT_EQ(painted(), first);
+        // Changes before a reading are painted once, as the last of them left the rows.
+        list->ScrollDown();
+        list->ScrollUp();
+        std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + count, uint16_t{0x7BDE});
+        EXPECT_EQ(painted(), first);
         EXPECT_EQ(PixelBlockWidth(block), 400);  // the block's size words are left alone
         EXPECT_EQ(PixelBlockHeight(block), 316);
     }
@@ -273,6 +285,17 @@ TEST_F(ServerListTest, OpensSortedByTimeZoneWithThePreselectedName) {
     EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Beta", "Alpha", ""}));
     EXPECT_EQ(w->List()->rows.count, 4);
     EXPECT_EQ(w->List()->rows.marked[0], 30);
+    // The rows stand in the list's pixels as the screen opens, painted once as the sort left them.
+    EXPECT_FALSE(w->List()->IsStale());
+    uint16_t* block = w->List()->frames[0];
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint16_t> opened(
+        PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block));
+    w->List()->Fill();
+    block = w->List()->PaintedBlock();
+    EXPECT_EQ(std::vector<uint16_t>(PixelBlockPixels(block),
+                                    PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block)),
+              opened);
     EXPECT_STREQ(w->preselectedLabel->GetText(), "Beta");
     // Enter chooses the preselected server.
     w->HandleKey(13);

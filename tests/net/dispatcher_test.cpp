@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "app/app.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
@@ -209,16 +212,49 @@ TEST(TrafficStats, BucketsFollowTheSecondsClock) {
     s.Add(3);
     EXPECT_EQ(s.firstBucket(), 10u);
     EXPECT_EQ(s.nextBucket(), 13u);
-    EXPECT_EQ(s.buckets(), (std::deque<uint64_t>{12, 0, 3}));
+    EXPECT_EQ(s.buckets(), (std::vector<uint64_t>{12, 0, 3}));
     clock.setTick(73'000);  // 61 seconds after the last bucket: history starts afresh
     s.Add(4);
-    EXPECT_EQ(s.buckets(), (std::deque<uint64_t>{4}));
+    EXPECT_EQ(s.buckets(), (std::vector<uint64_t>{4}));
     EXPECT_EQ(s.firstBucket(), 73u);
     clock.setTick(140'000);  // the window slides: at most 60 buckets are kept
     s.Add(1);
     clock.setTick(141'000);
     s.Add(1);
     EXPECT_LE(s.buckets().size(), 60u);
+}
+
+// The window's buckets are always the bytes of the seconds they stand for: bytes added over
+// three minutes with gaps of every length (none, within the window, longer than it) against a
+// plain per-second tally.
+TEST(TrafficStats, TheWindowHoldsTheLastMinutesBytesThroughGapsAndSlides) {
+    qxtest::FakeClock clock(0);
+    CByteRateStats s;
+    std::map<uint32_t, uint64_t> perSecond;
+    uint32_t second = 5;
+    const uint32_t gaps[] = {0, 0, 1, 0, 3, 59, 0, 60, 61, 2, 0, 0, 120, 1, 0, 45, 30, 0};
+    for (int round = 0; round < 40; ++round) {
+        for (uint32_t gap : gaps) {
+            second += gap;
+            clock.setTick(second * 1000 + 300);
+            const uint32_t n = 1 + (second * 7 + uint32_t(round)) % 13;
+            s.Add(n);
+            perSecond[second] += n;
+            ASSERT_LE(s.nextBucket() - s.firstBucket(), 60u);
+            ASSERT_EQ(s.nextBucket(), second + 1);
+            const std::vector<uint64_t> buckets = s.buckets();
+            ASSERT_EQ(buckets.size(), s.nextBucket() - s.firstBucket());
+            uint64_t total = 0;
+            for (uint32_t b = s.firstBucket(); b < s.nextBucket(); ++b) {
+                const auto at = perSecond.find(b);
+                const uint64_t expected = at == perSecond.end() ? 0 : at->second;
+                // A bucket before a gap of a whole window is forgotten with the window.
+                ASSERT_EQ(buckets[b - s.firstBucket()], expected) << "second " << b;
+                total += expected;
+            }
+            ASSERT_EQ(s.Total(), total);
+        }
+    }
 }
 
 TEST(TrafficStats, CountersAreWideEnoughNotToWrap) {

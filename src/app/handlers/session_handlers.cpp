@@ -135,7 +135,11 @@ void HandleLoginConfirm(const uint8_t* msg) {
     NetworkGlobals& net = Net();
     ShardConnection* record = net.current;
     {
-        const std::string title = std::string(s.characterName) + " (" + s.shardName + ")";
+        // Made at its full length at once, rather than grown piece by piece.
+        const size_t nameLength = strnlen(s.characterName, sizeof s.characterName);
+        std::string title;
+        title.reserve(nameLength + s.shardName.size() + 3);
+        title.append(s.characterName, nameLength).append(" (").append(s.shardName).append(")");
         CAppCore::SetMainWindowTitle(title.c_str());
         char line[128];
         std::snprintf(line, sizeof line, "Login confirm on %s", record ? record->shardName.c_str() : "");
@@ -191,16 +195,17 @@ void HandleLoginConfirm(const uint8_t* msg) {
     CApp::session().inWorld = true;
     ComputeRoofCutoff();
 
+    // One buffer for the greeting's messages: each builder begins its message afresh in it.
     PacketBuffer out;
     if (Config().showTips) {
         BuildTipRequest(out, static_cast<uint16_t>(Config().lastTip), 1);
         SendPacket(out);
     }
-    BuildStatusRequest(out = PacketBuffer(), 5, m.serial);
+    BuildStatusRequest(out, 5, m.serial);
     SendPacket(out);
     SetSkillGumpRequested(false);
     const char* version = CVersionManager::GetVersionString();
-    BuildVersionText(out = PacketBuffer(), version);
+    BuildVersionText(out, version);
     SendPacket(out);
 
     uint32_t width, height;
@@ -209,19 +214,19 @@ void HandleLoginConfirm(const uint8_t* msg) {
                              static_cast<uint8_t>(width >> 8),   static_cast<uint8_t>(width),
                              static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
                              static_cast<uint8_t>(height >> 8),  static_cast<uint8_t>(height)};
-    BuildGeneralInfo(out = PacketBuffer(), 5, size);
+    BuildGeneralInfo(out, 5, size);
     SendPacket(out);
 
     const std::string language = UserLanguageCode();
     uint8_t code[4] = {};  // at most three letters: the last byte stays zero
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(code, language.data(), language.size() < 3 ? language.size() : 3);
-    BuildGeneralInfo(out = PacketBuffer(), 11, code);
+    BuildGeneralInfo(out, 11, code);
     SendPacket(out);
 
     const uint8_t mask = static_cast<uint8_t>(CApp::session().mapFileMask & 0xFF);
     const uint8_t maps[5] = {10, 0, 0, 0, mask};
-    BuildGeneralInfo(out = PacketBuffer(), 15, maps);
+    BuildGeneralInfo(out, 15, maps);
     if (net.mainConnection) net.mainConnection->SendPacket(out);
     HiveEvents::Server()->PostEvent(5, "iiiiiiiiiiiii", int32_t(m.serial), int32_t(m.valueA), int32_t(m.body),
                                     int32_t(m.x), int32_t(m.y), int32_t(m.z), int32_t(m.direction), int32_t(m.facet),
