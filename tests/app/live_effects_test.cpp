@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/golden_image.h"
+#include "support/journal_lines.h"
 #include "app/app.h"
 #include "core/random.h"
 #include "app/win_main.h"
@@ -106,8 +108,15 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
     s.EachPass([] { SeedRandom(kSeed); });
     s.LogIn(qxtest::Point{630, 470});  // the pointer waits in a corner, away from the picture
     s.Step("enter the world",
-           qxtest::EnterWorld("the player and the guard",
-                              [] { return CObjectManager::GetPlayer() && CObjectManager::FindObject(kGuard); }),
+           // The guard's name, which the client asks for on its own as the guard comes into view,
+           // is in the picture: the show waits for its answer, which could otherwise land after it.
+           qxtest::EnterWorld("the player, the guard and the guard's name",
+                              [] {
+                                  if (!CObjectManager::GetPlayer() || !CObjectManager::FindObject(kGuard)) return false;
+                                  for (const std::string& line : qxtest::JournalLines())
+                                      if (line.find("Oren the Guard") != std::string::npos) return true;
+                                  return false;
+                              }),
            [&] {
                seen.entered = true;
                // The bolt, the boom and the lightning in one write of the shard.
