@@ -12,6 +12,7 @@
 #include "world/obj_pools.h"
 #include "gumps/bark_gump.h"
 #include "world/targeting.h"
+#include "support/outline_rule.h"
 
 namespace {
 
@@ -177,17 +178,6 @@ TEST_F(SpeechGumps, TheOutlineRingsEveryLitPixelOnce) {
 // outline colour takes it, in reading order) on blocks of many widths, so that empty stretches
 // passed over at once start and end at every column.
 TEST_F(SpeechGumps, TheOutlineMatchesThePlainRuleOnBlocksOfEveryShape) {
-    auto plain = [](std::vector<uint16_t>& px, int32_t w, int32_t h, uint16_t colour) {
-        for (int32_t y = 1; y < h - 1; ++y)
-            for (int32_t x = 1; x < w - 1; ++x) {
-                const uint16_t p = px[size_t(y * w + x)];
-                if (p == 0 || p == colour) continue;
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx)
-                        if ((dx || dy) && px[size_t((y + dy) * w + x + dx)] == 0)
-                            px[size_t((y + dy) * w + x + dx)] = colour;
-            }
-    };
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -207,7 +197,7 @@ TEST_F(SpeechGumps, TheOutlineMatchesThePlainRuleOnBlocksOfEveryShape) {
             for (uint16_t& p : px)
                 if (next() % c.litOneIn == 0) p = next() % 4 == 0 ? c.colour : uint16_t(0x7FFF - next() % 8);
             std::vector<uint16_t> expected = px;
-            plain(expected, c.width, c.height, c.colour);
+            qxtest::PlainOutline(expected, c.width, c.height, c.colour);
             DrawPixelOutline(px.data(), c.width, c.height, c.colour);
             ASSERT_EQ(px, expected) << c.width << " x " << c.height << ", round " << round;
         }

@@ -10,6 +10,7 @@
 #include "../chat/chat_fixture.h"
 #include "gumps/bark_gump.h"
 #include "gumps/text_manager.h"
+#include "support/outline_rule.h"
 
 namespace {
 
@@ -89,17 +90,6 @@ TEST_F(BarkFrames, ADamageNumberHoldsItsFrameInItself) {
 // lit runs as letters make them: the long empty stretches passed over at once start and end at
 // every column, right up to the last pixel before the edge.
 TEST_F(BarkFrames, TheOutlineOfAWideTextBlockMatchesThePlainRule) {
-    auto plain = [](std::vector<uint16_t>& px, int32_t w, int32_t h, uint16_t colour) {
-        for (int32_t y = 1; y < h - 1; ++y)
-            for (int32_t x = 1; x < w - 1; ++x) {
-                const uint16_t p = px[size_t(y * w + x)];
-                if (p == 0 || p == colour) continue;
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx)
-                        if ((dx || dy) && px[size_t((y + dy) * w + x + dx)] == 0)
-                            px[size_t((y + dy) * w + x + dx)] = colour;
-            }
-    };
     uint32_t seed = 777;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -117,7 +107,7 @@ TEST_F(BarkFrames, TheOutlineOfAWideTextBlockMatchesThePlainRule) {
                     for (int32_t x = from; x < to; ++x) px[size_t(y) * size_t(width) + size_t(x)] = 0x7FFF;
                 }
             std::vector<uint16_t> expected = px;
-            plain(expected, width, height, 1);
+            qxtest::PlainOutline(expected, width, height, 1);
             DrawPixelOutline(px.data(), width, height, 1);
             ASSERT_EQ(px, expected) << width << " x " << height << ", round " << round;
         }
