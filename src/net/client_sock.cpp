@@ -125,7 +125,7 @@ void CClientSock::ClearTransferState() {
     pad_.index = 0;
 }
 
-void CClientSock::Reset() {
+void CClientSock::ResetState() {
     shardConnection = 0;
     loginConfirmed = 0;
     gameServer_ = false;
@@ -136,6 +136,8 @@ void CClientSock::Reset() {
     handle = qxp::kInvalidSocket;
 }
 
+void CClientSock::Reset() { ResetState(); }
+
 void CClientSock::Renew() {
     if (handle != qxp::kInvalidSocket) qxp::SocketClose(handle);
     for (int i = 0; i < 2; ++i) {
@@ -143,17 +145,18 @@ void CClientSock::Renew() {
         messageStats[i] = CMessageStats();
         totals[i] = TrafficTotals();
     }
-    // The buffers made when first needed go, so that the next use makes them as a new
-    // connection would.
-    decoded_.reset();
-    send_.reset();
-    CClientSock::Reset();
+    ResetState();
     keyStream_ = LoginKeyStream();
     cipher_ = CSockCipher();
     pad_ = ReceivePad();
     closeCount_ = 0;
     connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     peerAddress = 0;
+}
+
+void CClientSock::MakeBuffers() {
+    if (!decoded_) decoded_.reset(new uint8_t[kBufferSize]);
+    if (!send_) send_.reset(new uint8_t[kBufferSize]);
 }
 
 void CClientSock::Close() {

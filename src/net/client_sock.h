@@ -64,11 +64,15 @@ struct GroupedPackets {
     uint32_t heldBytes = 0;             // length of the held region at the front of the buffer
     std::vector<uint32_t> heldOffsets;  // in arrival order
 
-    void Clear() {
+    // Inlined into the connection's resets (see CClientSock::ResetState).
+    [[gnu::always_inline]] void Clear() {
         hold = false;
         heldBytes = 0;
-        heldOffsets.clear();
-        heldOffsets.shrink_to_fit();
+        // Its memory goes too, when it has any.
+        if (heldOffsets.capacity() != 0) {
+            heldOffsets.clear();
+            heldOffsets.shrink_to_fit();
+        }
     }
 };
 
@@ -84,10 +88,13 @@ public:
     void Reset() override;
     void Close() override;
     // Returns the connection to the state it was made in (no handle, log-in phase, no
-    // transforms, no statistics, no decoded or send buffer, no closes counted), keeping only
-    // its receive buffer: for a caller that would otherwise delete it and make another one
-    // for the same purpose (the receive-path harness runs one per input).
+    // transforms, no statistics, nothing received, decoded or queued, no closes counted),
+    // keeping the buffers it has made: for a caller that would otherwise delete it and make
+    // another one for the same purpose (the receive-path harness runs one per input).
     void Renew();
+    // Makes the decoded and send buffers now rather than when first needed, so that what the
+    // connection allocates later no longer depends on how it was used before a renewal.
+    void MakeBuffers();
 
     // Address and port in host order. Connects with a bounded wait, sends the seed and prepares
     // the transforms of a ciphered connection. Failure returns false and reports nothing.
@@ -129,6 +136,7 @@ public:
 
     uint32_t sendLength() const { return sendLen_; }
     const uint8_t* sendBuffer() const { return send_.get(); }
+    const uint8_t* decodedBuffer() const { return decoded_.get(); }
     uint32_t encipheredCount() const { return enciphered_; }
     uint32_t receiveLength() const { return receiveLen_; }
     uint32_t decodedLength() const { return decodedLen_; }
@@ -145,7 +153,10 @@ public:
     uint32_t peerAddress = 0;     // host order: the server this connection last reached
 
 private:
-    void ClearTransferState();
+    // Inlined where they are used, so that a renewal, which runs outside any message, does not
+    // run the close's own copy of them.
+    [[gnu::always_inline]] inline void ResetState();
+    [[gnu::always_inline]] inline void ClearTransferState();
     void AfterReceive(uint8_t* bytes, size_t n);
     bool SendSeed(uint32_t seed);
     void Split();
@@ -160,8 +171,9 @@ private:
     bool cipherEnabled_ = false;
     uint32_t enciphered_ = 0;
     // The decoded bytes of the game phase's compression and the bytes waiting to be sent are
-    // made when first needed: a connection that never enters the game phase (the log-in) or
-    // never sends has no use for them. The send buffer is null while nothing was ever queued.
+    // made when first needed (or by MakeBuffers): a connection that never enters the game phase
+    // (the log-in) or never sends has no use for them. The send buffer is null while nothing
+    // was ever queued. Once made they stay until the connection is deleted, renewed or not.
     std::unique_ptr<uint8_t[]> decoded_;
     std::unique_ptr<uint8_t[]> receive_;
     std::unique_ptr<uint8_t[]> send_;

@@ -414,6 +414,15 @@ void Prepare(bool kept = false) {
         MakeWorld();
 }
 
+// A connection for the harness: its buffers are all made at once, so that no input makes one
+// its connection lacks (memory the input would end holding, as a leak would) and a renewal
+// keeps them (see EndInput).
+inline CGameSock* NewSocket() {
+    auto* sock = new CGameSock;
+    sock->MakeBuffers();
+    return sock;
+}
+
 inline bool Setup() {
     // Entering the world reads and writes settings and layouts: in a scratch install emptied
     // before every input that follows one that reached a handler, never beside the harness or
@@ -437,7 +446,7 @@ inline bool Setup() {
     PacketManager::startup();
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());
-    NextSocket() = new CGameSock;
+    NextSocket() = NewSocket();
     Prepare();
     return true;
 }
@@ -455,80 +464,104 @@ inline bool& KeptMobiles() {
     return kept;
 }
 
+// The start of an input: its connection, made or renewed when the input before ended, becomes
+// the main one. What the connection keeps of the clock is of this input's start, as for a
+// connection made here, and the mobiles, made when the input before ended or kept through
+// inputs that left them alone, last moved now, as mobiles made here.
+inline CGameSock* StartInput() {
+    KeptMobiles() = false;
+    StayedLinked() = false;
+    CGameSock* sock = std::exchange(NextSocket(), nullptr);
+    sock->byteRates[0].Restart();
+    sock->byteRates[1].Restart();
+    const uint32_t now = qxp::TickCount();
+    TheWorld().player->lastMoveTime = now;
+    TheWorld().other->lastMoveTime = now;
+    Net().mainConnection = sock;
+    return sock;
+}
+
+// Whether a connection waits in the deferred deletes.
+inline bool DeferredDelete(const CGameSock* sock) {
+    for (const CSocketBase* s : Net().deferredDeletes)
+        if (s == sock) return true;
+    return false;
+}
+
+// Whether the connection still takes the input's bytes: no handler closed, replaced or handed
+// it to the deferred deletes.
+inline bool StillReceiving(CGameSock* sock, uint64_t closes) {
+    return Net().mainConnection == sock && sock->closeCount() == closes && !DeferredDelete(sock);
+}
+
+// The end of an input: the connection and world for the next one. Returns false when the input
+// left the world as it found it (nothing reached a handler, and the connection was neither
+// closed nor replaced).
+inline bool EndInput(CGameSock* sock, uint64_t closes) {
+    NetworkGlobals& net = Net();
+    if (const auto& look = AfterMessages()) look(sock);
+    net.current = nullptr;
+    net.dispatching = nullptr;
+    // A connection the messages neither opened, replaced, handed to the deletes nor named in a
+    // record is renewed for the next input instead of deleted: the same state as a new one,
+    // without making its buffers again. A closed one too: a close leaves nothing of it but its
+    // own state, which the renewal resets.
+    bool keep = net.mainConnection == sock && !sock->IsOpen() && !DeferredDelete(sock);
+    for (ShardConnection* r = net.connections.First(); r && keep; r = net.connections.Next(r))
+        keep = r->connection != sock;
+    if (keep) net.mainConnection = nullptr;
+    // Nothing reached a handler and nothing closed the connection: the receive path changed
+    // the connection alone, and the world and everything else are as they were made. The next
+    // input starts from them as they are.
+    if (keep && sock->closeCount() == closes && sock->totals[0].messageCount == 0) {
+        sock->Renew();
+        NextSocket() = sock;
+        return false;
+    }
+    // Whatever the messages left: a replaced main connection, deferred deletes, records.
+    if (!keep && net.mainConnection != sock && !DeferredDelete(sock)) DeferSocketDelete(sock);
+    if (net.connections.First()) {
+        std::vector<CGameSock*> others;
+        for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))
+            if (r->connection && r->connection != net.mainConnection) others.push_back(r->connection);
+        net.connections.Clear();
+        for (CGameSock* s : others)
+            if (!DeferredDelete(s)) DeferSocketDelete(s);
+    }
+    // With no connection left to close or delete, closing them all would change nothing.
+    if (net.mainConnection || !net.deferredDeletes.empty()) CloseAllSockets();
+    const bool kept = KeptMobiles() = ClearWorld(true);
+    if (keep) {
+        sock->Renew();
+        NextSocket() = sock;
+    } else {
+        NextSocket() = NewSocket();
+    }
+    Prepare(kept);
+    return true;
+}
+
 // One input: the mode byte, then the stream. Returns false when the input left the world as it
 // found it (nothing reached a handler, and the connection was neither closed nor replaced).
 inline bool RunInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 100000) return false;
     const uint8_t mode = data[0];
-    KeptMobiles() = false;
-    StayedLinked() = false;
     ++data;
     --size;
-    NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
-    // Renewed here even when new, so that what it keeps of the clock is of this input's start,
-    // as for a connection made here.
-    CGameSock* sock = std::exchange(NextSocket(), nullptr);
-    sock->Renew();
-    // The mobiles were made when the input before ended, or kept through inputs that left
-    // them alone: their last move is now, as for mobiles made here.
-    const uint32_t now = qxp::TickCount();
-    TheWorld().player->lastMoveTime = now;
-    TheWorld().other->lastMoveTime = now;
-    net.mainConnection = sock;
+    CGameSock* sock = StartInput();
     sock->SetGamePhase(mode & 1);
     if (mode & 2) sock->PrepareCipherForTest(0x7F000001);
     const size_t chunk = (mode >> 2) * 64 + 1;
     const uint64_t closes = sock->closeCount();
-    auto usable = [&] {
-        return net.mainConnection == sock && sock->closeCount() == closes &&
-               std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
-    };
-    while (size > 0 && usable()) {
+    while (size > 0 && StillReceiving(sock, closes)) {
         const size_t n = sock->InjectReceived(data, size < chunk ? size : chunk);
         if (n == 0) break;
         data += n;
         size -= n;
         sock->ProcessReceived();
     }
-    if (const auto& look = AfterMessages()) look(sock);
-    net.current = nullptr;
-    net.dispatching = nullptr;
-    // A connection the messages neither closed, opened, replaced, handed to the deletes nor
-    // named in a record is renewed for the next input instead of deleted: the same state as
-    // a new one, without making its buffers again.
-    bool keep = net.mainConnection == sock && sock->closeCount() == closes && !sock->IsOpen() &&
-                std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
-    for (ShardConnection* r = net.connections.First(); r && keep; r = net.connections.Next(r))
-        keep = r->connection != sock;
-    if (keep) net.mainConnection = nullptr;
-    // Nothing reached a handler and nothing closed the connection: the receive path changed
-    // the connection alone, and the world and everything else are as they were made. The next
-    // input starts from them as they are. (The connection lets go of the buffers it made now,
-    // within the input that made them.)
-    if (keep && sock->totals[0].messageCount == 0) {
-        sock->Renew();
-        NextSocket() = sock;
-        return false;
-    }
-    // Whatever the messages left: a replaced main connection, deferred deletes, records.
-    const bool owned =
-        keep || net.mainConnection == sock ||
-        std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) != net.deferredDeletes.end();
-    if (!owned) DeferSocketDelete(sock);
-    std::vector<CGameSock*> others;
-    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))
-        if (r->connection && r->connection != net.mainConnection) others.push_back(r->connection);
-    net.connections.Clear();
-    for (CGameSock* s : others)
-        if (std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), s) == net.deferredDeletes.end())
-            DeferSocketDelete(s);
-    CloseAllSockets();
-    const bool kept = KeptMobiles() = ClearWorld(true);
-    if (keep) sock->Renew();
-    NextSocket() = keep ? sock : new CGameSock;
-    Prepare(kept);
-    return true;
+    return EndInput(sock, closes);
 }
 
 }  // namespace networld

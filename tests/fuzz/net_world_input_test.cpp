@@ -28,10 +28,13 @@ constexpr uint32_t kOther = 0x2002;
 
 // What the next input starts from.
 struct StartState {
-    // The connection.
-    bool open, gamePhase, cipherEnabled, sendBuffer;
+    // The connection: its buffers are all made, whether it is new or kept, and its statistics
+    // and held messages are a new one's.
+    bool open, gamePhase, cipherEnabled, sendBuffer, decodedBuffer;
     uint32_t received, decoded, sendLength;
     uint64_t closes, padIndex, messages;
+    size_t heldRoom, idsSeen;
+    uint64_t traffic;
     // The network module.
     bool mainConnection, records, deferred;
     // The world.
@@ -97,12 +100,17 @@ StartState StartOfNextInput() {
                       s->gamePhase(),
                       s->cipherEnabled(),
                       s->sendBuffer() != nullptr,
+                      s->decodedBuffer() != nullptr,
                       s->receiveLength(),
                       s->decodedLength(),
                       s->sendLength(),
                       s->closeCount(),
                       s->receivePad().index,
                       s->totals[0].messageCount,
+                      s->grouped().heldOffsets.capacity(),
+                      s->messageStats[0].IdsSeenCount() + s->messageStats[1].IdsSeenCount(),
+                      s->byteRates[0].Total() + s->byteRates[1].Total() + s->totals[0].byteTotal +
+                          s->totals[1].byteTotal + s->totals[1].messageCount,
                       net.mainConnection != nullptr,
                       const_cast<NetworkGlobals&>(net).connections.First() != nullptr,
                       !net.deferredDeletes.empty(),
@@ -299,9 +307,22 @@ protected:
             networld::AfterMessages() = [&made](CGameSock* sock) { made = MadeBy(sock); };
             const networld::World before = networld::TheWorld();
             const networld::WorldAsMade asMade = networld::AsMade();
+            CGameSock* const sockBefore = networld::NextSocket();
+            const uint8_t* const decodedBefore = sockBefore->decodedBuffer();
+            const uint8_t* const sendBefore = sockBefore->sendBuffer();
             networld::RunInput(inputs[i].bytes.data(), inputs[i].bytes.size());
             networld::AfterMessages() = nullptr;
             EXPECT_TRUE(StartOfNextInput() == fresh_);
+            // A kept connection keeps its buffers; whether it is kept depends on the input alone.
+            const bool sockKept = networld::NextSocket() == sockBefore;
+            if (sockKept) {
+                EXPECT_EQ(networld::NextSocket()->decodedBuffer(), decodedBefore);
+                EXPECT_EQ(networld::NextSocket()->sendBuffer(), sendBefore);
+            }
+            auto [sockFirst, sockAdded] = sockKeptOf_.emplace(i, sockKept);
+            if (!sockAdded) {
+                EXPECT_EQ(sockKept, sockFirst->second);
+            }
             // Kept mobiles are placed again exactly as they were.
             const bool kept = networld::KeptMobiles();
             if (kept) {
@@ -331,6 +352,7 @@ protected:
     std::map<size_t, Made> firstMade_;
     std::map<size_t, bool> keptOf_;
     std::map<size_t, bool> stayedOf_;
+    std::map<size_t, bool> sockKeptOf_;
 };
 
 TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
@@ -380,6 +402,11 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_EQ(firstMade_.at(14).mobiles, 2);
     EXPECT_EQ(firstMade_.at(14).placed, firstMade_.at(8).placed);
     EXPECT_FALSE(keptOf_.at(14));
+    // The connection is kept through every input here: none opened, replaced or deleted it,
+    // and one closed it (an id without a length rule), which its renewal undoes.
+    for (const auto& [input, sockKept] : sockKeptOf_) EXPECT_TRUE(sockKept) << inputs[input].name;
+    EXPECT_TRUE(fresh_.sendBuffer);
+    EXPECT_TRUE(fresh_.decodedBuffer);
     // Every input starts with no automation handles, so the handle registry's index holds only
     // its own room then, however many an input made.
     EXPECT_EQ(fresh_.handles, 0u);

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "net/game_sock.h"
 #include "support/net_test_support.h"
@@ -271,6 +273,7 @@ TEST_F(ReceivePath, RenewedConnectionIsLikeANewOne) {
              s.SendPacket(std::span<const uint8_t>(ping, 2));
          }},
         {"closed", [](CGameSock& s) { s.Close(); }},
+        {"buffers made beforehand", [](CGameSock& s) { s.MakeBuffers(); }},
     };
     // The stream both connections get after the renewal: the game phase, ciphered.
     shardwire::ServerTransforms server;
@@ -285,20 +288,33 @@ TEST_F(ReceivePath, RenewedConnectionIsLikeANewOne) {
         s.PrepareCipherForTest(seed);
         EXPECT_EQ(s.InjectReceived(z.data(), z.size()), z.size());
         s.ProcessReceived();
-        return std::make_pair(Handled(), StateOf(s));
+        // And an answer queued: a kept send buffer holds it as a new one does.
+        const uint8_t ping[2] = {0x73, 0x02};
+        EXPECT_EQ(s.SendPacket(std::span<const uint8_t>(ping, 2)), 1);
+        const std::vector<uint8_t> queued(s.sendBuffer(), s.sendBuffer() + s.sendLength());
+        return std::make_tuple(Handled(), StateOf(s), queued);
     };
     CGameSock* const made = sock;
     for (const Use& u : uses) {
         SCOPED_TRACE(u.what);
         CGameSock fresh;
         u.use(*sock);
+        // The buffers it made stay, the same ones; a new connection given them beforehand is
+        // otherwise alike.
+        const uint8_t* const decoded = sock->decodedBuffer();
+        const uint8_t* const send = sock->sendBuffer();
         sock->Renew();
+        EXPECT_EQ(sock->decodedBuffer(), decoded);
+        EXPECT_EQ(sock->sendBuffer(), send);
+        if (send) fresh.MakeBuffers();
         EXPECT_TRUE(StateOf(*sock) == StateOf(fresh));
         const auto renewed = run(*sock);
         const auto made_new = run(fresh);
-        EXPECT_EQ(renewed.first, made_new.first);
-        EXPECT_EQ(renewed.first.size(), 3u);
-        EXPECT_TRUE(renewed.second == made_new.second);
+        EXPECT_EQ(std::get<0>(renewed), std::get<0>(made_new));
+        EXPECT_EQ(std::get<0>(renewed).size(), 3u);
+        EXPECT_TRUE(std::get<1>(renewed) == std::get<1>(made_new));
+        EXPECT_EQ(std::get<2>(renewed), std::get<2>(made_new));
+        EXPECT_EQ(std::get<2>(renewed).size(), 2u);
         Net().mainConnection = made;
         sock->Renew();
     }
