@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,7 @@
 #include "world/effect_port.h"
 #include "world/tile_data.h"
 
+#include "fuzz_coverage_counters.h"
 #include "fuzz_install_fonts.h"
 #include "fuzz_scratch_install.h"
 #include "platform/clock.h"
@@ -249,6 +251,57 @@ bool WorldAsItWasMade() {
     return playerAsMade & otherAsMade;
 }
 
+// The counters the harness's making of a world (and its resets of the client's state) touch.
+// That work is the same for every input, whatever its bytes said: the world it makes is the same
+// one every time, from the same cleared state. Its counters are put back after it as they were
+// before it, so that they say only what the input did; the code runs just as before, and only
+// its coverage is left out (as for the harness's other code, see coverage_ignore.txt, which can
+// not leave out client code the message handlers run too). Counters it touched that are not
+// among those it was seen to touch at set-up stay as they are.
+struct QuietCounters {
+    std::vector<uint32_t> offsets;  // into the counters, ascending
+    std::vector<uint8_t> saved;     // one for each offset
+};
+
+QuietCounters& Quiet() {
+    static QuietCounters quiet;
+    return quiet;
+}
+
+// Runs f, then puts the quiet counters back as they were before it.
+template <class F>
+void RunQuietly(F&& f) {
+    QuietCounters& quiet = Quiet();
+    const std::span<uint8_t> counters = qxfuzz::CoverageCounters();
+    if (quiet.offsets.empty() || counters.empty()) {
+        f();
+        return;
+    }
+    for (size_t i = 0; i < quiet.offsets.size(); ++i) quiet.saved[i] = counters[quiet.offsets[i]];
+    f();
+    for (size_t i = 0; i < quiet.offsets.size(); ++i) counters[quiet.offsets[i]] = quiet.saved[i];
+}
+
+// Runs f (at set-up, outside any input) with every counter cleared, and adds those it touched to
+// the quiet ones.
+template <class F>
+void LearnQuiet(F&& f) {
+    QuietCounters& quiet = Quiet();
+    const std::span<uint8_t> counters = qxfuzz::CoverageCounters();
+    if (counters.empty()) {
+        f();
+        return;
+    }
+    std::fill(counters.begin(), counters.end(), uint8_t{0});
+    f();
+    for (size_t i = 0; i < counters.size(); ++i)
+        if (counters[i] != 0) quiet.offsets.push_back(uint32_t(i));
+    std::fill(counters.begin(), counters.end(), uint8_t{0});
+    std::sort(quiet.offsets.begin(), quiet.offsets.end());
+    quiet.offsets.erase(std::unique(quiet.offsets.begin(), quiet.offsets.end()), quiet.offsets.end());
+    quiet.saved.assign(quiet.offsets.size(), 0);
+}
+
 // The app state of a new world.
 void StartWorldState() {
     CApp::resetState();
@@ -326,6 +379,19 @@ void PlaceWorldAgain() {
     RememberWorld();
 }
 
+// The resets of the client's state that end every clear.
+void ClearWorldResets() {
+    KeptTexts::Clear();
+    // A login refusal ends every connection: it leaves the login road's screens and box
+    // state and a fresh messenger socket behind, which the next input must not start with.
+    ResetLoginScreenState();
+    ResetGMChatModule();
+    // The journal the speech messages wrote to: lines kept from one input to the next would
+    // also make every input look like a leak to the fuzzer's heap scan.
+    TextManager::shutdown();
+    CApp::resetState();
+}
+
 // Clears what the input left; true when the mobiles were kept (see WorldAsMade), out of the
 // world (or staying linked, see Staying), for PlaceWorldAgain. A full clear (keep false)
 // releases them too.
@@ -391,27 +457,23 @@ bool ClearWorld(bool keepUnchanged = false) {
         }
         world = World{};
     }
-    KeptTexts::Clear();
-    // A login refusal ends every connection: it leaves the login road's screens and box
-    // state and a fresh messenger socket behind, which the next input must not start with.
-    ResetLoginScreenState();
-    ResetGMChatModule();
-    // The journal the speech messages wrote to: lines kept from one input to the next would
-    // also make every input look like a leak to the fuzzer's heap scan.
-    TextManager::shutdown();
-    CApp::resetState();
+    RunQuietly(ClearWorldResets);
     return keep;
 }
 
 // What the next input starts from: an empty scratch install, no counts, the world made (or
 // the kept one placed again).
-void Prepare(bool kept = false) {
+void PrepareSteps(bool kept) {
     qxfuzz::ScratchInstall::Clear();
     ClearCounts();
     if (kept)
         PlaceWorldAgain();
     else
         MakeWorld();
+}
+
+void Prepare(bool kept = false) {
+    RunQuietly([kept] { PrepareSteps(kept); });
 }
 
 // A connection for the harness: its buffers are all made at once, so that no input makes one
@@ -447,7 +509,15 @@ inline bool Setup() {
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());
     NextSocket() = NewSocket();
-    Prepare();
+    // The first world, one made after a clear (of objects the first one's release keeps for
+    // reuse), and the placing again after an input that left the world alone: the counters
+    // they touch, and those of the clear's resets, are the quiet ones.
+    LearnQuiet(ClearWorldResets);
+    LearnQuiet([] { PrepareSteps(false); });
+    ClearWorld();
+    LearnQuiet([] { PrepareSteps(false); });
+    const bool kept = ClearWorld(true);
+    LearnQuiet([kept] { PrepareSteps(kept); });
     return true;
 }
 

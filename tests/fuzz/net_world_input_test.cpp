@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "world/containers.h"
 #include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
+#include "fuzz_coverage_counters.h"
 #include "net_world_input.h"
 #include "support/net_test_support.h"
 #include "testshard/shard_wire.h"
@@ -410,6 +412,37 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     // Every input starts with no automation handles, so the handle registry's index holds only
     // its own room then, however many an input made.
     EXPECT_EQ(fresh_.handles, 0u);
+}
+
+// The making of the next world (and placing the kept one again) leaves the coverage counters
+// as they were: those it touched at set-up are put back, and it touches no others.
+TEST_F(NetWorldInput, MakingTheNextWorldLeavesTheCoverageCountersAsTheyWere) {
+    const std::span<uint8_t> counters = qxfuzz::CoverageCounters();
+    if (counters.empty()) GTEST_SKIP() << "nothing traced in this build";
+    const std::vector<uint32_t>& quiet = networld::Quiet().offsets;
+    ASSERT_FALSE(quiet.empty());
+    ASSERT_LT(quiet.back(), counters.size());
+    struct Case {
+        const char* what;
+        bool keep;  // the clear keeps the mobiles unchanged
+    };
+    for (const Case& c : {Case{"made anew", false}, Case{"placed again", true}}) {
+        SCOPED_TRACE(c.what);
+        const bool kept = networld::ClearWorld(c.keep);
+        EXPECT_EQ(kept, c.keep);
+        // What an input's handlers counted: the quiet counters among them stay as they were.
+        std::fill(counters.begin(), counters.end(), uint8_t{0});
+        for (uint32_t at : quiet) counters[at] = 3;
+        networld::Prepare(kept);
+        size_t changed = 0;
+        for (size_t i = 0; i < counters.size(); ++i) changed += counters[i] != 0 && counters[i] != 3;
+        EXPECT_EQ(changed, 0u);
+        size_t kept3 = 0;
+        for (uint32_t at : quiet) kept3 += counters[at] == 3;
+        EXPECT_EQ(kept3, quiet.size());
+        EXPECT_TRUE(StartOfNextInput() == fresh_);
+    }
+    std::fill(counters.begin(), counters.end(), uint8_t{0});
 }
 
 }  // namespace
