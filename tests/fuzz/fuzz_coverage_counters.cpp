@@ -9,9 +9,16 @@ extern "C" {
 [[gnu::weak, gnu::visibility("hidden")]] extern uint8_t __stop___sancov_cntrs[];
 }
 
+// Only clang traces coverage (and knows the attribute).
+#if defined(__clang__)
+#define QX_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define QX_NOT_TRACED
+#endif
+
 namespace qxfuzz {
 
-__attribute__((no_sanitize("coverage"))) std::span<uint8_t> CoverageCounters() {
+QX_NOT_TRACED std::span<uint8_t> CoverageCounters() {
     uint8_t* const begin = __start___sancov_cntrs;
     uint8_t* const end = __stop___sancov_cntrs;
     if (begin == nullptr || end == nullptr || end <= begin) return {};
