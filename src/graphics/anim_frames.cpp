@@ -473,7 +473,17 @@ constexpr size_t kDefaultBudget = size_t{8} << 20;
 
 struct ImageCache {
     std::vector<ImageEntry> entries;
-    std::vector<int32_t> slots;  // -1: empty; size a power of two, at least twice the entries
+    // What a look-up reads, in the table itself: a hit reads its slot alone (and writes the
+    // entry's last use), not the slot and then the entry it names.
+    struct Slot {
+        uint64_t recordAndFrame;
+        uint32_t setAndMirror;
+        int32_t entry;  // -1: empty
+        const AnimFrameImage* image;
+        int32_t frameCount;
+        bool haveRecord;
+    };
+    std::vector<Slot> slots;  // size a power of two, at least twice the entries
     size_t bytes = 0;
     size_t budget = kDefaultBudget;
     uint64_t clock = 0;
@@ -492,7 +502,12 @@ ImageCache& Cache() {
 }
 
 size_t EntryBytes(const ImageEntry& e) {
-    return sizeof(ImageEntry) + 2 * sizeof(int32_t) + (e.image ? e.image->Bytes() : 0);
+    return sizeof(ImageEntry) + 2 * sizeof(ImageCache::Slot) + (e.image ? e.image->Bytes() : 0);
+}
+
+ImageCache::Slot SlotFor(const ImageEntry& e, size_t index) {
+    return ImageCache::Slot{e.recordAndFrame, e.setAndMirror, static_cast<int32_t>(index),
+                            e.image.get(),    e.frameCount,   e.haveRecord};
 }
 
 size_t SlotOf(uint64_t recordAndFrame, uint32_t setAndMirror, size_t mask) {
@@ -504,12 +519,12 @@ size_t SlotOf(uint64_t recordAndFrame, uint32_t setAndMirror, size_t mask) {
 void RebuildSlots(ImageCache& c) {
     size_t size = 64;
     while (size < c.entries.size() * 2) size *= 2;
-    c.slots.assign(size, -1);
+    c.slots.assign(size, ImageCache::Slot{0, 0, -1, nullptr, 0, false});
     const size_t mask = size - 1;
     for (size_t i = 0; i < c.entries.size(); ++i) {
         size_t s = SlotOf(c.entries[i].recordAndFrame, c.entries[i].setAndMirror, mask);
-        while (c.slots[s] >= 0) s = (s + 1) & mask;
-        c.slots[s] = static_cast<int32_t>(i);
+        while (c.slots[s].entry >= 0) s = (s + 1) & mask;
+        c.slots[s] = SlotFor(c.entries[i], i);
     }
 }
 
@@ -543,11 +558,11 @@ AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIn
     if (c.slots.empty()) RebuildSlots(c);
     const size_t mask = c.slots.size() - 1;
     size_t s = SlotOf(recordAndFrame, setAndMirror, mask);
-    for (; c.slots[s] >= 0; s = (s + 1) & mask) {
-        ImageEntry& e = c.entries[static_cast<size_t>(c.slots[s])];
-        if (e.recordAndFrame == recordAndFrame && e.setAndMirror == setAndMirror) {
-            e.lastUse = ++c.clock;
-            return AnimFrameLookup{e.haveRecord, e.frameCount, e.image.get()};
+    for (; c.slots[s].entry >= 0; s = (s + 1) & mask) {
+        const ImageCache::Slot& slot = c.slots[s];
+        if (slot.recordAndFrame == recordAndFrame && slot.setAndMirror == setAndMirror) {
+            c.entries[static_cast<size_t>(slot.entry)].lastUse = ++c.clock;
+            return AnimFrameLookup{slot.haveRecord, slot.frameCount, slot.image};
         }
     }
 
@@ -566,7 +581,7 @@ AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIn
     // Fetching the record leaves the table as it was: the empty slot found above takes the entry.
     const AnimFrameLookup out{e.haveRecord, e.frameCount, e.image.get()};
     c.bytes += EntryBytes(e);
-    c.slots[s] = static_cast<int32_t>(c.entries.size());
+    c.slots[s] = SlotFor(e, c.entries.size());
     c.entries.push_back(std::move(e));
     if (c.entries.size() * 2 > c.slots.size()) RebuildSlots(c);
     return out;
