@@ -202,7 +202,9 @@ std::string SpeakerPrefix() {
 }  // namespace
 
 CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag, const char16_t* wide)
-    : wideText(wide ? CWideString(wide) : CWideString()) {
+    // An 8-bit text keeps no UTF-16 buffer (no text reads it as empty): one allocation less
+    // for every system line and label.
+    : wideText(wide) {
     nameTag = "bark gump";
     speaker = who;
     hue = newHue;
