@@ -568,6 +568,9 @@ bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, ui
         for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
         line += text;
         TextManager::AddJournalLineUnicode(line.c_str(), hue);
+    } else if (prefix.empty()) {
+        // A system line: the journal copies the text itself.
+        TextManager::AddJournalLine(narrow ? narrow : "", hue);
     } else {
         const std::string narrowLine = prefix + (narrow ? narrow : "");
         TextManager::AddJournalLine(narrowLine.c_str(), hue);
