@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/video_writers.h"
 
 namespace qxtest {
 
@@ -89,9 +89,6 @@ bool CopyTree(const std::filesystem::path& from, const std::filesystem::path& to
 
 std::string GeneratedInstallTemplate() {
 #ifdef QX_GENERATED_INSTALL_DIR
-    // The build writes it without the videos, as the suites ask for by default.
-    const char* videos = std::getenv("QX_MKDATA_VIDEOS");
-    if (videos == nullptr || std::strcmp(videos, "off") != 0) return std::string();
     const std::string folder = QX_GENERATED_INSTALL_DIR;
     // The build writes the stamp after the folder is complete.
     std::error_code ec;
@@ -104,7 +101,10 @@ std::string GeneratedInstallTemplate() {
 bool WriteGeneratedInstall(const std::string& folder) {
     const std::string from = GeneratedInstallTemplate();
     if (from.empty()) return mkdata::WriteInstall(folder);
-    return CopyTree(from, folder);
+    if (!CopyTree(from, folder)) return false;
+    // The videos are the one family the build leaves out; this writes them unless the switch
+    // is off (they are encoded once per process).
+    return mkdata::WriteVideos(folder);
 }
 
 }  // namespace qxtest

@@ -9,12 +9,12 @@
 namespace qxtest {
 
 // Fills `folder` with the data maker's install, as mkdata::WriteInstall(folder) would for the
-// current QX_MKDATA_VIDEOS switch: copied from the build's install when the switch leaves the
-// videos out, as the suites do unless a test asks for them; written afresh otherwise. False
-// when either way fails.
+// current QX_MKDATA_VIDEOS switch: a copy of the build's install (written without the videos)
+// plus the videos unless the switch is off; written afresh when the build wrote none. False
+// when that fails.
 bool WriteGeneratedInstall(const std::string& folder);
 
-// The build's install folder, or "" when the switch asks for the videos or the build wrote none.
+// The build's install folder (without the videos), or "" when the build wrote none.
 std::string GeneratedInstallTemplate();
 
 }  // namespace qxtest

@@ -50,30 +50,27 @@ void ExpectSameFiles(const Tree& written, const Tree& other, const char* what) {
 }
 
 TEST(InstallCopy, HoldsWhatTheDataMakerWritesNow) {
-    // The suites' own switch: the videos left out.
-    qxtest::ScopedEnv videos{"QX_MKDATA_VIDEOS", "off"};
     const std::string from = qxtest::GeneratedInstallTemplate();
     ASSERT_FALSE(from.empty()) << "the build wrote no install for the suites to copy";
-
-    qxtest::TempInstall written;
-    ASSERT_TRUE(mkdata::WriteInstall(written.str()));
-    qxtest::TempInstall copied;
-    ASSERT_TRUE(qxtest::WriteGeneratedInstall(copied.str()));
-
-    const Tree fresh = Read(written.path());
-    ASSERT_GT(fresh.files.size(), 100u);
-    ExpectSameFiles(fresh, Read(from), "the build's install");
-    const Tree copy = Read(copied.path());
-    ExpectSameFiles(fresh, copy, "the copy");
-    // The facet files' holes stay holes: the copy takes no more disk than the written install
-    // (give or take a block per file), not the hundred-odd megabytes of their full length.
-    EXPECT_LE(copy.diskBytes, fresh.diskBytes + static_cast<int64_t>(fresh.files.size()) * 4096);
-}
-
-TEST(InstallCopy, TheVideosSwitchStillWritesAfresh) {
-    // The build's install has no videos: a test that asks for them gets none of it.
-    qxtest::ScopedEnv videos{"QX_MKDATA_VIDEOS", "on"};
-    EXPECT_EQ(qxtest::GeneratedInstallTemplate(), "");
+    // Without the videos (the suites' default) and with them (the video tests).
+    for (const char* switchValue : {"off", "on"}) {
+        SCOPED_TRACE(switchValue);
+        qxtest::ScopedEnv videos{"QX_MKDATA_VIDEOS", switchValue};
+        qxtest::TempInstall written;
+        ASSERT_TRUE(mkdata::WriteInstall(written.str()));
+        qxtest::TempInstall copied;
+        ASSERT_TRUE(qxtest::WriteGeneratedInstall(copied.str()));
+        const Tree fresh = Read(written.path());
+        ASSERT_GT(fresh.files.size(), 100u);
+        // The build's install is the one without the videos.
+        if (std::string(switchValue) == "off") ExpectSameFiles(fresh, Read(from), "the build's install");
+        const Tree copy = Read(copied.path());
+        ExpectSameFiles(fresh, copy, "the copy");
+        // The facet files' holes stay holes: the copy takes no more disk than the written
+        // install (give or take a block per file), not the hundred-odd megabytes of their
+        // full length.
+        EXPECT_LE(copy.diskBytes, fresh.diskBytes + static_cast<int64_t>(fresh.files.size()) * 4096);
+    }
 }
 
 }  // namespace
