@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "mkdata/mkdata_writers.h"
 #include "support/running_client.h"
@@ -26,9 +26,12 @@ Tree Read(const std::filesystem::path& root) {
     Tree tree;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
+        // Read whole: the facet files are a hundred megabytes, too many for a byte at a time.
+        std::string bytes(static_cast<size_t>(e.file_size()), '\0');
         std::ifstream in(e.path(), std::ios::binary);
-        tree.files[std::filesystem::relative(e.path(), root).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(bytes.size())) << e.path();
+        tree.files[std::filesystem::relative(e.path(), root).string()] = std::move(bytes);
         struct stat st {};
         if (stat(e.path().c_str(), &st) == 0) tree.diskBytes += static_cast<int64_t>(st.st_blocks) * 512;
     }
