@@ -104,6 +104,7 @@ uint64_t FrameChecksum() {
 // look fast: either stops the benchmark. When the synthetic art or a scene changes on purpose,
 // run the benchmark and record the sums it reports ("frame_sum", "pass_sum").
 constexpr uint64_t kFullFrameSum = 29464192831186;  // BM_ComposeFullFrame: ground and 300 art sprites
+constexpr uint64_t kFiguresSum = 161346538288399;   // BM_DrawFigures: the middle scene with its figures drawn once more
 constexpr uint64_t kLightPassSum = 18251767214998;  // BM_LightPass: one pass over the test pattern
 constexpr uint64_t kGroundSum = 16238156977699;     // BM_DrawGround: the world scene's ground
 struct WorldSum {
@@ -815,6 +816,44 @@ BENCHMARK(BM_ComposeWorld)
     ->Args({3000, 300, 8})  // a crowded town
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// The dressed figures of the middle scene alone, drawn over its composed frame again and again:
+// what "figure_us" of BM_ComposeWorld times once per round, here long enough to profile. The
+// frame after one pass of the figures over a fresh composition is checked against its record.
+void BM_DrawFigures(benchmark::State& state) {
+    WorldFixture world(800, 600);
+    ObjectScene scene(world);
+    BenchWindow window;
+    if (!window.ok()) {
+        state.SkipWithError("no window to present to");
+        return;
+    }
+    LightMap::SetOverallLevel(12);
+    Options().coloredLighting = false;
+    scene.AddLights(4);
+    scene.AddItems(300);
+    scene.AddMobiles(50);
+    std::vector<CMobile*> figures;
+    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
+        if (!m->IsPlayer()) figures.push_back(m);
+    const ScreenRect screen{0, 0, 800, 600};
+    DirtyRect(screen);
+    ComposeFrame();
+    PresentBackBuffer();
+    for (CMobile* m : figures) m->Draw(screen);
+    const uint64_t sum = FrameChecksum();
+    state.counters["frame_sum"] = static_cast<double>(sum);
+    if (!CheckSum(state, "the figures over the frame", sum, kFiguresSum)) return;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = ThreadCpuClock::now();
+        for (CMobile* m : figures) m->Draw(screen);
+        seconds += std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    }
+    state.counters["figures"] = static_cast<double>(figures.size());
+    state.counters["figure_us"] = seconds / static_cast<double>(state.iterations() * figures.size()) * 1e6;
+}
+BENCHMARK(BM_DrawFigures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -473,7 +473,17 @@ constexpr size_t kDefaultBudget = size_t{8} << 20;
 
 struct ImageCache {
     std::vector<ImageEntry> entries;
-    std::vector<int32_t> slots;  // -1: empty; size a power of two, at least twice the entries
+    // What a look-up reads, in the table itself: a hit reads its slot alone (and writes the
+    // entry's last use), not the slot and then the entry it names.
+    struct Slot {
+        uint64_t recordAndFrame;
+        uint32_t setAndMirror;
+        int32_t entry;  // -1: empty
+        const AnimFrameImage* image;
+        int32_t frameCount;
+        bool haveRecord;
+    };
+    std::vector<Slot> slots;  // size a power of two, at least twice the entries
     size_t bytes = 0;
     size_t budget = kDefaultBudget;
     uint64_t clock = 0;
@@ -492,7 +502,12 @@ ImageCache& Cache() {
 }
 
 size_t EntryBytes(const ImageEntry& e) {
-    return sizeof(ImageEntry) + 2 * sizeof(int32_t) + (e.image ? e.image->Bytes() : 0);
+    return sizeof(ImageEntry) + 2 * sizeof(ImageCache::Slot) + (e.image ? e.image->Bytes() : 0);
+}
+
+ImageCache::Slot SlotFor(const ImageEntry& e, size_t index) {
+    return ImageCache::Slot{e.recordAndFrame, e.setAndMirror, static_cast<int32_t>(index),
+                            e.image.get(),    e.frameCount,   e.haveRecord};
 }
 
 size_t SlotOf(uint64_t recordAndFrame, uint32_t setAndMirror, size_t mask) {
@@ -504,12 +519,12 @@ size_t SlotOf(uint64_t recordAndFrame, uint32_t setAndMirror, size_t mask) {
 void RebuildSlots(ImageCache& c) {
     size_t size = 64;
     while (size < c.entries.size() * 2) size *= 2;
-    c.slots.assign(size, -1);
+    c.slots.assign(size, ImageCache::Slot{0, 0, -1, nullptr, 0, false});
     const size_t mask = size - 1;
     for (size_t i = 0; i < c.entries.size(); ++i) {
         size_t s = SlotOf(c.entries[i].recordAndFrame, c.entries[i].setAndMirror, mask);
-        while (c.slots[s] >= 0) s = (s + 1) & mask;
-        c.slots[s] = static_cast<int32_t>(i);
+        while (c.slots[s].entry >= 0) s = (s + 1) & mask;
+        c.slots[s] = SlotFor(c.entries[i], i);
     }
 }
 
@@ -543,11 +558,11 @@ AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIn
     if (c.slots.empty()) RebuildSlots(c);
     const size_t mask = c.slots.size() - 1;
     size_t s = SlotOf(recordAndFrame, setAndMirror, mask);
-    for (; c.slots[s] >= 0; s = (s + 1) & mask) {
-        ImageEntry& e = c.entries[static_cast<size_t>(c.slots[s])];
-        if (e.recordAndFrame == recordAndFrame && e.setAndMirror == setAndMirror) {
-            e.lastUse = ++c.clock;
-            return AnimFrameLookup{e.haveRecord, e.frameCount, e.image.get()};
+    for (; c.slots[s].entry >= 0; s = (s + 1) & mask) {
+        const ImageCache::Slot& slot = c.slots[s];
+        if (slot.recordAndFrame == recordAndFrame && slot.setAndMirror == setAndMirror) {
+            c.entries[static_cast<size_t>(slot.entry)].lastUse = ++c.clock;
+            return AnimFrameLookup{slot.haveRecord, slot.frameCount, slot.image};
         }
     }
 
@@ -566,7 +581,7 @@ AnimFrameLookup LookUpAnimFrame(int32_t fileSet, int32_t record, int32_t frameIn
     // Fetching the record leaves the table as it was: the empty slot found above takes the entry.
     const AnimFrameLookup out{e.haveRecord, e.frameCount, e.image.get()};
     c.bytes += EntryBytes(e);
-    c.slots[s] = static_cast<int32_t>(c.entries.size());
+    c.slots[s] = SlotFor(e, c.entries.size());
     c.entries.push_back(std::move(e));
     if (c.entries.size() * 2 > c.slots.size()) RebuildSlots(c);
     return out;
@@ -794,6 +809,121 @@ QX_TARGET_ANIM_WIDE void DrawImageHueWide(const Target& t, int32_t ax, int32_t a
         }
     }
 }
+
+// Where the processor permutes 16-bit words across two registers, the 32 colours of the ramp
+// are those two registers as they are, and one permute hues sixteen pixels (the red channel
+// is the index: the permute reads its five low bits, so bit 15 needs no mask).
+#define QX_TARGET_ANIM_PERMUTE __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+bool PermuteAnimAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return available;
+}
+
+struct LanesPermute {
+    struct Tables {
+        __m256i low, high;  // colours 0-15 and 16-31
+    };
+    [[gnu::always_inline]] QX_TARGET_ANIM_PERMUTE static Tables Make(const uint16_t* ramp) {
+        return Tables{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp)),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 16))};
+    }
+    template <bool kPartial>
+    [[gnu::always_inline]] QX_TARGET_ANIM_PERMUTE static __m256i Hue(__m256i p, const Tables& t) {
+        const __m256i hued = _mm256_permutex2var_epi16(t.low, _mm256_srli_epi16(p, 10), t.high);
+        if constexpr (!kPartial) return hued;
+        // Grey: red, green and blue alike, bit 15 counted as part of the red as the other lanes do.
+        const __mmask16 grey =
+            _mm256_cmpeq_epi16_mask(_mm256_srli_epi16(p, 5), _mm256_and_si256(p, _mm256_set1_epi16(0x3ff)));
+        return _mm256_mask_blend_epi16(grey, p, hued);
+    }
+};
+
+// With the permute come masked moves: a run of up to sixteen pixels is read, hued and written
+// whole under a mask of its length, whatever its length, and a longer one sixteen at a time
+// before that; the groups of like lengths need no moves of their own.
+template <bool kPartial>
+[[gnu::always_inline]] QX_TARGET_ANIM_PERMUTE inline void HueRunMasked(uint16_t* d, const uint16_t* s, int32_t n,
+                                                                       const LanesPermute::Tables& t) {
+    for (; n > 16; n -= 16, d += 16, s += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            LanesPermute::Hue<kPartial>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), t));
+    const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
+    _mm256_mask_storeu_epi16(d, m, LanesPermute::Hue<kPartial>(_mm256_maskz_loadu_epi16(m, s), t));
+}
+
+template <bool kPartial>
+QX_TARGET_ANIM_PERMUTE void DrawImageHueMasked(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image,
+                                               const uint16_t* ramp) {
+    const LanesPermute::Tables tables = LanesPermute::Make(ramp);
+    const AnimFrameImage::Run* runs = image.runs.data();
+    const uint32_t count = image.groupBegin[AnimFrameImage::kGroups];
+    const uint16_t* colours = image.colours.data();
+    uint16_t* const pixels = t.pixels;
+    if (BoxInside(image.box, ax, ay, t.clip)) {
+        // Every run, in the order they are kept (within a row no two overlap when grouped,
+        // and the record's order when not).
+        const intptr_t pitch = t.pitch, origin = static_cast<intptr_t>(ay) * pitch + ax;
+        for (uint32_t i = 0; i < count; ++i) {
+            const AnimFrameImage::Run run = runs[i];
+            HueRunMasked<kPartial>(pixels + (origin + run.row * pitch + run.left), colours, run.length, tables);
+            colours += run.length;
+        }
+        return;
+    }
+    const int32_t groups = image.grouped ? AnimFrameImage::kGroups : 1;
+    for (int32_t g = 0; g < groups; ++g) {
+        const uint32_t end = image.grouped ? image.groupBegin[g + 1] : count;
+        const uint16_t* c = colours + image.groupColour[g];
+        for (uint32_t i = image.groupBegin[g]; i < end; ++i) {
+            const AnimFrameImage::Run& run = runs[i];
+            RunPiece piece;
+            const RunCut cut = CutRun(t, ax, ay, run, &piece);
+            if (cut == RunCut::Stop) break;
+            if (cut == RunCut::Draw) HueRunMasked<kPartial>(pixels + piece.at, c + piece.first, piece.count, tables);
+            c += run.length;
+        }
+    }
+}
+
+// The shadow's halving under a mask of the run's length, sixteen pixels at a time.
+[[gnu::always_inline]] QX_TARGET_ANIM_PERMUTE inline void HalveRunMasked(uint16_t* d, int32_t n) {
+    const __m256i channels = _mm256_set1_epi16(0x3DEF);
+    for (; n > 16; n -= 16, d += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_and_si256(_mm256_srli_epi16(p, 1), channels));
+    }
+    const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
+    const __m256i p = _mm256_maskz_loadu_epi16(m, d);
+    _mm256_mask_storeu_epi16(d, m, _mm256_and_si256(_mm256_srli_epi16(p, 1), channels));
+}
+
+QX_TARGET_ANIM_PERMUTE void DrawShadowMasked(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image) {
+    const AnimFrameImage::Run* runs = image.shadowRuns.data();
+    const uint32_t* g = image.shadowGroupBegin;
+    uint16_t* const pixels = t.pixels;
+    const intptr_t pitch = t.pitch;
+    if (BoxInside(image.shadowBox, ax, ay, t.clip)) {
+        const intptr_t origin = static_cast<intptr_t>(ay) * pitch + ax;
+        for (uint32_t i = g[0], end = g[AnimFrameImage::kGroups]; i < end; ++i) {
+            const AnimFrameImage::Run run = runs[i];
+            HalveRunMasked(pixels + (origin + run.row * pitch + run.left), run.length);
+        }
+        return;
+    }
+    for (int32_t group = 0; group < AnimFrameImage::kGroups; ++group)
+        for (uint32_t i = g[group]; i < g[group + 1]; ++i) {
+            const AnimFrameImage::Run& run = runs[i];
+            const int32_t row = ay + run.row;
+            if (row >= t.clip.bottom) break;  // later runs of the group are lower
+            if (row < t.clip.top) continue;
+            const int32_t start = ax + run.left;
+            const int32_t from = std::max(start, t.clip.left);
+            const int32_t to = std::min(start + run.length, t.clip.right);
+            if (from < to) HalveRunMasked(pixels + static_cast<intptr_t>(row) * pitch + from, to - from);
+        }
+}
 #endif
 
 }  // namespace
@@ -820,7 +950,10 @@ void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, cons
 #ifdef QX_ANIM_WIDE
     // The lanes' grey test reads bit 15 as part of the colour: an image with such colours
     // takes the careful path for the partial hue.
-    if (g_blitPath == AnimBlitPath::Best && WideAnimAvailable()) {
+    if (g_blitPath == AnimBlitPath::Best && PermuteAnimAvailable()) {
+        if (rule == 0) return DrawImageHueMasked<false>(t, ax, ay, image, hue->colors);
+        if (rule == kHueWordPartial && !image.highBit) return DrawImageHueMasked<true>(t, ax, ay, image, hue->colors);
+    } else if (g_blitPath != AnimBlitPath::Portable && WideAnimAvailable()) {
         if (rule == 0) return DrawImageHueWide<false>(t, ax, ay, image, hue->colors);
         if (rule == kHueWordPartial && !image.highBit) return DrawImageHueWide<true>(t, ax, ay, image, hue->colors);
     }
@@ -838,6 +971,9 @@ void DrawImageTo(const Target& t, int32_t ax, int32_t ay, uint16_t hueWord, cons
 }
 
 void DrawShadowTo(const Target& t, int32_t ax, int32_t ay, const AnimFrameImage& image) {
+#ifdef QX_ANIM_WIDE
+    if (g_blitPath == AnimBlitPath::Best && PermuteAnimAvailable()) return DrawShadowMasked(t, ax, ay, image);
+#endif
     const AnimFrameImage::Run* runs = image.shadowRuns.data();
     const uint32_t* g = image.shadowGroupBegin;
     if (BoxInside(image.shadowBox, ax, ay, t.clip)) {

@@ -242,8 +242,8 @@ struct AnimLayer {
 // other would, the target and its clip found once for them all.
 void DrawAnimLayers(const AnimLayer* layers, int32_t count, int32_t anchorX, int32_t anchorY, const ScreenRect& clip);
 
-// Which inner loops draw the images: the 256-bit ones where the processor has them (the
-// default), or the portable ones every processor runs. Both write the same pixels; tests
-// compare them.
-enum class AnimBlitPath { Best, Portable };
+// Which inner loops draw the images: the best the processor has (the default: 256-bit lanes
+// with the 16-bit permute where there is one), the 256-bit lanes without the permute, or the
+// portable ones every processor runs. All write the same pixels; tests compare them.
+enum class AnimBlitPath { Best, Lanes256, Portable };
 void SetAnimBlitPath(AnimBlitPath path);

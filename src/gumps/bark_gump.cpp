@@ -202,7 +202,9 @@ std::string SpeakerPrefix() {
 }  // namespace
 
 CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag, const char16_t* wide)
-    : wideText(wide ? CWideString(wide) : CWideString()) {
+    // An 8-bit text keeps no UTF-16 buffer (no text reads it as empty): one allocation less
+    // for every system line and label.
+    : wideText(wide) {
     nameTag = "bark gump";
     speaker = who;
     hue = newHue;
@@ -566,6 +568,9 @@ bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, ui
         for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
         line += text;
         TextManager::AddJournalLineUnicode(line.c_str(), hue);
+    } else if (prefix.empty()) {
+        // A system line: the journal copies the text itself.
+        TextManager::AddJournalLine(narrow ? narrow : "", hue);
     } else {
         const std::string narrowLine = prefix + (narrow ? narrow : "");
         TextManager::AddJournalLine(narrowLine.c_str(), hue);

@@ -1136,8 +1136,8 @@ void CreateCharacter(CCaldMapGump* map) {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%d", slot);
-    saveConfigDirective(DirectiveId::PlayerName, s.characterName);
-    saveConfigDirective(DirectiveId::DefaultChar, number);
+    // One read and one write of the settings file for both values.
+    saveConfigDirectives({{DirectiveId::PlayerName, s.characterName}, {DirectiveId::DefaultChar, number}});
 
     LoginScreens::DeleteWaitingBox();
     LoginScreens::OpenWaitingBox(kCreatingCharacterText, BoxOwner::None);

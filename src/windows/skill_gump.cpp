@@ -187,6 +187,7 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     minimizedY = py;
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(width, height, "skill frame0");
+    blockIsNew_ = true;
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "skill frame1");
     if (frames[1] != nullptr) Art(frames[1], kMinimisedArt, 0, 0);
     listBottom = height - GumpArtSize(kResizeArt).h - 70;
@@ -329,7 +330,8 @@ void CSkillGump::SetSkill(int32_t skill, uint16_t value, uint16_t base, uint16_t
 void CSkillGump::Redraw(int32_t) {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
-    ClearPixelBlock(block);
+    if (!blockIsNew_) ClearPixelBlock(block);
+    blockIsNew_ = false;
     const int32_t h93 = GumpArtSize(kMinimiseBarArt).h, h94 = GumpArtSize(kResizeArt).h;
     if (GumpArtSize(kScrollArt).w > 0)
         DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
@@ -810,6 +812,7 @@ void CSkillGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     stride = width;
     FreePixelBlock(frames[0], "skill frame0");
     frames[0] = AllocPixelBlock(width, height, "skill frame0");
+    blockIsNew_ = true;
     listBottom = height - GumpArtSize(kResizeArt).h - 70;
     Redraw(-1);
 }

@@ -154,6 +154,8 @@ public:
     GumpRef<CToggleControlGump> capsBox;
 
 private:
+    // The first drawing after a block is made skips its clear: a new block is all zero.
+    bool blockIsNew_ = false;
     void BuildChildren();
     void PlaceChildren();
     void RebuildLineButtons();

@@ -220,10 +220,12 @@ bool LoadBodyConv() {
 
 ConvertedBody ConvertBody(int body) {
     if (body >= 0 && body < BodyConv::kConvertLimit) {
-        if (IsFeatureAvailable(1) && BodyConv::SecondIndex(body) != -1)
-            return {AnimFilePair::Second, BodyConv::SecondIndex(body)};
-        if (IsFeatureAvailable(2) && BodyConv::ThirdIndex(body) != -1)
-            return {AnimFilePair::Third, BodyConv::ThirdIndex(body)};
+        // The table first: most bodies (all the worn items) move nowhere, and asking which
+        // content the server enabled costs more than the look-up.
+        if (const int32_t second = BodyConv::SecondIndex(body); second != -1 && IsFeatureAvailable(1))
+            return {AnimFilePair::Second, second};
+        if (const int32_t third = BodyConv::ThirdIndex(body); third != -1 && IsFeatureAvailable(2))
+            return {AnimFilePair::Third, third};
     }
     return {AnimFilePair::First, body};
 }

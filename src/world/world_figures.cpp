@@ -53,6 +53,14 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
     }
     if (!item->IsMobile()) return false;
     const auto* m = static_cast<const CMobile*>(item);
+    // The worn items lie elsewhere in memory, one or two cache lines each: they are asked for
+    // together now and read below, instead of one miss after the other.
+    for (int l = 1; l < MobileFigure::kLayers; ++l)
+        if (const CDynamicObj* worn = m->GetLayerItem(l)) {
+            __builtin_prefetch(&worn->graphic);
+            __builtin_prefetch(&worn->drawHue);
+            __builtin_prefetch(&worn->serial);
+        }
     const bool player = m->IsPlayer();
     f->kind = player ? MobileFigure::Kind::Player : MobileFigure::Kind::Mobile;
     f->serial = m->serial;

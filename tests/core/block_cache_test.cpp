@@ -135,7 +135,7 @@ class BlockCacheWorkload : public testing::TestWithParam<Workload> {};
 TEST_P(BlockCacheWorkload, MatchesTheModel) {
     const Workload w = GetParam();
     qxtest::CoreInstall inst;
-    ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
+    ASSERT_TRUE(qxtest::WriteGeneratedInstall(inst.install.str()));
     inst.smallCache(24 + int64_t{24} * w.headers + w.dataBytes, w.headers);
     inst.start();
     ASSERT_EQ(CDHDCache::dataAreaSize(), w.dataBytes);

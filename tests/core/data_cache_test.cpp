@@ -46,7 +46,7 @@ class DataCacheTest : public testing::Test {
 protected:
     void SetUp() override {
         inst.smallCache();
-        ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
+        ASSERT_TRUE(qxtest::WriteGeneratedInstall(inst.install.str()));
     }
     // Art pair: item 0 "zero", item 1 absent, item 2 "two!!" with an extra word.
     void writeArt(const std::string& folder) {

@@ -275,7 +275,7 @@ TEST_F(LanguageManagerTest, ForcedReloadReplacesAndMustExistIsFatal) {
 }
 
 TEST_F(LanguageManagerTest, WrittenInstallServesTheLoginTexts) {
-    ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    ASSERT_TRUE(qxtest::WriteGeneratedInstall(install.str()));
     locale.setLang("en_US.UTF-8");
     start();
     LanguageSection* tips = LanguageManager::loadSection("tooltips", "enu", "tooltips", false, true, false);
@@ -334,7 +334,7 @@ TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissingSectionIsRepo
 }
 
 TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
-    ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    ASSERT_TRUE(qxtest::WriteGeneratedInstall(install.str()));
     locale.setLang("en_US.UTF-8");
     qxtest::ReportCapture capture;
     start();

@@ -405,7 +405,7 @@ std::vector<uint8_t> ImageTestRecord() {
     return bytes;
 }
 
-// Images draw, shade and hit exactly what the frames they come from do, on both paths, for
+// Images draw, shade and hit exactly what the frames they come from do, on every path, for
 // every hue rule, both orientations, and clips that cut runs anywhere or leave them whole.
 TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
     qxtest::TestHues hues;
@@ -426,7 +426,8 @@ TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
             EXPECT_EQ(image.highBit, index == 1);
             for (const ScreenRect& clip : clips) {
                 for (uint16_t hueWord : hueWords)
-                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                    for (const AnimBlitPath path :
+                         {AnimBlitPath::Best, AnimBlitPath::Lanes256, AnimBlitPath::Portable}) {
                         TargetSurface want(kW, kH, background), got(kW, kH, background);
                         SetBlitTarget(want.px.data(), kW, kH);
                         DrawAnimFrame(mirror, hueWord, kAx, kAy, clip, rec.Palette(), frame);
@@ -436,16 +437,21 @@ TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
                         SetAnimBlitPath(AnimBlitPath::Best);
                         ASSERT_EQ(got.px, want.px)
                             << "frame " << index << " mirrored " << (mirror == AnimMirror::Yes) << " hue " << std::hex
-                            << hueWord << std::dec << " portable " << (path == AnimBlitPath::Portable) << " clip "
-                            << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+                            << hueWord << std::dec << " path " << static_cast<int>(path) << " clip " << clip.left << ","
+                            << clip.top << "," << clip.right << "," << clip.bottom;
                     }
-                TargetSurface want(kW, kH, background), got(kW, kH, background);
-                SetBlitTarget(want.px.data(), kW, kH);
-                DrawAnimShadow(mirror, kAx, kAy, clip, frame);
-                SetBlitTarget(got.px.data(), kW, kH);
-                DrawAnimImageShadow(kAx, kAy, clip, image);
-                ASSERT_EQ(got.px, want.px) << "shadow of frame " << index << " clip " << clip.left << "," << clip.top
-                                           << "," << clip.right << "," << clip.bottom;
+                for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Lanes256, AnimBlitPath::Portable}) {
+                    TargetSurface want(kW, kH, background), got(kW, kH, background);
+                    SetBlitTarget(want.px.data(), kW, kH);
+                    DrawAnimShadow(mirror, kAx, kAy, clip, frame);
+                    SetBlitTarget(got.px.data(), kW, kH);
+                    SetAnimBlitPath(path);
+                    DrawAnimImageShadow(kAx, kAy, clip, image);
+                    SetAnimBlitPath(AnimBlitPath::Best);
+                    ASSERT_EQ(got.px, want.px)
+                        << "shadow of frame " << index << " path " << static_cast<int>(path) << " clip " << clip.left
+                        << "," << clip.top << "," << clip.right << "," << clip.bottom;
+                }
             }
             for (int32_t y = 0; y < kH; ++y)
                 for (int32_t x = 0; x < kW; ++x)
@@ -457,7 +463,7 @@ TEST(AnimFrameImage, DrawsShadesAndHitsAsTheFrameDoes) {
 
 // Images drawn into the corner of a target whose height is not known (the world's own case)
 // and whose pixels end with the clip: every run that ends near the clip's right edge or on the
-// last row stays inside the pixels, on both paths, for every hue rule and the shadow.
+// last row stays inside the pixels, on every path, for every hue rule and the shadow.
 TEST(AnimFrameImage, RunsAtTheTargetsLastPixelsStayInside) {
     qxtest::TestHues hues;
     const std::vector<uint8_t> bytes = ImageTestRecord();
@@ -476,7 +482,8 @@ TEST(AnimFrameImage, RunsAtTheTargetsLastPixelsStayInside) {
                 const int32_t ax = kW - image.box.right - in, ay = kH - image.box.bottom - in;
                 const int32_t sx = kW - image.shadowBox.right - in, sy = kH - image.shadowBox.bottom - in;
                 for (uint16_t hueWord : {0x0000, 0x0005, 0x8005, 0x4005})
-                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                    for (const AnimBlitPath path :
+                         {AnimBlitPath::Best, AnimBlitPath::Lanes256, AnimBlitPath::Portable}) {
                         TargetSurface want(kW, kH, background), got(kW, kH, background);
                         SetBlitTarget(want.px.data(), kW, kH);
                         DrawAnimFrame(mirror, hueWord, ax, ay, clip, rec.Palette(), frame);
@@ -488,7 +495,7 @@ TEST(AnimFrameImage, RunsAtTheTargetsLastPixelsStayInside) {
                         SetAnimBlitPath(AnimBlitPath::Best);
                         ASSERT_EQ(got.px, want.px)
                             << "frame " << index << " mirrored " << (mirror == AnimMirror::Yes) << " hue " << std::hex
-                            << hueWord << std::dec << " in " << in << " portable " << (path == AnimBlitPath::Portable);
+                            << hueWord << std::dec << " in " << in << " path " << static_cast<int>(path);
                     }
             }
         }
@@ -563,7 +570,8 @@ TEST(AnimFrameImage, RunsAreGroupedByLengthUnlessTheyOverlap) {
             for (const ScreenRect& clip : {ScreenRect{0, 0, kW, kH}, ScreenRect{0, 0, 20, kH},
                                            ScreenRect{0, 17, kW, 40}, ScreenRect{0, 0, kW, 24}})
                 for (uint16_t hueWord : {0x0000, 0x0005, 0x8005, 0x4005})
-                    for (const AnimBlitPath path : {AnimBlitPath::Best, AnimBlitPath::Portable}) {
+                    for (const AnimBlitPath path :
+                         {AnimBlitPath::Best, AnimBlitPath::Lanes256, AnimBlitPath::Portable}) {
                         TargetSurface want(kW, kH, 0x2222), got(kW, kH, 0x2222);
                         SetBlitTarget(want.px.data(), kW, kH);
                         DrawAnimFrame(mirror, hueWord, kAx, kAy, clip, rec.Palette(), frame);

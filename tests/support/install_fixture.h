@@ -13,6 +13,7 @@
 #include "core/verdata.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "support/generated_install.h"
 #include "platform/settings_store.h"
 #include "support/temp_install.h"
 

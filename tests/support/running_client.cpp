@@ -34,6 +34,7 @@
 #include "login/server_list_gump.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
+#include "support/generated_install.h"
 #include "net/network.h"
 #include "platform/events.h"
 #include "platform/keys.h"
@@ -128,7 +129,7 @@ bool LoginChoices::Drive() {
 
 void ProgramOnInstall::SetUp() {
     qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-    ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    ASSERT_TRUE(qxtest::WriteGeneratedInstall(install.str()));
     // The player plays as a returning one: the first slot's layout exists (it names no player,
     // so it opens nothing), and the new player's default desktop stays out of the picture.
     install.write("desktop.qx1", std::vector<uint8_t>(4, 0));

@@ -532,6 +532,42 @@ TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
     EXPECT_EQ(g->width % 8, 0) << "a multiple of eight stays";
 }
 
+// A new block is drawn on as it comes (all zero); every later drawing starts from an empty
+// block, so nothing of what was shown before stays behind.
+TEST_F(SkillWindow, EveryDrawingLeavesOnlyWhatItDraws) {
+    // Without the background art nothing covers the block: whatever a drawing does not draw
+    // shows what the block held.
+    layer.RemoveArt(8000);
+    layer.RemoveArt(2080);
+    CSkillGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    SkillGroups::Data& groups = SkillGroups::Get();
+    groups.count = 2;
+    std::strcpy(groups.name[1], "Crafts");
+    auto pixels = [&] {
+        const uint16_t* p = PixelBlockPixels(g->frames[0]);
+        return std::vector<uint16_t>(p, p + size_t(g->width) * size_t(g->height));
+    };
+    g->Redraw(-1);
+    const std::vector<uint16_t> collapsed = pixels();
+    Click(g, kExpanderX, RowY(0));
+    ASSERT_EQ(g->expanded[0], 1);
+    EXPECT_NE(pixels(), collapsed) << "the group's skills are drawn";
+    Click(g, kExpanderX, RowY(0));
+    ASSERT_EQ(g->expanded[0], 0);
+    EXPECT_EQ(pixels(), collapsed) << "the skills drawn before are gone";
+
+    // A resize draws on its new block once; drawing again gives the same pixels.
+    Click(g, kExpanderX, RowY(0));
+    g->Resize(g->width + 16, g->height + 40, 0);
+    const std::vector<uint16_t> resized = pixels();
+    g->Redraw(-1);
+    EXPECT_EQ(pixels(), resized);
+    Click(g, kExpanderX, RowY(0));
+    Click(g, kExpanderX, RowY(0));
+    EXPECT_EQ(pixels(), resized);
+}
+
 TEST_F(SkillWindow, TheTiledScrollStacksItsPiecesBetweenTopAndBottom) {
     layer.PutArt(7000, 40, 10, 0x001F);  // top
     layer.PutArt(7001, 20, 7, 0x03E0);   // middle, narrower: centred

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
+#include "core/file_manager.h"
 #include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
@@ -236,7 +237,10 @@ void HandleLoginConfirm(const uint8_t* msg) {
 
 void HandleLoginComplete(const uint8_t* /*msg*/) {
     QXReport::message("HandleLoginComplete: login complete\n");
-    // The world display: the character's settings, the desktop and the screen mode.
+    // The world display: the character's settings, the desktop and the screen mode. The
+    // settings files it looks for (the character's copies, macros, key names) are mostly not
+    // there on a character's first entry, some are looked for twice: each folder is read once.
+    FileManager::LookupScope lookups;
     SwitchScreenMode();
 }
 
