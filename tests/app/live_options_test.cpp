@@ -146,15 +146,18 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
                    return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer();
                }));
-        s.Step("open the paperdoll", qxtest::Now(), [&] {
-            // The menu bar's second button asks for the player's paperdoll (children are kept
-            // front first, the last added first).
-            std::vector<CGump*> buttons;
-            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-            if (buttons.size() < 2) return s.Fail("the menu bar has fewer than two buttons");
-            qxtest::Click(Centre(buttons[1]));
-        });
+        // The menu bar may be made again in the world's first passes (as the login completes):
+        // its button is pressed once a bar is there.
+        s.Step("open the paperdoll", qxtest::Until("the menu bar", [] { return CMenuBarGump::Current() != nullptr; }),
+               [&] {
+                   // The menu bar's second button asks for the player's paperdoll (children are kept
+                   // front first, the last added first).
+                   std::vector<CGump*> buttons;
+                   for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                       if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+                   if (buttons.size() < 2) return s.Fail("the menu bar has fewer than two buttons");
+                   qxtest::Click(Centre(buttons[1]));
+               });
         s.Step("press Options", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
                [&] {
                    CButtonGump* options =

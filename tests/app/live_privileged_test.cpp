@@ -91,7 +91,14 @@ TEST_F(LivePrivileged, AnEditingClientStoresTheTileDataAndArtItIsSent) {
     const std::vector<uint8_t> before = ReadAll(tiles);
     const std::vector<uint8_t> artBefore = ReadAll(install.path() / "art.mul");
     bool stored = false;
-    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored, true);
+    // The shard sends the tile data and then the art, two messages the client may handle in
+    // different passes: it quits only once both are in the install.
+    const std::filesystem::path artFile = install.path() / "art.mul";
+    SayEditAndQuit(
+        [&] {
+            return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0 && ReadAll(artFile) != artBefore;
+        },
+        stored, true);
     EXPECT_TRUE(stored);
 
     const std::vector<uint8_t> after = ReadAll(tiles);
