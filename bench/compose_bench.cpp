@@ -462,6 +462,14 @@ double PresentChangedSeconds(int rounds) {
     return seconds / (rounds * 2);
 }
 
+// Every mobile of the scene but the player, in the order of the mobiles' list.
+std::vector<CMobile*> Figures() {
+    std::vector<CMobile*> figures;
+    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
+        if (!m->IsPlayer()) figures.push_back(m);
+    return figures;
+}
+
 // The mobiles' drawing alone: after each of `rounds` frames (`next` makes the frame: a world
 // step or nothing), every mobile is drawn again over it in the order of the mobiles' list and
 // timed; the median per mobile. Drawn over the finished frame, the figures find the target
@@ -469,9 +477,7 @@ double PresentChangedSeconds(int rounds) {
 // enter, as it does in "mobile_us".
 template <typename Next>
 double FigureSeconds(int rounds, Next next) {
-    std::vector<CMobile*> figures;
-    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
-        if (!m->IsPlayer()) figures.push_back(m);
+    const std::vector<CMobile*> figures = Figures();
     if (figures.empty()) return 0;
     const ScreenRect screen{0, 0, 800, 600};
     std::vector<double> times;
@@ -585,10 +591,7 @@ void BM_ComposeWorld(benchmark::State& state) {
 // pass walks the steps, so the figures glide and turn their walking frames as in the game.
 class CrowdWalk {
 public:
-    CrowdWalk() {
-        for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
-            if (!m->IsPlayer()) walkers_.push_back(m);
-    }
+    CrowdWalk() : walkers_(Figures()) {}
     // One world step: new steps for some, then the movement pass.
     void Step() {
         static constexpr int16_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -833,9 +836,7 @@ void BM_DrawFigures(benchmark::State& state) {
     scene.AddLights(4);
     scene.AddItems(300);
     scene.AddMobiles(50);
-    std::vector<CMobile*> figures;
-    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext)
-        if (!m->IsPlayer()) figures.push_back(m);
+    const std::vector<CMobile*> figures = Figures();
     const ScreenRect screen{0, 0, 800, 600};
     DirtyRect(screen);
     ComposeFrame();
