@@ -67,6 +67,8 @@
 #include "core/hive_handles.h"
 #include "world/draw_cell_bounds.h"
 #include "world/effect_port.h"
+#include "world/item_property_cache.h"
+#include "world/multi_cache.h"
 #include "world/tile_data.h"
 
 #include "fuzz_coverage_counters.h"
@@ -389,6 +391,12 @@ void ClearWorldResets() {
     // The journal the speech messages wrote to: lines kept from one input to the next would
     // also make every input look like a leak to the fuzzer's heap scan.
     TextManager::shutdown();
+    // The houses and the item properties the messages described. Kept, they would give a later
+    // input that names the same serial another way through its handlers (a house already known,
+    // properties not asked for again), and they are memory an input ends holding: every input
+    // that described a new one would be run a second time by the fuzzer, looking for a leak.
+    CMultiCache::Clear();
+    CItemPropertyCache::Reset();
     CApp::resetState();
 }
 

@@ -16,6 +16,8 @@
 #include "world/containers.h"
 #include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
+#include "world/item_property_cache.h"
+#include "world/multi_cache.h"
 #include "fuzz_coverage_counters.h"
 #include "net_world_input.h"
 #include "support/net_test_support.h"
@@ -60,6 +62,9 @@ struct StartState {
     // Where the mobiles are drawn from: their cells, their places in them and the cells' boxes,
     // and their bounds.
     std::array<int32_t, 4> playerLink, otherLink, playerCellBox, otherCellBox, playerRect, otherRect;
+    // The houses and item properties the client knows.
+    int32_t houses;
+    size_t propertyEntries;
     bool operator==(const StartState&) const = default;
 };
 
@@ -156,7 +161,9 @@ StartState StartOfNextInput() {
                       CellBoxOf(LinkOf(w.player)),
                       CellBoxOf(LinkOf(w.other)),
                       Box(w.player->rect),
-                      Box(w.other->rect)};
+                      Box(w.other->rect),
+                      CMultiCache::Size(),
+                      CItemPropertyCache::CountEntries()};
 }
 
 // What an input made, looked at before the clear.
@@ -169,6 +176,7 @@ struct Made {
     // (and the cache kept) looks as it does on a fresh one.
     uint64_t pictures = 0;
     bool weatherClear = true;
+    size_t propertyEntries = 0;
     bool operator==(const Made&) const = default;
 };
 
@@ -199,6 +207,7 @@ Made MadeBy(CGameSock* sock) {
     m.otherThere = WorldLists::FindDynamic(kOther) != nullptr;
     m.pictures = HashPictures();
     m.weatherClear = WeatherManager::IsClear();
+    m.propertyEntries = CItemPropertyCache::CountEntries();
     return m;
 }
 
@@ -251,6 +260,11 @@ std::vector<Input> Inputs() {
         for (uint8_t layer = 1; layer < 30; ++layer) b.u32(serial + 0x100 + layer).u16(0x1517).u8(layer);
         return b.u32(0).wireLength();
     };
+    // The properties of an item the world does not hold: the client keeps them all the same.
+    Bytes properties;
+    properties.u8(0xD6).u16(0).u16(1).u32(0x40000123).u16(0).u32(7).u32(1070101).u16(10);
+    for (char16_t c : std::u16string(u"sword")) properties.u8(uint8_t(c & 0xFF)).u8(uint8_t(c >> 8));
+    properties.u32(0).wireLength();
     const std::vector<uint8_t> crowd =
         WithMode(0x00, {dressed(0x3000), dressed(0x4000), Bytes().u8(0x1D).u32(0x3000), Bytes().u8(0x1D).u32(0x4000)});
     // The game phase, ciphered: what the server sends after the log-in.
@@ -277,6 +291,7 @@ std::vector<Input> Inputs() {
         {"the player dies", WithMode(0x00, {death})},
         {"the other mobile removed, another in its place", WithMode(0x00, {remove, anotherMobile})},
         {"two dressed mobiles come and go", crowd},
+        {"an item's properties", WithMode(0x00, {properties})},
     };
 }
 
@@ -404,6 +419,9 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_EQ(firstMade_.at(14).mobiles, 2);
     EXPECT_EQ(firstMade_.at(14).placed, firstMade_.at(8).placed);
     EXPECT_FALSE(keptOf_.at(14));
+    // The properties are known until the clear, which forgets them (the fresh start has none).
+    EXPECT_EQ(firstMade_.at(15).handled.at(0xD6), 1);
+    EXPECT_EQ(firstMade_.at(15).propertyEntries, 1u);
     // The connection is kept through every input here: none opened, replaced or deleted it,
     // and one closed it (an id without a length rule), which its renewal undoes.
     for (const auto& [input, sockKept] : sockKeptOf_) EXPECT_TRUE(sockKept) << inputs[input].name;
@@ -412,6 +430,23 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     // Every input starts with no automation handles, so the handle registry's index holds only
     // its own room then, however many an input made.
     EXPECT_EQ(fresh_.handles, 0u);
+}
+
+// A house an input described is forgotten by the clear, as its item properties are (see
+// EveryOrderStartsEachInputFromTheSameState): a later input naming the same house at the same
+// place finds it unknown, as the first input that named it did.
+TEST_F(NetWorldInput, AHouseAnInputDescribedIsForgottenBeforeTheNext) {
+    CMultiCacheEntry house;
+    house.serial = 0x40000200;
+    house.components.push_back(MultiCacheComponent{});
+    CMultiCache::Insert(house);
+    ASSERT_EQ(CMultiCache::Size(), 1);
+    // A ping reaches a handler, so the clear runs; it changes nothing in the world.
+    const std::vector<uint8_t> ping = {0x00, 0x73, 0x00};
+    networld::RunInput(ping.data(), ping.size());
+    EXPECT_TRUE(networld::KeptMobiles());
+    EXPECT_EQ(CMultiCache::Size(), 0);
+    EXPECT_TRUE(StartOfNextInput() == fresh_);
 }
 
 // The making of the next world (and placing the kept one again) leaves the coverage counters
