@@ -47,6 +47,7 @@
 #include "graphics/unicode_font.h"
 #include "support/world_fixture.h"
 #include "login/login_state.h"
+#include "login/ping_monitor.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
@@ -510,6 +511,14 @@ inline bool Setup() {
     TileData::LoadFromBytes(tiles.data(), tiles.size());
     MouseManager::startup();
     CGumpManager::startup();
+    // The server list's ping monitor has its rounds run by the caller, as in the tests, and the
+    // harness runs none: a thread of its own would probe the addresses an input listed, and run
+    // beside the inputs that follow, counting coverage that no input of its own made (the same
+    // input would not run the same way twice). Starting and joining one was also dearer than
+    // the input that opened the list.
+    PingMonitorOptions pings = GetPingMonitorOptions();
+    pings.rounds = PingMonitorOptions::Rounds::CallerPolls;
+    SetPingMonitorOptions(pings);
     WeatherManager::startup();
     // The lower floors reach the floors above them as in the running client.
     InstallClientPorts();

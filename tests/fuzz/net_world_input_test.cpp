@@ -19,6 +19,7 @@
 #include "world/item_property_cache.h"
 #include "world/multi_cache.h"
 #include "fuzz_coverage_counters.h"
+#include "login/ping_monitor.h"
 #include "net_world_input.h"
 #include "support/net_test_support.h"
 #include "testshard/shard_wire.h"
@@ -177,6 +178,8 @@ struct Made {
     uint64_t pictures = 0;
     bool weatherClear = true;
     size_t propertyEntries = 0;
+    // The server list's ping monitor, and whether it runs rounds of its own.
+    bool pingMonitor = false, pingThread = false;
     bool operator==(const Made&) const = default;
 };
 
@@ -208,6 +211,8 @@ Made MadeBy(CGameSock* sock) {
     m.pictures = HashPictures();
     m.weatherClear = WeatherManager::IsClear();
     m.propertyEntries = CItemPropertyCache::CountEntries();
+    m.pingMonitor = GetPingMonitor() != nullptr;
+    m.pingThread = m.pingMonitor && GetPingMonitor()->ThreadRunning();
     return m;
 }
 
@@ -265,6 +270,9 @@ std::vector<Input> Inputs() {
     properties.u8(0xD6).u16(0).u16(1).u32(0x40000123).u16(0).u32(7).u32(1070101).u16(10);
     for (char16_t c : std::u16string(u"sword")) properties.u8(uint8_t(c & 0xFF)).u8(uint8_t(c >> 8));
     properties.u32(0).wireLength();
+    // A login server's list of one game server, on this machine: its screen opens.
+    const std::vector<uint8_t> serverList =
+        Bytes().u8(0xA8).u16(0).u8(0x5D).u16(1).u16(7).text("Shard", 32).u8(10).u8(0).u32(0x0100007F).wireLength();
     const std::vector<uint8_t> crowd =
         WithMode(0x00, {dressed(0x3000), dressed(0x4000), Bytes().u8(0x1D).u32(0x3000), Bytes().u8(0x1D).u32(0x4000)});
     // The game phase, ciphered: what the server sends after the log-in.
@@ -292,6 +300,7 @@ std::vector<Input> Inputs() {
         {"the other mobile removed, another in its place", WithMode(0x00, {remove, anotherMobile})},
         {"two dressed mobiles come and go", crowd},
         {"an item's properties", WithMode(0x00, {properties})},
+        {"a server list", WithMode(0x00, {serverList})},
     };
 }
 
@@ -422,6 +431,12 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     // The properties are known until the clear, which forgets them (the fresh start has none).
     EXPECT_EQ(firstMade_.at(15).handled.at(0xD6), 1);
     EXPECT_EQ(firstMade_.at(15).propertyEntries, 1u);
+    // The server list opens its screen and the ping monitor, whose rounds run on no thread of
+    // its own; the clear stops it.
+    EXPECT_EQ(firstMade_.at(16).handled.at(0xA8), 1);
+    EXPECT_TRUE(firstMade_.at(16).pingMonitor);
+    EXPECT_FALSE(firstMade_.at(16).pingThread);
+    EXPECT_EQ(GetPingMonitor(), nullptr);
     // The connection is kept through every input here: none opened, replaced or deleted it,
     // and one closed it (an id without a length rule), which its renewal undoes.
     for (const auto& [input, sockKept] : sockKeptOf_) EXPECT_TRUE(sockKept) << inputs[input].name;
