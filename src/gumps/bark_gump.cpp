@@ -130,46 +130,100 @@ uint32_t BarkLifetime(int32_t lines) {
     return static_cast<uint32_t>(std::min<int64_t>(ms, 0x7FFFFFFF));
 }
 
-void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
-    if (!pixels || width < 3 || height < 3) return;
+namespace {
+
+// The outline pixel by pixel, in the order the text record keeps what it added.
+void OutlineRecorded(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
     static constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    const bool recording = textrec::On();
     std::vector<std::pair<uint32_t, uint16_t>> added;
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint16_t* row = pixels + size_t(y) * size_t(width);
         for (int32_t x = 1; x < width - 1; ++x) {
-            // Most of a text's block is empty: sixteen, or else four, empty pixels are passed
-            // over at once. Only empty pixels are written, and none is written while they are
-            // passed.
-            if (x + 16 <= width - 1) {
-                uint64_t sixteen[4] = {};
-                std::memcpy(sixteen, row + x, sizeof sixteen);
-                if ((sixteen[0] | sixteen[1] | sixteen[2] | sixteen[3]) == 0) {
-                    x += 15;
-                    continue;
-                }
-            }
-            if (x + 4 <= width - 1) {
-                uint64_t four = 0;
-                std::memcpy(&four, row + x, sizeof four);
-                if (four == 0) {
-                    x += 3;
-                    continue;
-                }
-            }
             const uint16_t p = row[x];
             if (p == 0 || p == colour) continue;
             for (int k = 0; k < 8; ++k) {
                 const size_t at = size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k]);
                 if (pixels[at] != 0) continue;
                 pixels[at] = colour;
-                if (recording) added.emplace_back(uint32_t(at), colour);
+                added.emplace_back(uint32_t(at), colour);
             }
         }
     }
     // The outline belongs to the lines it surrounds: they are read against it.
-    if (recording) textrec::OutlinePixels(pixels, width, height, added);
+    textrec::OutlinePixels(pixels, width, height, added);
+}
+
+// The columns of a row's inner pixels (not the first or last column) that are neither empty
+// nor the outline's colour, one bit each.
+void InkBits(const uint16_t* row, int32_t width, uint16_t colour, uint64_t* bits, size_t words) {
+    std::fill(bits, bits + words, uint64_t(0));
+    for (int32_t x = 1; x < width - 1; ++x) {
+        // Most of a text's block is empty: sixteen empty pixels are passed over at once.
+        if (x + 16 <= width - 1) {
+            uint64_t sixteen[4] = {};
+            std::memcpy(sixteen, row + x, sizeof sixteen);
+            if ((sixteen[0] | sixteen[1] | sixteen[2] | sixteen[3]) == 0) {
+                x += 15;
+                continue;
+            }
+        }
+        const uint16_t p = row[x];
+        if (p != 0 && p != colour) bits[size_t(x) >> 6] |= uint64_t(1) << (x & 63);
+    }
+}
+
+// Widens a row of bits by one column to each side, into `out`.
+void WidenBits(const uint64_t* in, uint64_t* out, size_t words) {
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t v = in[i] | (in[i] << 1) | (in[i] >> 1);
+        if (i > 0) v |= in[i - 1] >> 63;
+        if (i + 1 < words) v |= in[i + 1] << 63;
+        out[i] = v;
+    }
+}
+
+}  // namespace
+
+void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
+    if (!pixels || width < 3 || height < 3) return;
+    if (textrec::On()) {
+        OutlineRecorded(pixels, width, height, colour);
+        return;
+    }
+    // An empty pixel takes the colour when one of its eight neighbours (inside the border) is
+    // ink: ink is never written and a written pixel is never ink, so the outline is the ink's
+    // neighbourhood, worked out a row of bits at a time instead of eight reads per ink pixel.
+    // Three rows of widened bits roll down the block (kept between calls: no allocation).
+    const size_t words = (size_t(width) + 63) / 64;
+    static std::vector<uint64_t> kept;
+    kept.resize(words * 4);
+    uint64_t* ink = kept.data();
+    // After the turn of row y: wide[0] the row above, wide[1] this row, wide[2] the row below.
+    // The first and last rows hold no ink.
+    uint64_t* wide[3] = {ink + words, ink + 2 * words, ink + 3 * words};
+    std::fill(wide[1], wide[1] + words, uint64_t(0));
+    std::fill(wide[2], wide[2] + words, uint64_t(0));
+    for (int32_t y = 0; y < height; ++y) {
+        // Rotate: the row below becomes this row; the next row's ink comes in below.
+        std::swap(wide[0], wide[1]);
+        std::swap(wide[1], wide[2]);
+        if (y + 1 < height - 1) {
+            InkBits(pixels + size_t(y + 1) * size_t(width), width, colour, ink, words);
+            WidenBits(ink, wide[2], words);
+        } else {
+            std::fill(wide[2], wide[2] + words, uint64_t(0));
+        }
+        uint16_t* row = pixels + size_t(y) * size_t(width);
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t v = wide[0][i] | wide[1][i] | wide[2][i];
+            while (v != 0) {
+                const size_t x = i * 64 + size_t(__builtin_ctzll(v));
+                v &= v - 1;
+                if (row[x] == 0) row[x] = colour;
+            }
+        }
+    }
 }
 
 CBarkGump* SystemBarkList() { return g_systemNewest; }
@@ -602,6 +656,21 @@ CBarkGump* MakeUnicodeBarkGump(CObj* speaker, const char16_t* text, uint16_t hue
                                const char* languageCode, CGump* anchorGump) {
     if (!JournalAndCheck(speaker, nullptr, text ? text : u"", hue)) return nullptr;
     auto* g = new CUnicodeBarkGump(speaker, text, hue, font, languageCode, anchorGump);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+CBarkGump* MakeSystemLine(const char* text, uint16_t journalHue, uint16_t shownHue, uint16_t font) {
+    if (!JournalAndCheck(nullptr, text ? text : "", nullptr, journalHue)) return nullptr;
+    auto* g = new CBarkGump(nullptr, text, shownHue, font, nullptr, 0);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+CBarkGump* MakeUnicodeSystemLine(const char16_t* text, uint16_t journalHue, uint16_t shownHue, uint16_t font,
+                                 const char* languageCode) {
+    if (!JournalAndCheck(nullptr, nullptr, text ? text : u"", journalHue)) return nullptr;
+    auto* g = new CUnicodeBarkGump(nullptr, text, shownHue, font, languageCode, nullptr);
     TextManager::ResetSpeaker();
     return g;
 }
