@@ -86,7 +86,12 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
     if (recording && (first > 0 || last < h - 1)) textrec::Cut();
     const HueEntry& entry = HueManager::GetHue(hue);
     const bool to565 = PixelFormat::Is565();
-    if (!g_shadedFonts && hue != 0 && !partialHue && first <= last) SpanHueIndex = hue - 1;
+    // A full hue colours through the span ramp (the index stays set for the drawing after).
+    const uint16_t* ramp = nullptr;
+    if (!g_shadedFonts && hue != 0 && !partialHue && first <= last) {
+        SpanHueIndex = hue - 1;
+        ramp = SpanHueRamp();
+    }
     for (int32_t r = first; r <= last; ++r) {
         // Only the row's inked columns: every branch below leaves a zero pixel's target alone.
         const int32_t from = g->ink[size_t(r)].first, to = g->ink[size_t(r)].second;
@@ -107,11 +112,14 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
                 out[i] = v;
             }
         } else if (hue == 0) {
-            SpanCopyTransparent(out, src, n);
+            // Glyph rows are a few pixels: copied here rather than through a span call each.
+            for (int32_t i = 0; i < n; ++i)
+                if (src[i]) out[i] = src[i];
         } else if (partialHue) {
             CopyRowPartialHue(out, src, n, entry);
         } else {
-            SpanHueTransparent(out, src, n);
+            for (int32_t i = 0; i < n; ++i)
+                if (src[i]) out[i] = ramp[(src[i] >> 10) & 31];
         }
         if (to565)
             for (int32_t i = 0; i < n; ++i)
