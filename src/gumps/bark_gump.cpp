@@ -154,35 +154,6 @@ void OutlineRecorded(uint16_t* pixels, int32_t width, int32_t height, uint16_t c
     textrec::OutlinePixels(pixels, width, height, added);
 }
 
-// The columns of a row's inner pixels (not the first or last column) that are neither empty
-// nor the outline's colour, one bit each.
-void InkBits(const uint16_t* row, int32_t width, uint16_t colour, uint64_t* bits, size_t words) {
-    std::fill(bits, bits + words, uint64_t(0));
-    for (int32_t x = 1; x < width - 1; ++x) {
-        // Most of a text's block is empty: sixteen empty pixels are passed over at once.
-        if (x + 16 <= width - 1) {
-            uint64_t sixteen[4] = {};
-            std::memcpy(sixteen, row + x, sizeof sixteen);
-            if ((sixteen[0] | sixteen[1] | sixteen[2] | sixteen[3]) == 0) {
-                x += 15;
-                continue;
-            }
-        }
-        const uint16_t p = row[x];
-        if (p != 0 && p != colour) bits[size_t(x) >> 6] |= uint64_t(1) << (x & 63);
-    }
-}
-
-// Widens a row of bits by one column to each side, into `out`.
-void WidenBits(const uint64_t* in, uint64_t* out, size_t words) {
-    for (size_t i = 0; i < words; ++i) {
-        uint64_t v = in[i] | (in[i] << 1) | (in[i] >> 1);
-        if (i > 0) v |= in[i - 1] >> 63;
-        if (i + 1 < words) v |= in[i + 1] << 63;
-        out[i] = v;
-    }
-}
-
 }  // namespace
 
 void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
@@ -197,26 +168,49 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
     // Three rows of widened bits roll down the block (kept between calls: no allocation).
     const size_t words = (size_t(width) + 63) / 64;
     static std::vector<uint64_t> kept;
-    kept.resize(words * 4);
-    uint64_t* ink = kept.data();
-    // After the turn of row y: wide[0] the row above, wide[1] this row, wide[2] the row below.
-    // The first and last rows hold no ink.
-    uint64_t* wide[3] = {ink + words, ink + 2 * words, ink + 3 * words};
-    std::fill(wide[1], wide[1] + words, uint64_t(0));
-    std::fill(wide[2], wide[2] + words, uint64_t(0));
+    kept.resize(words * 3);
+    // After the turn to row y: rows[0] the row above, rows[1] this row, rows[2] the row below.
+    uint64_t* rows[3] = {kept.data(), kept.data() + words, kept.data() + 2 * words};
+    for (size_t i = 0; i < 2 * words; ++i) kept[words + i] = 0;  // the first row holds no ink
+    // The ink of inner row y as bits, widened by a column to each side, into `out`.
+    auto widenedInk = [&](int32_t y, uint64_t* out) {
+        const uint16_t* row = pixels + size_t(y) * size_t(width);
+        uint64_t carry = 0;  // the ink bits of the word before
+        for (size_t i = 0; i < words; ++i) {
+            const int32_t from = std::max<int32_t>(1, int32_t(i * 64));
+            const int32_t to = std::min<int32_t>(width - 1, int32_t(i * 64 + 64));
+            uint64_t bits = 0;
+            for (int32_t x = from; x < to; ++x) {
+                // Most of a text's block is empty: four empty pixels are passed over at once.
+                if (x + 4 <= to) {
+                    uint64_t four = 0;
+                    std::memcpy(&four, row + x, sizeof four);
+                    if (four == 0) {
+                        x += 3;
+                        continue;
+                    }
+                }
+                const uint16_t p = row[x];
+                if (p != 0 && p != colour) bits |= uint64_t(1) << (x & 63);
+            }
+            out[i] = bits | (bits << 1) | (bits >> 1) | (carry >> 63);
+            if (i > 0) out[i - 1] |= bits << 63;
+            carry = bits;
+        }
+    };
     for (int32_t y = 0; y < height; ++y) {
-        // Rotate: the row below becomes this row; the next row's ink comes in below.
-        std::swap(wide[0], wide[1]);
-        std::swap(wide[1], wide[2]);
+        uint64_t* const oldest = rows[0];
+        rows[0] = rows[1];
+        rows[1] = rows[2];
+        rows[2] = oldest;
         if (y + 1 < height - 1) {
-            InkBits(pixels + size_t(y + 1) * size_t(width), width, colour, ink, words);
-            WidenBits(ink, wide[2], words);
+            widenedInk(y + 1, rows[2]);
         } else {
-            std::fill(wide[2], wide[2] + words, uint64_t(0));
+            for (size_t i = 0; i < words; ++i) rows[2][i] = 0;
         }
         uint16_t* row = pixels + size_t(y) * size_t(width);
         for (size_t i = 0; i < words; ++i) {
-            uint64_t v = wide[0][i] | wide[1][i] | wide[2][i];
+            uint64_t v = rows[0][i] | rows[1][i] | rows[2][i];
             while (v != 0) {
                 const size_t x = i * 64 + size_t(__builtin_ctzll(v));
                 v &= v - 1;
