@@ -279,6 +279,11 @@ const WrapLayout& LayOut(const CFont* f, int32_t font, std::string_view text, in
     indent = std::clamp(indent, 0, 1024);
     if (g_layout.Holds(text, font, width, indent)) return g_layout;
     WrapLayout& l = g_layout;
+    if (l.lines.capacity() == 0) {
+        // Room for the longest text at once: the entry never grows again.
+        l.text.reserve(256);
+        l.lines.reserve(257);
+    }
     l.valid = false;
     l.lines.clear();
     l.fits = 0;
@@ -648,6 +653,8 @@ int32_t FontManager::CharIndexAtPoint(int32_t font, const char* text, int32_t wi
     }
     return 0;
 }
+
+void FontManager::ForgetLaidOutText() { g_layout.valid = false; }
 
 void FontManager::SetShadedFonts(bool on) { g_shadedFonts = on; }
 bool FontManager::ShadedFonts() { return g_shadedFonts; }

@@ -165,12 +165,19 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
     // An empty pixel takes the colour when one of its eight neighbours (inside the border) is
     // ink: ink is never written and a written pixel is never ink, so the outline is the ink's
     // neighbourhood, worked out a row of bits at a time instead of eight reads per ink pixel.
-    // Three rows of widened bits roll down the block (kept between calls: no allocation).
+    // Three rows of widened bits roll down the block; a text block up to 1024 pixels wide
+    // keeps them on the stack.
     const size_t words = (size_t(width) + 63) / 64;
-    static std::vector<uint64_t> kept;
-    kept.resize(words * 3);
+    constexpr size_t kStackWords = 16;
+    uint64_t onStack[3 * kStackWords];
+    std::vector<uint64_t> onHeap;
+    uint64_t* kept = onStack;
+    if (words > kStackWords) {
+        onHeap.resize(3 * words);
+        kept = onHeap.data();
+    }
     // After the turn to row y: rows[0] the row above, rows[1] this row, rows[2] the row below.
-    uint64_t* rows[3] = {kept.data(), kept.data() + words, kept.data() + 2 * words};
+    uint64_t* rows[3] = {kept, kept + words, kept + 2 * words};
     for (size_t i = 0; i < 2 * words; ++i) kept[words + i] = 0;  // the first row holds no ink
     // The ink of inner row y as bits, widened by a column to each side, into `out`.
     auto widenedInk = [&](int32_t y, uint64_t* out) {

@@ -12,6 +12,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "graphics/hue_manager.h"
 #include "graphics/text_record.h"
 #include "gumps/bark_gump.h"
@@ -145,6 +146,10 @@ void TextManager::shutdown() {
     FreeLines();
     ResetSpeaker();
     CloseJournalFile();
+    // The text service stops: the lines the fonts kept of the last texts go too, so a text
+    // service started again lays out its first texts as the first service did.
+    FontManager::ForgetLaidOutText();
+    UnicodeForgetLaidOutText();
     if (!g.started) return;
     g.started = false;
     RunningManagers::Unmark("TextManager");
