@@ -237,6 +237,41 @@ TEST_F(GumpTest, KeepingAFreedBlockGivesBackAtMostOneAndExactlyOneWhenFull) {
     ReleaseKeptPixelBlocks();
 }
 
+// A window's block taken from a full pool and given back, while another window's block of a new
+// size was made and kept, leaves the pool as full as it was: one heap block made, one given back.
+// A pool full by bytes would give back two here, and later grow again by a block made fresh.
+TEST_F(GumpTest, ABlockTakenAndGivenBackFindsItsPlaceAgain) {
+    struct Case {
+        const char* pool;
+        int32_t keptW, keptH, newW, newH;
+    };
+    const Case cases[] = {
+        {"tiny", 3, 3, 5, 5},
+        {"small", 50, 40, 90, 45},      // about 4 KiB kept, 8 KiB new
+        {"small", 127, 64, 100, 40},    // the pool's largest blocks
+        {"large", 160, 200, 200, 200},  // 64 KiB kept, 80 KiB new
+    };
+    for (const Case& c : cases) {
+        ReleaseKeptPixelBlocks();
+        std::vector<uint16_t*> fill;
+        for (int32_t i = 0; i < 100; ++i) fill.push_back(AllocPixelBlock(c.keptW, c.keptH, "place test"));
+        for (uint16_t* block : fill) FreePixelBlock(block, "place test");
+        const PixelBlockCounts full = CountPixelBlocks();
+        ASSERT_GT(full.kept, 0u) << c.pool;
+        uint16_t* taken = AllocPixelBlock(c.keptW, c.keptH, "place test");
+        uint16_t* made = AllocPixelBlock(c.newW, c.newH, "place test");
+        ASSERT_NE(taken, nullptr);
+        ASSERT_NE(made, nullptr);
+        FreePixelBlock(made, "place test");
+        FreePixelBlock(taken, "place test");
+        const PixelBlockCounts after = CountPixelBlocks();
+        EXPECT_EQ(after.kept, full.kept) << c.pool << " " << c.keptW << " x " << c.keptH;
+        EXPECT_EQ(after.made - full.made, 1u) << c.pool << " " << c.keptW << " x " << c.keptH;
+        EXPECT_EQ(after.freed - full.freed, 1u) << c.pool << " " << c.keptW << " x " << c.keptH;
+    }
+    ReleaseKeptPixelBlocks();
+}
+
 // A large kept block is also taken for a block a little smaller than it, cleared over what was
 // asked for, and keeps its room: freed again, it comes back for a block of its first size.
 // Small blocks are taken only at their exact size, and no block is taken for a larger one.
