@@ -58,7 +58,11 @@ CTipsGump::~CTipsGump() {
     if (!isTip) return;
     CToggleControlGump* box = DontShowBox();
     const bool checked = box != nullptr && box->checked;
-    Config().showTips = checked ? 0 : 1;
+    const uint8_t show = checked ? 0 : 1;
+    // The box left as the settings had it (it opened so, and most tips close untouched): they
+    // hold this already, and saving it would read and rewrite the file for nothing.
+    if (Config().showTips == show) return;
+    Config().showTips = show;
     saveConfigDirective(DirectiveId::ShowTips, checked ? "no" : "yes");
 }
 

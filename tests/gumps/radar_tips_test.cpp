@@ -1,9 +1,11 @@
 // The radar (turning, blinking, colour finishing, rebuild rules, the size swap) and the tips
 // window (lines, the "Don't show again" box saved on close, notices).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -306,6 +308,40 @@ TEST(TipsGump, CheckedBoxSavesShowTipsOffAndNoticesLeaveItAlone) {
     again->DontShowBox()->checked = false;
     delete again;
     EXPECT_EQ(Config().showTips, 1);
+}
+
+// A tip closed with its box as the settings had it changes no setting: the file is left as it
+// is (not rewritten, not made), whichever way the box was left. A box the user turned saves.
+TEST(TipsGump, ClosingWithTheBoxAsTheSettingsHadItWritesNothing) {
+    TipsLayer layer;
+    char lines[1][CTipsGump::kLineBytes] = {"A tip."};
+    const std::filesystem::path file = layer.install.path() / kMainConfigFile;
+    auto closeTip = [&](bool turnBoxTo) {
+        auto* tip = new CTipsGump(200, 100, 1, lines, true);
+        CGumpManager::AddGump(tip, nullptr, 1);
+        ASSERT_NE(tip->DontShowBox(), nullptr);
+        tip->DontShowBox()->checked = turnBoxTo;
+        delete tip;
+    };
+    // No settings file and the tips on (the default): closing untouched makes none.
+    closeTip(false);
+    EXPECT_EQ(Config().showTips, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // Checked, then opened again with the tips off and closed checked: written once.
+    closeTip(true);
+    EXPECT_EQ(Config().showTips, 0);
+    EXPECT_EQ(layer.Settings(), "ShowTips=no\r\n");
+    struct stat written {};
+    ASSERT_EQ(::stat(file.c_str(), &written), 0);
+    closeTip(true);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, written.st_ino) << "rewritten (a save writes a new file and renames it)";
+    EXPECT_EQ(layer.Settings(), "ShowTips=no\r\n");
+    // Unchecked: the tips come back on, and the file says so.
+    closeTip(false);
+    EXPECT_EQ(Config().showTips, 1);
+    EXPECT_EQ(layer.Settings(), "ShowTips=yes\r\n");
 }
 
 TEST(TipsGump, ColumnAndThumbScrollByLines) {
