@@ -46,8 +46,9 @@ bool FolderOfExists(const std::string& relative, qxp::FolderListings& listings);
 // be read is never replaced: the write is refused with a report, whatever the caller read.
 bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access = FileAccess::Normal);
 // WriteAtomic to `path`, which is what WritePath (or a load that found the file) gave for
-// `relative`.
+// `relative`. `readJustNow`: the caller read the whole file at `path` a moment ago (what it
+// writes was made from it), so it is known to be readable and is not opened again to ask.
 bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
-                   FileAccess access = FileAccess::Normal);
+                   FileAccess access = FileAccess::Normal, bool readJustNow = false);
 
 }  // namespace settings_io

@@ -208,6 +208,33 @@ TEST_F(SettingsWrites, AFileThatCannotBeReadIsLeftAsItIs) {
     qxtest::ResetSessionCore();
 }
 
+// A writer that has just read the whole file does not open it again to learn it is readable;
+// either way the file takes the new bytes and keeps its mode (a secret one becomes its owner's).
+TEST_F(SettingsWrites, AFileJustReadIsWrittenKeepingItsMode) {
+    struct Case {
+        bool readJustNow;
+        settings_io::FileAccess access;
+        std::filesystem::perms expect;
+    };
+    using std::filesystem::perms;
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read;
+    const Case cases[] = {
+        {false, settings_io::FileAccess::Normal, shared},
+        {true, settings_io::FileAccess::Normal, shared},
+        {true, settings_io::FileAccess::OwnerOnly, perms::owner_read | perms::owner_write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readJustNow);
+        install.write("qx.cfg", kOld);
+        std::filesystem::permissions(install.path() / "qx.cfg", shared);
+        const std::string path = (install.path() / "qx.cfg").string();
+        ASSERT_TRUE(settings_io::WriteAtomicAt(path, "qx.cfg", "Sound=off\r\n", 11, c.access, c.readJustNow));
+        EXPECT_EQ(Read("qx.cfg"), "Sound=off\r\n");
+        EXPECT_EQ(std::filesystem::status(path).permissions() & perms::all, c.expect);
+        EXPECT_FALSE(Exists("qx.cfg.qxnew"));
+    }
+}
+
 TEST_F(SettingsWrites, ANewFileIsWrittenAsideAndRenamedIntoPlace) {
     for (const SettingsWriter& w : SettingsWriters()) {
         SCOPED_TRACE(w.file);
