@@ -119,14 +119,14 @@ bool WriteAtomic(const std::string& relative, const void* data, size_t size, Fil
 }
 
 bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
-                   FileAccess access, bool readJustNow) {
+                   FileAccess access, LookedJustNow looked) {
     const std::string aside = path + ".qxnew";
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (looked != LookedJustNow::Absent && ::stat(path.c_str(), &st) == 0) {
         // Whatever the caller holds was not read from this file, so writing it would lose
         // the file's own content: it stays as it is until the user can read it again.
-        if (!readJustNow) {
+        if (looked != LookedJustNow::ReadWhole) {
             const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (probe < 0) {
                 QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n",
