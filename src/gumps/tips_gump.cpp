@@ -177,7 +177,9 @@ int32_t SplitTipText(const char* text, size_t length, int32_t wrapWidth, char (*
         if (n >= maxLines) return;
         const size_t keep = std::min(line.size(), size_t(CTipsGump::kLineBytes - 1));
         std::memcpy(out[n], line.data(), keep);
-        out[n][keep] = 0;
+        // The rest of the line is zeroed, not just ended: a line is copied whole, and the
+        // caller need not clear the lines first.
+        std::memset(out[n] + keep, 0, size_t(CTipsGump::kLineBytes) - keep);
         ++n;
     };
     size_t start = 0;

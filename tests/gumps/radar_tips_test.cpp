@@ -256,9 +256,15 @@ TEST(TipsText, SplitsAtReturnsAndWraps) {
     char lines[CTipsGump::kMaxLines][CTipsGump::kLineBytes];
     EXPECT_EQ(SplitTipText("x", 1, 214, lines, CTipsGump::kMaxLines), 0) << "fewer than 2 characters";
     const char two[] = "first\rsecond";
+    // Lines given uncleared come back whole: their text, then zeros to the end of the line.
+    std::memset(lines, 0x55, sizeof lines);
     ASSERT_EQ(SplitTipText(two, std::strlen(two), 214, lines, CTipsGump::kMaxLines), 2);
     EXPECT_STREQ(lines[0], "first");
     EXPECT_STREQ(lines[1], "second");
+    for (int line = 0; line < 2; ++line)
+        for (size_t at = std::strlen(lines[line]); at < sizeof lines[line]; ++at)
+            ASSERT_EQ(lines[line][at], 0) << line << " " << at;
+    EXPECT_EQ(lines[2][0], 0x55) << "lines past the text are not touched";
     std::string longText;
     for (int i = 0; i < 40; ++i) longText += "word ";
     const int32_t n = SplitTipText(longText.c_str(), longText.size(), 214, lines, CTipsGump::kMaxLines);
