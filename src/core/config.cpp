@@ -796,11 +796,11 @@ bool ContentHoldsSecret(const std::vector<uint8_t>& bytes) {
 }
 
 // `path` is where WritePath puts `relative`. `secret`: a save wrote a secret into it, which
-// leaves the file readable by its owner only.
+// leaves the file readable by its owner only. `looked`: what the save found there.
 void WriteConfigFile(const std::string& path, const std::string& relative, const std::vector<uint8_t>& content,
-                     bool secret) {
+                     bool secret, settings_io::LookedJustNow looked) {
     auto access = secret ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal;
-    if (settings_io::WriteAtomicAt(path, relative, content.data(), content.size(), access)) return;
+    if (settings_io::WriteAtomicAt(path, relative, content.data(), content.size(), access, looked)) return;
     // The old file is still whole (the write went aside), but the setting the user just
     // changed cannot be kept: that is not a state to play on in.
     QXReport::fatal("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'.\n");
@@ -813,6 +813,7 @@ struct SavedFile {
     bool looked = false;
     settings_io::ReadResult read = settings_io::ReadResult::Absent;
     bool onDisk = false;  // the first look read it
+    bool absent = false;  // the first look found no such file
     std::vector<uint8_t> bytes;
     std::string foundAt;
     bool changed = false;  // a save rewrote it
@@ -824,6 +825,7 @@ settings_io::ReadResult Look(SavedFile& f, qxp::FolderListings& listings) {
         f.looked = true;
         f.read = settings_io::LoadFile(f.relative, f.bytes, f.foundAt, listings);
         f.onDisk = f.read == settings_io::ReadResult::Read;
+        f.absent = f.read == settings_io::ReadResult::Absent;
     }
     return f.read;
 }
@@ -903,7 +905,12 @@ void SaveStep(SavedFile& copy, SavedFile& main, DirectiveId id, const char* valu
 void Flush(const SavedFile& f, qxp::FolderListings& listings) {
     if (!f.changed) return;
     // A file that was read is written where it was found (the same look finds both).
-    WriteConfigFile(f.onDisk ? f.foundAt : settings_io::WritePath(f.relative, listings), f.relative, f.bytes, f.secret);
+    using settings_io::LookedJustNow;
+    const LookedJustNow looked = f.onDisk   ? LookedJustNow::ReadWhole
+                                 : f.absent ? LookedJustNow::Absent
+                                            : LookedJustNow::No;
+    WriteConfigFile(f.onDisk ? f.foundAt : settings_io::WritePath(f.relative, listings), f.relative, f.bytes, f.secret,
+                    looked);
 }
 
 // The saves in turn, each starting from what the one before left: the files end as that many
@@ -911,8 +918,11 @@ void Flush(const SavedFile& f, qxp::FolderListings& listings) {
 // the main file only.
 void SaveDirectives(const std::string& copyPath, std::initializer_list<DirectiveValue> values, bool removePasswords) {
     // The saves look for the same few names more than once (read, then where to write): the
-    // folders they read serve all of their looks.
-    qxp::FolderListings listings;
+    // folders they read serve all of their looks, and those a live LookupScope read already
+    // serve them too.
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    qxp::FolderListings& listings = shared ? *shared : own;
     SavedFile copy;
     copy.relative = copyPath;
     SavedFile main;

@@ -837,6 +837,11 @@ void CDHDCache::LoadDiffLookups() {
 }
 
 void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t mapCounts[4]) {
+    // Up to eight names in one folder, usually none of them there: a name missing as spelled is
+    // looked for case-blind in the folder's listing, and one listing serves all eight.
+    qxp::FolderListings own;
+    qxp::FolderListings* shared = FileManager::scopedListings();
+    qxp::FolderListings& listings = shared ? *shared : own;
     for (int facet = 0; facet < 4; ++facet) {
         g.diffStaticsCounts[facet] = staticsCounts[facet];
         g.diffMapCounts[facet] = mapCounts[facet];
@@ -850,7 +855,9 @@ void CDHDCache::LoadDiffLookups(const int32_t staticsCounts[4], const int32_t ma
             if (count <= 0) continue;
             char name[32];
             std::snprintf(name, sizeof name, kind == 0 ? "stadifl%d.mul" : "mapdifl%d.mul", facet);
-            FILE* f = qxp::OpenFile(qxp::JoinPath(FileManager::getHDPath(), name), "rb");
+            std::string found;
+            if (!qxp::FindFile(qxp::JoinPath(FileManager::getHDPath(), name), found, listings)) continue;
+            FILE* f = qxp::OpenFile(found, "rb", qxp::CaseLookup::Exact);
             if (!f) continue;
             // Read in large pieces rather than an entry at a time; what is kept never exceeds
             // the count, and a short file gives the whole entries it holds.

@@ -278,8 +278,11 @@ FILE* FileManager::open(const char* name, const char* mode) {
                           name);
         // The disk is case-sensitive: look for a name that matches ignoring case, component
         // by component, on each search path in order.
-        // One listing of a folder serves every path that passes through it.
-        qxp::FolderListings listings;
+        // One listing of a folder serves every path that passes through it (and every look of
+        // a live LookupScope).
+        qxp::FolderListings own;
+        qxp::FolderListings* shared = scopedListings();
+        qxp::FolderListings& listings = shared ? *shared : own;
         for (int i = 0; i < g.numSearchPaths && !f; ++i) {
             std::string resolved;
             if (!(missing[i] ? qxp::ResolveMissingCaseBlind(built[i], resolved, listings)
@@ -322,6 +325,15 @@ qxp::FolderListings* FileManager::scopedListings() {
         g_scope.changes = qxp::FolderChanges();
     }
     return g_scope.listings.get();
+}
+
+void FileManager::noteFileMade(const std::string& path) {
+    const bool upToDate = g_scope.listings && g_scope.changes == qxp::FolderChanges();
+    const size_t slash = path.rfind('/');
+    if (upToDate && slash != std::string::npos && slash > 0 &&
+        g_scope.listings->NoteMade(std::string_view(path).substr(0, slash), std::string_view(path).substr(slash + 1)))
+        return;
+    qxp::NoteFolderChange();
 }
 
 bool FileManager::exists(const char* name) {

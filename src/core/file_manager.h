@@ -91,6 +91,11 @@ public:
     // The listings of the live scope, up to date with this process's own changes; null outside
     // a scope.
     static qxp::FolderListings* scopedListings();
+    // This process made or rewrote the file at `path` (a whole path as the looks spell it): the
+    // live scope's listing of its folder takes the name instead of every listing being read
+    // again. Outside a scope, or for a folder the scope has not read, it is a change like any
+    // other (qxp::NoteFolderChange).
+    static void noteFileMade(const std::string& path);
     // Opens `name` exactly as written (no search paths).
     static FILE* openAbsolute(const char* name, const char* mode);
     static size_t read(void* buffer, size_t size, size_t count, FILE* file);

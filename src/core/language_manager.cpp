@@ -124,6 +124,9 @@ bool LanguageManager::isStarted() { return g_state.started; }
 
 void LanguageManager::startup() {
     if (g_state.started) return;
+    // The language files are looked for under several names on every search path, and most of
+    // those names are not there: each folder is read once for all of the looks.
+    FileManager::LookupScope lookups;
     // A startup that a fatal report cut short (tests only) may have left lists behind.
     FreeSections();
     FreeCodes();

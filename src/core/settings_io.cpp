@@ -119,24 +119,26 @@ bool WriteAtomic(const std::string& relative, const void* data, size_t size, Fil
 }
 
 bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
-                   FileAccess access) {
+                   FileAccess access, LookedJustNow looked) {
     const std::string aside = path + ".qxnew";
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (looked != LookedJustNow::Absent && ::stat(path.c_str(), &st) == 0) {
         // Whatever the caller holds was not read from this file, so writing it would lose
         // the file's own content: it stays as it is until the user can read it again.
-        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (probe < 0) {
-            QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n", relative.c_str());
-            return false;
+        if (looked != LookedJustNow::ReadWhole) {
+            const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (probe < 0) {
+                QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n",
+                                relative.c_str());
+                return false;
+            }
+            ::close(probe);
         }
-        ::close(probe);
         mode = st.st_mode & 0777;
     }
     if (access == FileAccess::OwnerOnly) mode = 0600;
 
-    qxp::NoteFolderChange();
     int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0;  // the process umask must not widen or narrow it
@@ -155,6 +157,12 @@ bool WriteAtomicAt(const std::string& path, const std::string& relative, const v
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(aside.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) ::unlink(aside.c_str());
+    // Written, the folder holds the file's name and nothing else new: looks sharing listings
+    // need not read it again. Anything else may have left the file aside behind.
+    if (ok)
+        FileManager::noteFileMade(path);
+    else
+        qxp::NoteFolderChange();
     return ok;
 }
 

@@ -45,9 +45,13 @@ bool FolderOfExists(const std::string& relative, qxp::FolderListings& listings);
 // when anything fails. OwnerOnly makes the file mode 0600. A file that is there but cannot
 // be read is never replaced: the write is refused with a report, whatever the caller read.
 bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access = FileAccess::Normal);
+// What a writer found of the file a moment ago, so that it is not asked again: nothing (it did
+// not look), the whole file read (what it writes was made from it: the file is readable), or no
+// file (a search found none on any search path, and the write makes it).
+enum class LookedJustNow { No, ReadWhole, Absent };
 // WriteAtomic to `path`, which is what WritePath (or a load that found the file) gave for
 // `relative`.
 bool WriteAtomicAt(const std::string& path, const std::string& relative, const void* data, size_t size,
-                   FileAccess access = FileAccess::Normal);
+                   FileAccess access = FileAccess::Normal, LookedJustNow looked = LookedJustNow::No);
 
 }  // namespace settings_io

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -83,7 +86,12 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
     if (recording && (first > 0 || last < h - 1)) textrec::Cut();
     const HueEntry& entry = HueManager::GetHue(hue);
     const bool to565 = PixelFormat::Is565();
-    if (!g_shadedFonts && hue != 0 && !partialHue && first <= last) SpanHueIndex = hue - 1;
+    // A full hue colours through the span ramp (the index stays set for the drawing after).
+    const uint16_t* ramp = nullptr;
+    if (!g_shadedFonts && hue != 0 && !partialHue && first <= last) {
+        SpanHueIndex = hue - 1;
+        ramp = SpanHueRamp();
+    }
     for (int32_t r = first; r <= last; ++r) {
         // Only the row's inked columns: every branch below leaves a zero pixel's target alone.
         const int32_t from = g->ink[size_t(r)].first, to = g->ink[size_t(r)].second;
@@ -104,11 +112,14 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
                 out[i] = v;
             }
         } else if (hue == 0) {
-            SpanCopyTransparent(out, src, n);
+            // Glyph rows are a few pixels: copied here rather than through a span call each.
+            for (int32_t i = 0; i < n; ++i)
+                if (src[i]) out[i] = src[i];
         } else if (partialHue) {
             CopyRowPartialHue(out, src, n, entry);
         } else {
-            SpanHueTransparent(out, src, n);
+            for (int32_t i = 0; i < n; ++i)
+                if (src[i]) out[i] = ramp[(src[i] >> 10) & 31];
         }
         if (to565)
             for (int32_t i = 0; i < n; ++i)
@@ -158,39 +169,80 @@ int32_t WrapWidth(const CFont* f, char c) {
     return g ? g->width : 0;
 }
 
-int32_t WrapStringWidth(const CFont* f, const std::string& s, size_t count) {
-    int32_t w = 0;
-    for (size_t i = 0; i < count && i < s.size(); ++i) w += WrapWidth(f, s[i]);
-    return w;
-}
+// Bumped whenever the font table changes, so a layout worked out with the old fonts is not
+// taken for one of the new.
+uint64_t g_fontChanges = 0;
 
-// Text that wraps or is cut is copied first; texts of 256 bytes or more (terminator
-// included) are reported and cut to their first 255 characters, as drawn texts always were.
-std::string WorkCopy(const char* text, const char* who) {
+// Text that wraps or is cut is read up to its first 255 characters; texts of 256 bytes or
+// more (terminator included) are reported, as drawn texts always were. Returns the length read.
+size_t WorkLength(const char* text, const char* who) {
     size_t len = std::strlen(text);
     if (len + 1 >= 256) {
         QXReport::message("FontManager::%s - OVERFLOW: msg is %d bytes\n", who, static_cast<int>(len + 1));
         len = 255;
     }
-    return std::string(text, len);
+    return len;
 }
 
-struct LineBreak {
-    bool last;   // the text is the last line
-    size_t end;  // index of the line's last character (when not last)
+// One wrapped line: `indent` spaces put in front of it, then `length` characters of the text
+// from `start`; its extent as GetStringExtent measures the whole line.
+struct WrappedLine {
+    int32_t indent = 0;
+    size_t start = 0;
+    size_t length = 0;
+    int32_t width = 0, height = 0, top = 0;
 };
 
-// Line breaking on the remaining text R, whose first `prefix` characters are indent spaces
-// put in front of it. A broken line always takes at least one character that is not part
-// of the indent, so wrapping with an indent always makes progress.
-LineBreak BreakLine(const CFont* f, const std::string& r, int32_t width, size_t prefix) {
+// The last text broken into lines. A text is most often measured and then drawn (a speech
+// text, a journal line): the drawing takes the lines the measuring found. One entry; the
+// next text that differs replaces it, reusing its storage.
+//
+// Greedy breaking gives the same lines at every width from the widest line's break width (the
+// sum the breaking compares, `fits`) up to the width they were broken at: a line that fits
+// overflows no earlier, and a narrower width overflows no later, so each line ends at the same
+// space or character. A text is drawn at the width its measuring found, so the lines are kept
+// for that whole range.
+struct WrapLayout {
+    bool valid = false;
+    std::string text;
+    int32_t font = 0;
+    int32_t indent = 0;
+    uint64_t fontChanges = 0;
+    int32_t brokenAt = 0;  // the width the lines were broken at
+    int64_t fits = 0;      // the widest line's sum of break widths
+    std::vector<WrappedLine> lines;
+
+    bool Holds(std::string_view t, int32_t fontNumber, int32_t width, int32_t ind) const {
+        if (!valid || font != fontNumber || indent != ind || fontChanges != g_fontChanges) return false;
+        if (width != brokenAt && (width > brokenAt || width < fits)) return false;
+        return text == t;
+    }
+} g_layout;
+
+struct LineBreak {
+    bool last;   // the remaining text is the last line
+    size_t end;  // index of the line's last character in the remaining text (when not last)
+};
+
+// The character at position i of the remaining text: `prefix` indent spaces, then the text
+// from `start`.
+inline char RemainingAt(std::string_view text, size_t start, size_t prefix, size_t i) {
+    return i < prefix ? ' ' : text[start + i - prefix];
+}
+
+// Line breaking on the remaining text R (prefix spaces, then text from start; `size` its
+// length). A broken line always takes at least one character that is not part of the indent,
+// so wrapping with an indent always makes progress.
+LineBreak BreakLine(const CFont* f, std::string_view text, size_t start, size_t prefix, int32_t width) {
+    const size_t size = prefix + (text.size() - start);
     int64_t sum = 0;
     int64_t candidate = -1;
-    for (size_t i = 0; i < r.size(); ++i) {
-        if (r[i] == ' ' && i > 1) candidate = int64_t(i) - 1;
-        sum += WrapWidth(f, r[i]);
+    for (size_t i = 0; i < size; ++i) {
+        const char c = RemainingAt(text, start, prefix, i);
+        if (c == ' ' && i > 1) candidate = int64_t(i) - 1;
+        sum += WrapWidth(f, c);
         if (sum > width) {
-            if (i == 0 || r.size() <= prefix) return LineBreak{true, 0};
+            if (i == 0 || size <= prefix) return LineBreak{true, 0};
             size_t end = candidate >= 0 ? size_t(candidate) : i - 1;
             if (end < prefix) end = prefix;
             return LineBreak{false, end};
@@ -199,35 +251,77 @@ LineBreak BreakLine(const CFont* f, const std::string& r, int32_t width, size_t 
     return LineBreak{true, 0};
 }
 
-// Walks the wrapped lines of `text` (already a work copy): fn(line, start in the text,
-// its length, is last) for each; returns nothing. `indent` spaces precede every line after
-// the first; the start of such a line counts only the characters of the text.
-template <typename Fn>
-void ForEachLine(const CFont* f, const std::string& text, int32_t width, int32_t indent, Fn&& fn) {
+// The extent of a line as GetStringExtent measures it, and the sum its breaking compared.
+void MeasureLine(const CFont* f, std::string_view text, WrappedLine& line, int64_t& breakSum) {
+    int32_t w = 0, a = 0, b = 0;
+    int64_t sum = 0;
+    auto add = [&](char ch) {
+        sum += WrapWidth(f, ch);
+        const int32_t c = static_cast<uint8_t>(ch);
+        const CFont::Glyph* g = f->GetGlyph(c);
+        if (!g) return;
+        w += g->width;
+        a = std::max(a, int32_t(g->height) - f->Baseline(c));
+        b = std::max(b, f->Baseline(c));
+    };
+    for (int32_t i = 0; i < line.indent; ++i) add(' ');
+    for (size_t i = 0; i < line.length; ++i) add(text[line.start + i]);
+    line.width = w;
+    line.height = a + b;
+    line.top = a - 1;
+    breakSum = sum;
+}
+
+// The wrapped lines of `text` (already cut to its work length). `indent` spaces precede every
+// line after the first; a line's start counts only the characters of the text. The lines stay
+// valid until the next call.
+const WrapLayout& LayOut(const CFont* f, int32_t font, std::string_view text, int32_t width, int32_t indent) {
     indent = std::clamp(indent, 0, 1024);
-    std::string r = text;
-    size_t prefix = 0;
-    size_t start = 0;  // position in `text` of r[prefix]
-    for (;;) {
-        LineBreak br = BreakLine(f, r, width, prefix);
-        if (br.last) {
-            fn(r, start, prefix, true);
-            return;
-        }
-        std::string line = r.substr(0, br.end + 1);
-        fn(line, start, prefix, false);
-        size_t next = br.end + 1;
-        if (next < r.size() && r[next] == ' ') ++next;
-        start += next - prefix;
-        std::string rest = r.substr(next);
-        if (indent > 0) {
-            r = std::string(size_t(indent), ' ') + rest;
-            prefix = size_t(indent);
-        } else {
-            r = std::move(rest);
-            prefix = 0;
-        }
+    if (g_layout.Holds(text, font, width, indent)) return g_layout;
+    WrapLayout& l = g_layout;
+    if (l.lines.capacity() == 0) {
+        // Room for the longest text at once: the entry never grows again.
+        l.text.reserve(256);
+        l.lines.reserve(257);
     }
+    l.valid = false;
+    l.lines.clear();
+    l.fits = 0;
+    size_t prefix = 0;
+    size_t start = 0;
+    for (;;) {
+        const LineBreak br = BreakLine(f, text, start, prefix, width);
+        WrappedLine line;
+        line.indent = int32_t(prefix);
+        line.start = start;
+        // A broken line holds every indent space (its end is never inside the indent).
+        line.length = br.last ? text.size() - start : br.end + 1 - prefix;
+        int64_t sum = 0;
+        MeasureLine(f, text, line, sum);
+        l.fits = std::max(l.fits, sum);
+        l.lines.push_back(line);
+        if (br.last) break;
+        size_t next = br.end + 1;
+        if (next < prefix + (text.size() - start) && RemainingAt(text, start, prefix, next) == ' ') ++next;
+        start += next - prefix;
+        prefix = size_t(indent);
+    }
+    l.text.assign(text);
+    l.font = font;
+    l.indent = indent;
+    l.fontChanges = g_fontChanges;
+    l.brokenAt = width;
+    l.valid = true;
+    return l;
+}
+
+// The line as drawn text, for the text record: a view of the text, or the indent spaces and
+// the text in `spaced`.
+std::string_view LineText(std::string_view text, const WrappedLine& line, std::string& spaced) {
+    if (line.indent == 0) return text.substr(line.start, line.length);
+    spaced.assign(size_t(line.indent), ' ');
+    spaced.append(text.substr(line.start, line.length));
+    return spaced;
 }
 
 }  // namespace
@@ -235,6 +329,7 @@ void ForEachLine(const CFont* f, const std::string& text, int32_t width, int32_t
 void FontManager::startup() {
     QXReport::print("FontManager::startup: starting...\n");
     for (auto& f : g_fonts) f.reset();
+    ++g_fontChanges;
     std::fill(std::begin(g_missingReported), std::end(g_missingReported), false);
     LoadFonts();
     SetPartialHueFlags();
@@ -249,6 +344,7 @@ void FontManager::shutdown() {
         QXReport::print("CFont::~CFont()\n");
         f.reset();
     }
+    ++g_fontChanges;
     std::fill(std::begin(g_missingReported), std::end(g_missingReported), false);
     QXReport::print("FontManager::shutdown: stopped.\n");
     RunningManagers::Unmark("FontManager");
@@ -264,6 +360,7 @@ void FontManager::LoadFonts() {
 
 int32_t FontManager::LoadFontsFromBytes(const uint8_t* data, size_t size) {
     for (auto& f : g_fonts) f.reset();
+    ++g_fontChanges;
     if (!data) size = 0;
     size_t pos = 0;
     int32_t loaded = 0;
@@ -279,6 +376,7 @@ int32_t FontManager::LoadFontsFromBytes(const uint8_t* data, size_t size) {
         }
         pos += used;
         g_fonts[n] = std::move(font);
+        ++g_fontChanges;
         ++loaded;
     }
     return loaded;
@@ -292,6 +390,7 @@ bool FontManager::ReplaceFont(int32_t font, const uint8_t* data, size_t size) {
         return false;
     }
     g_fonts[font] = std::move(f);
+    ++g_fontChanges;
     return true;
 }
 
@@ -380,22 +479,33 @@ int32_t FontManager::DrawstringBuf(int32_t x, int32_t y, int32_t font, int32_t h
                                    int32_t lineHeight, TextAlign align) {
     const CFont* f = Font(font);
     if (!f || !text) return 0;
-    std::string work = WorkCopy(text, "DrawstringBuf");
-    textrec::RunScope paragraph(dst, pitch, clip, std::string_view(work), 0);
+    const std::string_view work(text, WorkLength(text, "DrawstringBuf"));
+    textrec::RunScope paragraph(dst, pitch, clip, work, 0);
     paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
+    // Drawing lays out nothing, so the lines stay put while they are drawn.
+    const WrapLayout& layout = LayOut(f, font, work, width, indent);
+    std::string spaced;
     int32_t offset = 0;
-    ForEachLine(f, work, width, indent, [&](const std::string& line, size_t, size_t, bool) {
-        textrec::RunScope run(dst, pitch, clip, std::string_view(line), 0);
-        int32_t w = 0, h = 0, t = 0;
-        GetStringExtent(font, line.c_str(), &w, &h, &t);
-        int32_t lx = align == TextAlign::Centre ? x + (width - w) / 2 : x;
-        for (char ch : line) {
-            int32_t adv = f->DrawGlyph(lx, y + offset + t, hue, static_cast<uint8_t>(ch), dst, pitch, clip);
-            if (adv == 0) break;
+    for (const WrappedLine& line : layout.lines) {
+        const std::string_view shown = textrec::On() ? LineText(work, line, spaced) : std::string_view();
+        textrec::RunScope run(dst, pitch, clip, shown, 0);
+        int32_t lx = align == TextAlign::Centre ? x + (width - line.width) / 2 : x;
+        const int32_t ly = y + offset + line.top;
+        // The indent spaces, then the line's characters; a character that draws nothing ends
+        // the line.
+        bool drawing = true;
+        for (int32_t i = 0; i < line.indent && drawing; ++i) {
+            const int32_t adv = f->DrawGlyph(lx, ly, hue, ' ', dst, pitch, clip);
+            drawing = adv != 0;
             lx += adv;
         }
-        offset += lineHeight != 0 ? lineHeight : h;
-    });
+        for (size_t i = 0; i < line.length && drawing; ++i) {
+            const int32_t adv = f->DrawGlyph(lx, ly, hue, static_cast<uint8_t>(work[line.start + i]), dst, pitch, clip);
+            drawing = adv != 0;
+            lx += adv;
+        }
+        offset += lineHeight != 0 ? lineHeight : line.height;
+    }
     return offset;
 }
 
@@ -436,7 +546,8 @@ int32_t FontManager::DrawStringBufEllips(int32_t x, int32_t y, int32_t font, int
         ReportMissingFont("FontManager::DrawStringBufEllips", font);
         return 0;
     }
-    std::string work = WorkCopy(text ? text : "", "DrawStringBufEllips");
+    const char* from = text ? text : "";
+    std::string work(from, WorkLength(from, "DrawStringBufEllips"));
     textrec::RunScope run(dst, pitch, clip, std::string_view(work), 0);
     std::vector<int32_t> codes;
     codes.reserve(work.size());
@@ -466,15 +577,13 @@ int32_t FontManager::CalcInfoWrap(int32_t font, const char* text, int32_t width,
                                   int32_t* topOffset, int32_t indent) {
     const CFont* f = Font(font);
     if (!f || !text) return 0;
-    std::string work = WorkCopy(text, "CalcInfoWrap");
+    const std::string_view work(text, WorkLength(text, "CalcInfoWrap"));
     int32_t maxW = 0, sumH = 0, top = 0;
-    ForEachLine(f, work, width, indent, [&](const std::string& line, size_t, size_t, bool) {
-        int32_t w = 0, h = 0, t = 0;
-        GetStringExtent(font, line.c_str(), &w, &h, &t);
-        maxW = std::max(maxW, w);
-        sumH += h;
-        if (top == 0) top = t;
-    });
+    for (const WrappedLine& line : LayOut(f, font, work, width, indent).lines) {
+        maxW = std::max(maxW, line.width);
+        sumH += line.height;
+        if (top == 0) top = line.top;
+    }
     if (widest) *widest = maxW;
     if (totalHeight) *totalHeight = sumH;
     if (topOffset) *topOffset = top;
@@ -501,24 +610,25 @@ void FontManager::GetStringWrapEndXY(int32_t font, int32_t index, const char* te
     const CFont* f = Font(font);
     if (!f || !text) return;
     QXReport::message("FontManager::GetStringWrapEndXY - msg is %d bytes\n", static_cast<int>(std::strlen(text) + 1));
-    std::string work = WorkCopy(text, "GetStringWrapEndXY");
+    const std::string_view work(text, WorkLength(text, "GetStringWrapEndXY"));
+    const std::vector<WrappedLine>& lines = LayOut(f, font, work, width, 0).lines;
     int32_t lineTop = 0;
-    bool done = false;
-    ForEachLine(f, work, width, 0, [&](const std::string& line, size_t start, size_t, bool last) {
-        if (done) return;
-        int64_t k = index;
-        bool inLine = k >= int64_t(start) && k < int64_t(start + line.size());
-        if (inLine || (last && k >= int64_t(start))) {
-            size_t before = std::min<size_t>(size_t(k - int64_t(start)), line.size());
-            if (x) *x = WrapStringWidth(f, line, before);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        // Without an indent a line is the text's own characters.
+        const WrappedLine& line = lines[n];
+        const bool last = n + 1 == lines.size();
+        const int64_t k = index;
+        const bool inLine = k >= int64_t(line.start) && k < int64_t(line.start + line.length);
+        if (inLine || (last && k >= int64_t(line.start))) {
+            const size_t before = std::min<size_t>(size_t(k - int64_t(line.start)), line.length);
+            int32_t w = 0;
+            for (size_t i = 0; i < before; ++i) w += WrapWidth(f, work[line.start + i]);
+            if (x) *x = w;
             if (y) *y = lineTop;
-            done = true;
             return;
         }
-        int32_t w = 0, h = 0, t = 0;
-        GetStringExtent(font, line.c_str(), &w, &h, &t);
-        lineTop += h;
-    });
+        lineTop += line.height;
+    }
 }
 
 int32_t FontManager::CharsThatFit(int32_t font, const char* text, int32_t width) {
@@ -543,6 +653,8 @@ int32_t FontManager::CharIndexAtPoint(int32_t font, const char* text, int32_t wi
     }
     return 0;
 }
+
+void FontManager::ForgetLaidOutText() { g_layout.valid = false; }
 
 void FontManager::SetShadedFonts(bool on) { g_shadedFonts = on; }
 bool FontManager::ShadedFonts() { return g_shadedFonts; }

@@ -97,6 +97,9 @@ public:
     static int32_t CharsThatFit(int32_t font, const char* text, int32_t width);
     static int32_t CharIndexAtPoint(int32_t font, const char* text, int32_t width, int32_t x, int32_t y);
 
+    // Forgets the last text's lines (they are kept for its drawing after its measuring).
+    static void ForgetLaidOutText();
+
     // The ShadedFonts option: each glyph row darkens a little towards the bottom.
     static void SetShadedFonts(bool on);
     static bool ShadedFonts();

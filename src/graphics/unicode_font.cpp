@@ -347,6 +347,8 @@ void UnicodeResetFonts() {
     g.colourCodes = false;
 }
 
+void UnicodeForgetLaidOutText() { g_wrapMemo.valid = false; }
+
 int32_t UnicodeGetFont() { return g.font; }
 void UnicodeSetFont(int32_t font) { g.font = Mapped(font) ? font : 0; }
 

@@ -26,6 +26,8 @@ void UnicodeSetFontData(int32_t font, const uint8_t* data, size_t size);
 // Forgets every font and resets the text state (fonts unloaded, font 0, style 0, space 8,
 // no soft edge, no colour codes).
 void UnicodeResetFonts();
+// Forgets the last text broken into lines (kept for its drawing after its measuring).
+void UnicodeForgetLaidOutText();
 int32_t UnicodeGetFont();
 void UnicodeSetFont(int32_t font);
 int32_t UnicodeSetStyle(int32_t style);

@@ -130,46 +130,101 @@ uint32_t BarkLifetime(int32_t lines) {
     return static_cast<uint32_t>(std::min<int64_t>(ms, 0x7FFFFFFF));
 }
 
-void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
-    if (!pixels || width < 3 || height < 3) return;
+namespace {
+
+// The outline pixel by pixel, in the order the text record keeps what it added.
+void OutlineRecorded(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
     static constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    const bool recording = textrec::On();
     std::vector<std::pair<uint32_t, uint16_t>> added;
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint16_t* row = pixels + size_t(y) * size_t(width);
         for (int32_t x = 1; x < width - 1; ++x) {
-            // Most of a text's block is empty: sixteen, or else four, empty pixels are passed
-            // over at once. Only empty pixels are written, and none is written while they are
-            // passed.
-            if (x + 16 <= width - 1) {
-                uint64_t sixteen[4] = {};
-                std::memcpy(sixteen, row + x, sizeof sixteen);
-                if ((sixteen[0] | sixteen[1] | sixteen[2] | sixteen[3]) == 0) {
-                    x += 15;
-                    continue;
-                }
-            }
-            if (x + 4 <= width - 1) {
-                uint64_t four = 0;
-                std::memcpy(&four, row + x, sizeof four);
-                if (four == 0) {
-                    x += 3;
-                    continue;
-                }
-            }
             const uint16_t p = row[x];
             if (p == 0 || p == colour) continue;
             for (int k = 0; k < 8; ++k) {
                 const size_t at = size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k]);
                 if (pixels[at] != 0) continue;
                 pixels[at] = colour;
-                if (recording) added.emplace_back(uint32_t(at), colour);
+                added.emplace_back(uint32_t(at), colour);
             }
         }
     }
     // The outline belongs to the lines it surrounds: they are read against it.
-    if (recording) textrec::OutlinePixels(pixels, width, height, added);
+    textrec::OutlinePixels(pixels, width, height, added);
+}
+
+}  // namespace
+
+void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
+    if (!pixels || width < 3 || height < 3) return;
+    if (textrec::On()) {
+        OutlineRecorded(pixels, width, height, colour);
+        return;
+    }
+    // An empty pixel takes the colour when one of its eight neighbours (inside the border) is
+    // ink: ink is never written and a written pixel is never ink, so the outline is the ink's
+    // neighbourhood, worked out a row of bits at a time instead of eight reads per ink pixel.
+    // Three rows of widened bits roll down the block; a text block up to 1024 pixels wide
+    // keeps them on the stack.
+    const size_t words = (size_t(width) + 63) / 64;
+    constexpr size_t kStackWords = 16;
+    uint64_t onStack[3 * kStackWords];
+    std::vector<uint64_t> onHeap;
+    uint64_t* kept = onStack;
+    if (words > kStackWords) {
+        onHeap.resize(3 * words);
+        kept = onHeap.data();
+    }
+    // After the turn to row y: rows[0] the row above, rows[1] this row, rows[2] the row below.
+    uint64_t* rows[3] = {kept, kept + words, kept + 2 * words};
+    for (size_t i = 0; i < 2 * words; ++i) kept[words + i] = 0;  // the first row holds no ink
+    // The ink of inner row y as bits, widened by a column to each side, into `out`.
+    auto widenedInk = [&](int32_t y, uint64_t* out) {
+        const uint16_t* row = pixels + size_t(y) * size_t(width);
+        uint64_t carry = 0;  // the ink bits of the word before
+        for (size_t i = 0; i < words; ++i) {
+            const int32_t from = std::max<int32_t>(1, int32_t(i * 64));
+            const int32_t to = std::min<int32_t>(width - 1, int32_t(i * 64 + 64));
+            uint64_t bits = 0;
+            for (int32_t x = from; x < to; ++x) {
+                // Most of a text's block is empty: four empty pixels are passed over at once.
+                if (x + 4 <= to) {
+                    uint64_t four = 0;
+                    std::memcpy(&four, row + x, sizeof four);
+                    if (four == 0) {
+                        x += 3;
+                        continue;
+                    }
+                }
+                const uint16_t p = row[x];
+                if (p != 0 && p != colour) bits |= uint64_t(1) << (x & 63);
+            }
+            out[i] = bits | (bits << 1) | (bits >> 1) | (carry >> 63);
+            if (i > 0) out[i - 1] |= bits << 63;
+            carry = bits;
+        }
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        uint64_t* const oldest = rows[0];
+        rows[0] = rows[1];
+        rows[1] = rows[2];
+        rows[2] = oldest;
+        if (y + 1 < height - 1) {
+            widenedInk(y + 1, rows[2]);
+        } else {
+            for (size_t i = 0; i < words; ++i) rows[2][i] = 0;
+        }
+        uint16_t* row = pixels + size_t(y) * size_t(width);
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t v = rows[0][i] | rows[1][i] | rows[2][i];
+            while (v != 0) {
+                const size_t x = i * 64 + size_t(__builtin_ctzll(v));
+                v &= v - 1;
+                if (row[x] == 0) row[x] = colour;
+            }
+        }
+    }
 }
 
 CBarkGump* SystemBarkList() { return g_systemNewest; }
@@ -602,6 +657,21 @@ CBarkGump* MakeUnicodeBarkGump(CObj* speaker, const char16_t* text, uint16_t hue
                                const char* languageCode, CGump* anchorGump) {
     if (!JournalAndCheck(speaker, nullptr, text ? text : u"", hue)) return nullptr;
     auto* g = new CUnicodeBarkGump(speaker, text, hue, font, languageCode, anchorGump);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+CBarkGump* MakeSystemLine(const char* text, uint16_t journalHue, uint16_t shownHue, uint16_t font) {
+    if (!JournalAndCheck(nullptr, text ? text : "", nullptr, journalHue)) return nullptr;
+    auto* g = new CBarkGump(nullptr, text, shownHue, font, nullptr, 0);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+CBarkGump* MakeUnicodeSystemLine(const char16_t* text, uint16_t journalHue, uint16_t shownHue, uint16_t font,
+                                 const char* languageCode) {
+    if (!JournalAndCheck(nullptr, nullptr, text ? text : u"", journalHue)) return nullptr;
+    auto* g = new CUnicodeBarkGump(nullptr, text, shownHue, font, languageCode, nullptr);
     TextManager::ResetSpeaker();
     return g;
 }

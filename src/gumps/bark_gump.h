@@ -192,6 +192,11 @@ private:
 CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag);
 CBarkGump* MakeUnicodeBarkGump(CObj* speaker, const char16_t* text, uint16_t hue, uint16_t font,
                                const char* languageCode, CGump* anchorGump);
+// A system line: journaled in the hue asked (`journalHue`), drawn and kept in the hue it
+// takes over the world (`shownHue`), so it is drawn once. Null as for MakeBarkGump.
+CBarkGump* MakeSystemLine(const char* text, uint16_t journalHue, uint16_t shownHue, uint16_t font);
+CBarkGump* MakeUnicodeSystemLine(const char16_t* text, uint16_t journalHue, uint16_t shownHue, uint16_t font,
+                                 const char* languageCode);
 // The localized text of an object; the object's previous one goes. Null without a gump layer.
 COverheadClilocGump* MakeOverheadClilocGump(int32_t number, CGump* anchorGump, CObj* object);
 

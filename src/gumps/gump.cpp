@@ -88,13 +88,16 @@ namespace {
 // Freed pixel blocks kept for the next block of the same size. Windows are made and closed
 // in runs (a list re-made, a picker reopened, a screen rebuilt, a line of text shown again), and
 // a block taken back here needs only clearing, where a fresh one comes from the heap cold: new
-// pages to fault in, or (with the address checker) a block it held back for a long time. Only
-// an exact size is reused, so a block never has room beyond what its owner asked for. Small
+// pages to fault in, or (with the address checker) a block it held back for a long time. Small
 // blocks (a button's, a line of text's) have a pool of their own, so that the many of them never
 // push out the large blocks, which are the most costly to make again.
+//
+// A pool, once it holds as many blocks as it may, gives one block back to the heap for each
+// block it keeps, and never more than one: it neither grows nor shrinks while windows come
+// and go, so the heap sees as many blocks freed as made.
 struct KeptBlock {
     uint16_t* block;
-    size_t bytes;
+    size_t bytes;  // the block's room, which may be more than its last owner asked for
 };
 
 struct KeptPool {
@@ -103,47 +106,110 @@ struct KeptPool {
     size_t leastBlockBytes;
     size_t mostBlockBytes;
     size_t mostBytes;
+    // A block asked for may be a kept one with up to 1/2^slackShift more room (0: only the
+    // exact size). Large blocks' sizes follow their text or contents, so an exact size rarely
+    // comes again, and a fresh one costs the most (every page faulted in as it is drawn).
+    unsigned slackShift;
     KeptBlock blocks[kRoom]{};
     size_t count = 0;  // blocks[0] is the oldest
     size_t bytes = 0;
 
     bool Fits(size_t blockBytes) const { return blockBytes >= leastBlockBytes && blockBytes <= mostBlockBytes; }
 
-    uint16_t* Take(size_t blockBytes) {
+    // Takes the kept block of exactly `blockBytes`, or else the least one with room for it
+    // within the slack (the newest of equals); its room goes to `room`.
+    uint16_t* Take(size_t blockBytes, size_t& room) {
+        size_t best = count;
+        const size_t most = slackShift == 0 ? blockBytes : blockBytes + (blockBytes >> slackShift);
         for (size_t i = count; i-- > 0;) {
-            if (blocks[i].bytes != blockBytes) continue;
-            uint16_t* block = blocks[i].block;
-            std::copy(blocks + i + 1, blocks + count, blocks + i);
-            --count;
-            bytes -= blockBytes;
-            qxp::MarkInUse(block, blockBytes);
-            return block;
+            const size_t b = blocks[i].bytes;
+            if (b < blockBytes || b > most) continue;
+            if (best == count || b < blocks[best].bytes) best = i;
+            if (b == blockBytes) break;
         }
-        return nullptr;
+        if (best == count) return nullptr;
+        uint16_t* block = blocks[best].block;
+        room = blocks[best].bytes;
+        std::copy(blocks + best + 1, blocks + count, blocks + best);
+        --count;
+        bytes -= room;
+        // Only what was asked for is in use: the rest of the room stays out of use to the
+        // checker, so writing past the block is still reported.
+        qxp::MarkInUse(block, blockBytes);
+        return block;
     }
 
-    // Keeps the block; the oldest kept blocks make room.
-    void Keep(uint16_t* block, size_t blockBytes, const char* tag) {
-        while (count > 0 && (count == mostBlocks || bytes + blockBytes > mostBytes)) {
-            qxp::MarkInUse(blocks[0].block, blocks[0].bytes);
-            MemoryManager::FreeMem(blocks[0].block, tag);
-            bytes -= blocks[0].bytes;
-            std::copy(blocks + 1, blocks + count, blocks);
+    // Keeps the block. When the pool is full (by count, or by bytes with this block) exactly
+    // one block leaves for the heap: the oldest whose leaving makes room, or else this one.
+    // Returns the number of blocks given back (0 or 1).
+    size_t Keep(uint16_t* block, size_t room, const char* tag) {
+        if (count == mostBlocks || bytes + room > mostBytes) {
+            size_t leaving = count;
+            for (size_t i = 0; i < count; ++i) {
+                if (bytes - blocks[i].bytes + room <= mostBytes) {
+                    leaving = i;
+                    break;
+                }
+            }
+            if (leaving == count) {
+                qxp::MarkInUse(block, room);
+                MemoryManager::FreeMem(block, tag);
+                return 1;
+            }
+            qxp::MarkInUse(blocks[leaving].block, blocks[leaving].bytes);
+            MemoryManager::FreeMem(blocks[leaving].block, tag);
+            bytes -= blocks[leaving].bytes;
+            std::copy(blocks + leaving + 1, blocks + count, blocks + leaving);
             --count;
+            Add(block, room);
+            return 1;
         }
+        Add(block, room);
+        return 0;
+    }
+
+    void Add(uint16_t* block, size_t room) {
         // Out of use while kept: a pointer its last owner still holds is reported if used.
-        qxp::MarkOutOfUse(block, blockBytes);
-        blocks[count++] = KeptBlock{block, blockBytes};
-        bytes += blockBytes;
+        qxp::MarkOutOfUse(block, room);
+        blocks[count++] = KeptBlock{block, room};
+        bytes += room;
     }
 
-    void Release() {
+    size_t Release() {
+        const size_t released = count;
         for (size_t i = 0; i < count; ++i) {
             qxp::MarkInUse(blocks[i].block, blocks[i].bytes);
             MemoryManager::FreeMem(blocks[i].block, "kept pixel block");
         }
         count = 0;
         bytes = 0;
+        return released;
+    }
+};
+
+// The blocks in use that have more room than their owner asked for: the room is not in the
+// block, and a freed block is kept by its room. A block is lent with more room only while
+// there is a place here to note it.
+struct LentRooms {
+    static constexpr size_t kRoom = 32;
+    KeptBlock lent[kRoom]{};
+    size_t count = 0;
+
+    bool Note(uint16_t* block, size_t room) {
+        if (count == kRoom) return false;
+        lent[count++] = KeptBlock{block, room};
+        return true;
+    }
+
+    // The block's room (forgetting it), or `bytes` when it was not lent with more.
+    size_t Forget(const uint16_t* block, size_t bytes) {
+        for (size_t i = 0; i < count; ++i) {
+            if (lent[i].block != block) continue;
+            const size_t room = lent[i].bytes;
+            lent[i] = lent[--count];
+            return room;
+        }
+        return bytes;
     }
 };
 
@@ -151,12 +217,18 @@ struct KeptBlocks {
     std::mutex lock;
     // The pictures of the weather's particles (up to 70 of them, all of one size, made and
     // dropped with the weather) and the least buttons and marks: each costs a heap block made
-    // and freed, for a few bytes.
-    KeptPool tiny{72, 2 * sizeof(uint16_t), (size_t(1) << 9) - 1, size_t(36) << 10};
+    // and freed, for a few bytes. As many of the largest fit its bytes.
+    KeptPool tiny{72, 2 * sizeof(uint16_t), (size_t(1) << 9) - 1, size_t(36) << 10, 0};
     // A line of text, a field or a button: below a page, a pool of them costs little memory.
-    KeptPool small{32, size_t(1) << 9, (size_t(16) << 10) - 1, size_t(128) << 10};
+    // Room for as many of the largest as it may hold: only the count decides when a block
+    // leaves, so that a block taken and given back always finds its place again (a pool full
+    // by bytes would give back a block for one kept and shrink for good).
+    KeptPool small{32, size_t(1) << 9, (size_t(16) << 10) - 1, size_t(512) << 10, 0};
     // Up to a full screen.
-    KeptPool large{16, size_t(16) << 10, size_t(1) << 20, size_t(4) << 20};
+    KeptPool large{16, size_t(16) << 10, size_t(1) << 20, size_t(4) << 20, 3};
+    LentRooms lent;
+    uint64_t made = 0;
+    uint64_t freed = 0;
 
     KeptPool* PoolFor(size_t bytes) {
         if (tiny.Fits(bytes)) return &tiny;
@@ -176,24 +248,42 @@ size_t PixelBlockBytes(int32_t width, int32_t height) {
     return (size_t(width) * size_t(height) + 2) * sizeof(uint16_t);
 }
 
-uint16_t* TakeKeptBlock(size_t bytes) {
+// A block of `bytes`, all zero: a kept one cleared, or a fresh one from the heap.
+uint16_t* TakeKeptBlockOrMake(size_t bytes, const char* tag) {
     KeptBlocks& kept = Kept();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    KeptPool* pool = kept.PoolFor(bytes);
-    return pool != nullptr ? pool->Take(bytes) : nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        KeptPool* pool = kept.PoolFor(bytes);
+        size_t room = bytes;
+        uint16_t* block = pool != nullptr ? pool->Take(bytes, room) : nullptr;
+        if (block != nullptr && room != bytes && !kept.lent.Note(block, room)) {
+            // No place to note its room: the block goes back, and this one is made fresh.
+            pool->Add(block, room);
+            block = nullptr;
+        }
+        if (block != nullptr) {
+            std::memset(block, 0, bytes);
+            return block;
+        }
+        ++kept.made;
+    }
+    // Zeroed by the allocator: a large window's pages are touched only where it draws.
+    return static_cast<uint16_t*>(MemoryManager::GetZeroedMem(int32_t(bytes), tag));
 }
 
 // Keeps the block in the pool of its size, or frees it when it is too small or too large to
 // be kept.
-void KeepBlock(uint16_t* block, size_t bytes, const char* tag) {
+void ReturnToKeptPool(uint16_t* block, size_t bytes, const char* tag) {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
     KeptPool* pool = kept.PoolFor(bytes);
     if (pool == nullptr) {
+        ++kept.freed;
         MemoryManager::FreeMem(block, tag);
         return;
     }
-    pool->Keep(block, bytes, tag);
+    const size_t room = kept.lent.count != 0 ? kept.lent.Forget(block, bytes) : bytes;
+    kept.freed += pool->Keep(block, room, tag);
 }
 
 }  // namespace
@@ -203,14 +293,7 @@ uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag) {
         QXReport::error("AllocPixelBlock: size %d x %d out of range\n", width, height);
         return nullptr;
     }
-    const size_t bytes = PixelBlockBytes(width, height);
-    uint16_t* block = TakeKeptBlock(bytes);
-    if (block != nullptr) {
-        std::memset(block, 0, bytes);
-    } else {
-        // Zeroed by the allocator: a large window's pages are touched only where it draws.
-        block = static_cast<uint16_t*>(MemoryManager::GetZeroedMem(int32_t(bytes), tag));
-    }
+    uint16_t* block = TakeKeptBlockOrMake(PixelBlockBytes(width, height), tag);
     block[0] = uint16_t(width);
     block[1] = uint16_t(height);
     return block;
@@ -220,15 +303,26 @@ void FreePixelBlock(uint16_t* block, const char* tag) {
     if (block == nullptr) return;
     // The text record keeps pixel addresses; a later block may reuse these.
     if (textrec::On()) textrec::ForgetTarget(block + 2, size_t(block[0]) * size_t(block[1]));
-    KeepBlock(block, PixelBlockBytes(block[0], block[1]), tag);
+    ReturnToKeptPool(block, PixelBlockBytes(block[0], block[1]), tag);
 }
 
 void ReleaseKeptPixelBlocks() {
     KeptBlocks& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.lock);
-    kept.tiny.Release();
-    kept.small.Release();
-    kept.large.Release();
+    kept.freed += kept.tiny.Release();
+    kept.freed += kept.small.Release();
+    kept.freed += kept.large.Release();
+}
+
+PixelBlockCounts CountPixelBlocks() {
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    PixelBlockCounts c;
+    c.kept = kept.tiny.count + kept.small.count + kept.large.count;
+    c.keptBytes = kept.tiny.bytes + kept.small.bytes + kept.large.bytes;
+    c.made = kept.made;
+    c.freed = kept.freed;
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------

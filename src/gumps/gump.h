@@ -32,8 +32,8 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r);
 
 // A pixel block: 16-bit width, 16-bit height, then width x height 16-bit pixels.
 uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag);
-// Freed blocks are kept a while for new blocks of the same size; a new block is all zero
-// either way.
+// Freed blocks are kept a while for new blocks of the same size (a large one also for a
+// slightly smaller block); a new block is all zero either way.
 void FreePixelBlock(uint16_t* block, const char* tag);
 // Frees the kept blocks (shutting down).
 void ReleaseKeptPixelBlocks();

@@ -18,3 +18,13 @@ size_t BytesInUse();
 size_t BytesFree();
 
 }  // namespace GumpPool
+
+// The pixel blocks (gump.h) kept for reuse, and the heap blocks made and given back for pixel
+// blocks since the start (diagnostics and tests).
+struct PixelBlockCounts {
+    size_t kept = 0;
+    size_t keptBytes = 0;
+    uint64_t made = 0;
+    uint64_t freed = 0;
+};
+PixelBlockCounts CountPixelBlocks();

@@ -12,6 +12,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "graphics/hue_manager.h"
 #include "graphics/text_record.h"
 #include "gumps/bark_gump.h"
@@ -145,6 +146,10 @@ void TextManager::shutdown() {
     FreeLines();
     ResetSpeaker();
     CloseJournalFile();
+    // The text service stops: the lines the fonts kept of the last texts go too, so a text
+    // service started again lays out its first texts as the first service did.
+    FontManager::ForgetLaidOutText();
+    UnicodeForgetLaidOutText();
     if (!g.started) return;
     g.started = false;
     RunningManagers::Unmark("TextManager");
@@ -196,31 +201,19 @@ uint16_t TextManager::SystemLineHue(uint16_t hue) {
     return lastReadable ? hue : 0;
 }
 
-namespace {
-
 // The line is journaled in the hue it was asked in (the journal writes on its own paper, where
-// that hue reads); only its picture over the world takes the readable hue.
-CBarkGump* ShownOverTheWorld(CBarkGump* line, uint16_t asked) {
-    const uint16_t shown = TextManager::SystemLineHue(asked);
-    if (line != nullptr && shown != asked && CGump::IsAlive(line)) {
-        line->hue = shown;
-        line->RenderText(shown);
-    }
-    return line;
-}
-
-}  // namespace
-
+// that hue reads); only its picture over the world takes the readable hue, in which it is drawn
+// from the start.
 CBarkGump* TextManager::SystemMessage(uint16_t hue, uint16_t font, const char* text) {
     if (!FontManager::IsFontLoaded(font)) return nullptr;
     SpeakerMode = kPlain;
-    return ShownOverTheWorld(MakeBarkGump(nullptr, text ? text : "", hue, font, nullptr, 0), hue);
+    return MakeSystemLine(text ? text : "", hue, SystemLineHue(hue), font);
 }
 
 CBarkGump* TextManager::SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text,
                                              const char* languageCode) {
     SpeakerMode = kPlain;
-    return ShownOverTheWorld(MakeUnicodeBarkGump(nullptr, text ? text : u"", hue, font, languageCode, nullptr), hue);
+    return MakeUnicodeSystemLine(text ? text : u"", hue, SystemLineHue(hue), font, languageCode);
 }
 
 namespace {

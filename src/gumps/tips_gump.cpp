@@ -58,7 +58,11 @@ CTipsGump::~CTipsGump() {
     if (!isTip) return;
     CToggleControlGump* box = DontShowBox();
     const bool checked = box != nullptr && box->checked;
-    Config().showTips = checked ? 0 : 1;
+    const uint8_t show = checked ? 0 : 1;
+    // The box left as the settings had it (it opened so, and most tips close untouched): they
+    // hold this already, and saving it would read and rewrite the file for nothing.
+    if (Config().showTips == show) return;
+    Config().showTips = show;
     saveConfigDirective(DirectiveId::ShowTips, checked ? "no" : "yes");
 }
 
@@ -173,7 +177,9 @@ int32_t SplitTipText(const char* text, size_t length, int32_t wrapWidth, char (*
         if (n >= maxLines) return;
         const size_t keep = std::min(line.size(), size_t(CTipsGump::kLineBytes - 1));
         std::memcpy(out[n], line.data(), keep);
-        out[n][keep] = 0;
+        // The rest of the line is zeroed, not just ended: a line is copied whole, and the
+        // caller need not clear the lines first.
+        std::memset(out[n] + keep, 0, size_t(CTipsGump::kLineBytes) - keep);
         ++n;
     };
     size_t start = 0;

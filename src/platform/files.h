@@ -33,6 +33,10 @@ public:
     int ReadCount() const { return reads_; }
     // Forgets every listing: the next look reads the folders again.
     void Clear();
+    // This process made (or rewrote) the file `name` in `folder`: a listing of the folder read
+    // before takes the name, and stays as the folder now is. False when no readable listing of
+    // `folder`, spelled so, is held: the caller cannot keep the listings up to date then.
+    bool NoteMade(std::string_view folder, std::string_view name);
 
 private:
     struct Listing {
@@ -55,6 +59,9 @@ private:
 // this layer (or says it did, NoteFolderChange): listings read before it grew may be out of date.
 uint64_t FolderChanges();
 void NoteFolderChange();
+// How many folders this process has read through listings (for tests: the looks of one step
+// should read each folder once).
+uint64_t FolderReads();
 
 // Turns every "\" into "/".
 std::string NormalizeSeparators(const std::string& path);

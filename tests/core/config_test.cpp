@@ -9,7 +9,10 @@
 
 #include "app/app.h"
 #include "core/config.h"
+#include "core/file_manager.h"
+#include "core/settings_io.h"
 #include "core/verdata.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "world/mobile_draw.h"
 #include "fatal_capture.h"
@@ -383,6 +386,43 @@ TEST_F(SessionTest, EachSaveStartsFromTheFileAsItIsNow) {
     EXPECT_EQ(Read("QX.CFG"), "CurrentVer=5\r\nLastTip=3\r\nShowTips=no\r\n");
     EXPECT_FALSE(Exists("qx.cfg"));
     EXPECT_FALSE(Exists("QX.CFG.qxnew"));
+}
+
+// A step that reads the settings and saves some (entering the world) reads the install folder
+// once when it shares its looks: its own saves keep the listing as the folder now is, so the
+// looks after them find the file they made and miss what is still not there without reading it
+// again. A file made where the step had read nothing ends what was read. What the saves leave
+// is the same as without the scope.
+TEST_F(SessionTest, SavesKeepTheFolderReadsOfTheirLookupScope) {
+    std::filesystem::create_directories(install.path() / "Desktop");
+    install.write("Other/old.txt", "x");
+    {
+        FileManager::LookupScope lookups;
+        const uint64_t reads = qxp::FolderReads();
+        char value[16] = {};
+        EXPECT_EQ(getQXCfgDirective(DirectiveId::LastTip, value, sizeof value), 0);
+        saveConfigDirective(DirectiveId::LastTip, "2");
+        ASSERT_EQ(getQXCfgDirective(DirectiveId::LastTip, value, sizeof value), 1);
+        EXPECT_STREQ(value, "2");
+        EXPECT_FALSE(settings_io::Exists("keynames.txt"));
+        saveConfigDirective(DirectiveId::ShowTips, "no");
+        EXPECT_FALSE(settings_io::Exists("macros.txt"));
+        EXPECT_EQ(qxp::FolderReads() - reads, 1u);
+        // Made in a folder the write read to look for the name: that listing takes it too.
+        ASSERT_TRUE(settings_io::WriteAtomic("Desktop/made.txt", "x", 1));
+        const uint64_t made = qxp::FolderReads();
+        EXPECT_TRUE(settings_io::Exists("Desktop/made.txt"));
+        EXPECT_FALSE(settings_io::Exists("keynames.txt"));
+        EXPECT_EQ(qxp::FolderReads(), made);
+        // Rewritten in a folder the step never read (the file was found as spelled): every
+        // listing is read again.
+        ASSERT_TRUE(settings_io::WriteAtomic("Other/old.txt", "y", 1));
+        const uint64_t rewritten = qxp::FolderReads();
+        EXPECT_TRUE(settings_io::Exists("qx.cfg"));
+        EXPECT_FALSE(settings_io::Exists("keynames.txt"));
+        EXPECT_EQ(qxp::FolderReads() - rewritten, 1u);
+    }
+    EXPECT_EQ(Read("qx.cfg"), "LastTip=2\r\nShowTips=no\r\n");
 }
 
 // The character's copy and the main file, each saved into as it is found at that save.

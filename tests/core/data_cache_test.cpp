@@ -337,6 +337,31 @@ TEST_F(DataCacheTest, DifferenceLookupsTakeTheServersCount) {
     EXPECT_EQ(CDHDCache::ChunkUsesMapDiff(1, 3), 1);
 }
 
+// The difference files are found whatever their spelling, and however many are asked for, the
+// install folder is read once for all of them (most installs have none of them).
+TEST_F(DataCacheTest, DifferenceFilesAreFoundCaseBlindFromOneListing) {
+    for (int facet = 0; facet < 4; ++facet)
+        for (const char* kind : {"stadifl", "mapdifl"})
+            std::filesystem::remove(inst.install.path() / (kind + std::to_string(facet) + ".mul"));
+    std::vector<uint8_t> b;
+    for (uint32_t v : {5u, 6u}) mkdata::PutU32(b, v);
+    inst.install.write("STADIFL1.MUL", b);
+    inst.install.write("MapDifl2.mul", b);
+    inst.install.write("stadifl3.mul", b);
+    std::filesystem::create_directories(inst.install.path() / "mapdifl3.mul");  // a folder is no file
+    inst.start();
+    const int32_t counts[4] = {2, 2, 2, 2};
+    const uint64_t reads = qxp::FolderReads();
+    CDHDCache::LoadDiffLookups(counts, counts);
+    EXPECT_EQ(qxp::FolderReads() - reads, 1u);
+    for (int facet = 0; facet < 4; ++facet) {
+        SCOPED_TRACE(facet);
+        const bool statics = facet == 1 || facet == 3, map = facet == 2;
+        EXPECT_EQ(CDHDCache::ChunkUsesStaticDiff(6, facet), statics ? 1 : -1);
+        EXPECT_EQ(CDHDCache::ChunkUsesMapDiff(5, facet), map ? 0 : -1);
+    }
+}
+
 // Each lookup file is read in one go; the answers must not depend on how the entries lie.
 TEST_F(DataCacheTest, DifferenceLookupTable) {
     struct Case {

@@ -295,6 +295,17 @@ TEST_F(FileManagerTest, ALookupScopeReadsEachFolderOnceAndSeesTheProcesssOwnChan
         }
         EXPECT_EQ(shared->ReadCount(), reads) << "each folder read once";
         EXPECT_TRUE(FileManager::exists("HERE.TXT"));
+        // Opening looks through the same listings: names that are not there, and a name spelled
+        // differently on disk, read no folder again.
+        {
+            qxtest::ReportCapture quiet;
+            const uint64_t before = qxp::FolderReads();
+            for (const char* name : missing) EXPECT_EQ(FileManager::open(name, "rb"), nullptr) << name;
+            FILE* here = FileManager::open("Here.Txt", "rb");
+            ASSERT_NE(here, nullptr);
+            FileManager::close(here);
+            EXPECT_EQ(qxp::FolderReads(), before);
+        }
         {
             FileManager::LookupScope inner;  // scopes nest: the outer one's listings serve
             EXPECT_EQ(FileManager::scopedListings(), shared);

@@ -14,6 +14,7 @@
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"
+#include "platform/files.h"
 #include "platform/system_language.h"
 #include "support/report_capture.h"
 
@@ -128,6 +129,18 @@ TEST_F(LanguageManagerTest, MissingCodeFileLeavesOnlyTheDefault) {
     EXPECT_STREQ(LanguageManager::getLanguageName(), "English");
     EXPECT_STREQ(LanguageManager::getDefaultFileExtension(), "enu");
     EXPECT_TRUE(LanguageManager::isStarted());
+}
+
+// The start looks for every language file under several names on every search path, and in an
+// install without them each look misses: a folder is read at most once for all of them.
+TEST_F(LanguageManagerTest, AStartReadsEachFolderOnceForAllItsLooks) {
+    qxtest::ReportCapture capture;
+    const uint64_t before = qxp::FolderReads();
+    start();
+    EXPECT_TRUE(LanguageManager::isStarted());
+    // The install folder, and the language folders under it and under its tutorial folder,
+    // which are not there: each asked for once.
+    EXPECT_EQ(qxp::FolderReads() - before, 3u);
 }
 
 TEST_F(LanguageManagerTest, CodeFileAtTheInstallRootIsFoundToo) {

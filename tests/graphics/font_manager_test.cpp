@@ -7,6 +7,7 @@
 #include "graphics/pixel_format.h"
 #include "graphics_test_support.h"
 #include "mkdata/graphics_encode.h"
+#include "plain_text_layout.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -281,6 +282,144 @@ TEST_F(FontFixture, CaretQueries) {
     EXPECT_EQ(FontManager::CharIndexAtPoint(0, "ab cd", 18, 6, 0), 2);
     EXPECT_EQ(FontManager::CharIndexAtPoint(0, "ab cd", 18, 6, 8), 4);
     EXPECT_EQ(FontManager::CharIndexAtPoint(0, "ab cd", 18, 100, 100), 5);
+}
+
+// Wrapped text against the plain layout (each line copied out, measured and drawn on its own):
+// the same measures, the same height used and the same pixels, for texts that break at spaces,
+// inside long words, on characters that count nothing towards the width, with indents, centred,
+// hued, and cut at 255 characters. The picture starts as a pattern, so a pixel written that the
+// plain drawing leaves alone shows too.
+TEST_F(FontFixture, WrappedTextMatchesThePlainLayout) {
+    TestHues hues;
+    const std::string texts[] = {
+        "",
+        "a",
+        " ",
+        "ab cd",
+        "abcdef ghij klmnop qrs tuv wxyz",
+        "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+        "ab  cd   ef    gh",
+        " leading space",
+        "trailing space ",
+        "wide W letters Wab cWd",
+        "\xe9\xe9\xe9 \xe9\xe9 abc \xf0\xf0\xf0\xf0\xf0\xf0 de",
+        "no GLYPH for These Capitals",
+        std::string(300, 'a'),
+        std::string("ab ") + std::string(280, 'c'),
+    };
+    const int32_t widths[] = {1, 3, 8, 12, 18, 30, 64, 200};
+    const int32_t indents[] = {0, 1, 3};
+    struct Style {
+        int32_t font, hue, lineHeight;
+        TextAlign align;
+    };
+    const Style styles[] = {
+        {0, 0, 0, TextAlign::Left},  {0, 10, 0, TextAlign::Centre}, {4, 0, 12, TextAlign::Left},
+        {4, 77, 0, TextAlign::Left}, {4, 0, 0, TextAlign::Centre},
+    };
+    for (const std::string& text : texts)
+        for (int32_t width : widths)
+            for (int32_t indent : indents)
+                for (const Style& st : styles) {
+                    SCOPED_TRACE(testing::Message() << "'" << text.substr(0, 40) << "' width " << width << " indent "
+                                                    << indent << " font " << st.font << " hue " << st.hue);
+                    int32_t w = -1, h = -1, t = -1, pw = 0, ph = 0, pt = 0;
+                    qxtest::PlainMeasure(st.font, text, width, indent, pw, ph, pt);
+                    ASSERT_EQ(FontManager::CalcInfoWrap(st.font, text.c_str(), width, &w, &h, &t, indent), 1);
+                    EXPECT_EQ(w, pw);
+                    EXPECT_EQ(h, ph);
+                    EXPECT_EQ(t, pt);
+                    Surface got(260, 300), want(260, 300);
+                    for (size_t i = 0; i < got.px.size(); ++i) got.px[i] = want.px[i] = uint16_t(0x5000 + i % 97);
+                    const ScreenRect clip{0, 0, 260, 300};
+                    const int32_t used =
+                        FontManager::DrawstringBuf(2, 3, st.font, st.hue, text.c_str(), width, got.px.data(), 260, clip,
+                                                   indent, st.lineHeight, st.align);
+                    const int32_t plainUsed = qxtest::PlainDraw(2, 3, st.font, st.hue, text, width, want.px.data(), 260,
+                                                                clip, indent, st.lineHeight, st.align);
+                    EXPECT_EQ(used, plainUsed);
+                    ASSERT_EQ(got.px, want.px);
+                }
+}
+
+// A speech text is measured at its wrap width and then drawn at the width it measured: the lines
+// found by the measuring must be the lines drawn. Also texts measured one after another, a
+// text measured again after another one and a font replaced between two measures of one text:
+// nothing of an earlier text or font may carry over.
+TEST_F(FontFixture, MeasuringThenDrawingAtTheMeasuredWidthDrawsThePlainPicture) {
+    const std::string texts[] = {
+        "ab cd ef gh ij kl mn op qr st uv wx yz",
+        "abcdefghijklmnopqrstuvwxyz abc",
+        "W W W W W W",
+        "\xe9\xe9\xe9\xe9\xe9\xe9 ab \xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9 cd",
+        "x",
+        "",
+    };
+    for (int32_t wrap : {20, 37, 64, 200}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::Message() << "'" << text << "' wrap " << wrap);
+            int32_t w = 0, h = 0, t = 0;
+            FontManager::CalcInfoWrap(0, text.c_str(), wrap, &w, &h, &t, 0);
+            w = std::max(w, 1);
+            h = std::max(h, 1);
+            Surface got(w, h), want(w, h);
+            const ScreenRect clip{0, 0, w, h};
+            FontManager::DrawstringBuf(0, 0, 0, 0, text.c_str(), w, got.px.data(), w, clip, 0, 0, TextAlign::Left);
+            qxtest::PlainDraw(0, 0, 0, 0, text, w, want.px.data(), w, clip, 0, 0, TextAlign::Left);
+            ASSERT_EQ(got.px, want.px);
+        }
+    }
+    // One text, another, the first again at another width.
+    int32_t w = 0, h = 0, t = 0, pw = 0, ph = 0, pt = 0;
+    for (const auto& [text, width] : std::vector<std::pair<std::string, int32_t>>{
+             {"ab cd ef", 18}, {"gh ij kl mn", 18}, {"ab cd ef", 40}, {"ab cd ef", 12}, {"ab cd ef", 18}}) {
+        FontManager::CalcInfoWrap(0, text.c_str(), width, &w, &h, &t, 0);
+        qxtest::PlainMeasure(0, text, width, 0, pw, ph, pt);
+        EXPECT_EQ(w, pw) << text << " at " << width;
+        EXPECT_EQ(h, ph) << text << " at " << width;
+    }
+    // The font replaced: letters three pixels wide now.
+    FontManager::CalcInfoWrap(0, "ab cd ef gh", 20, &w, &h, &t, 0);
+    EXPECT_EQ(h, 28) << "a word a line";
+    mkdata::Font8 narrow = TestFont();
+    for (int c = 'a'; c <= 'z'; ++c) {
+        mkdata::FontGlyph& g = narrow[size_t(c - 32)];
+        g.width = 3;
+        g.px.assign(3 * 7, kInk);
+    }
+    std::vector<std::optional<mkdata::Font8>> fonts(1);
+    fonts[0] = narrow;
+    const std::vector<uint8_t> narrowBytes = mkdata::EncodeFontsMul(fonts);
+    ASSERT_EQ(FontManager::LoadFontsFromBytes(narrowBytes.data(), narrowBytes.size()), 1);
+    FontManager::CalcInfoWrap(0, "ab cd ef gh", 20, &w, &h, &t, 0);
+    qxtest::PlainMeasure(0, "ab cd ef gh", 20, 0, pw, ph, pt);
+    EXPECT_EQ(w, pw);
+    EXPECT_EQ(h, ph);
+    EXPECT_EQ(h, 14) << "narrower letters: two words a line";
+}
+
+// The caret's place on wrapped text (and the character under a point, which asks it for every
+// character) against the plain lines.
+TEST_F(FontFixture, TheCaretStandsWhereThePlainLinesPutIt) {
+    const std::string text = "abc defgh ij klmnopqrstu vw";
+    const qxtest::PlainWrappedText plain = qxtest::PlainWrap(0, text, 30, 0);
+    ASSERT_GT(plain.lines.size(), 2u);
+    size_t start = 0;
+    int32_t top = 0;
+    for (size_t n = 0; n < plain.lines.size(); ++n) {
+        const std::string& line = plain.lines[n];
+        for (size_t k = 0; k < line.size(); ++k) {
+            int32_t x = -1, y = -1;
+            FontManager::GetStringWrapEndXY(0, int32_t(start + k), text.c_str(), 30, &x, &y);
+            EXPECT_EQ(x, FontManager::GetStringWidth(0, int32_t(k), line.c_str())) << "line " << n << " char " << k;
+            EXPECT_EQ(y, top) << "line " << n << " char " << k;
+        }
+        start += line.size();
+        if (start < text.size() && text[start] == ' ') ++start;
+        int32_t w = 0, h = 0, t = 0;
+        FontManager::GetStringExtent(0, line.c_str(), &w, &h, &t);
+        top += h;
+    }
 }
 
 TEST(FontLoading, CutFileDropsTheCutFontAndPatchesReplaceFonts) {

@@ -182,6 +182,199 @@ TEST_F(GumpTest, WritingAFreedPixelBlockIsReported) {
 }
 #endif
 
+// The kept blocks are balanced: keeping a freed block gives at most one block back to the heap,
+// never several (so the pool never shrinks as windows close), and once the pool holds as many
+// blocks as it may, exactly one for each block kept. A run of windows of sizes never seen
+// before then makes and frees as many heap blocks as each other. The sizes of each pool's run
+// go up and down, so that a large block comes after many smaller ones and has to make room
+// by bytes as well as by count.
+TEST_F(GumpTest, KeepingAFreedBlockGivesBackAtMostOneAndExactlyOneWhenFull) {
+    struct Case {
+        const char* pool;
+        int32_t width, leastHeight, heights, step;
+    };
+    const Case cases[] = {
+        {"tiny", 1, 1, 240, 37},         // 6 .. 484 bytes
+        {"small", 16, 16, 480, 173},     // about 0.5 .. 16 KiB
+        {"large", 128, 64, 3900, 1361},  // about 16 KiB .. 1 MiB
+    };
+    for (const Case& c : cases) {
+        ReleaseKeptPixelBlocks();
+        PixelBlockCounts before = CountPixelBlocks();
+        ASSERT_EQ(before.kept, 0u) << c.pool;
+        size_t mostKept = 0, fullFrees = 0;
+        for (int32_t i = 0; i < 3 * c.heights; ++i) {
+            const int32_t h = c.leastHeight + int32_t((int64_t(i) * c.step) % c.heights);
+            uint16_t* block = AllocPixelBlock(c.width, h, "balance test");
+            ASSERT_NE(block, nullptr);
+            const PixelBlockCounts taken = CountPixelBlocks();
+            FreePixelBlock(block, "balance test");
+            const PixelBlockCounts after = CountPixelBlocks();
+            const uint64_t gaveBack = after.freed - taken.freed;
+            EXPECT_LE(gaveBack, 1u) << c.pool << " step " << i;
+            EXPECT_GE(after.kept, taken.kept) << c.pool << " step " << i;
+            // Full by count: the block is kept in the place of another, or given back itself.
+            if (taken.kept == mostKept && after.kept == mostKept && mostKept > 0) {
+                EXPECT_EQ(gaveBack, 1u) << c.pool << " step " << i;
+                ++fullFrees;
+            }
+            mostKept = std::max(mostKept, after.kept);
+            // Every heap block made is either kept or given back.
+            EXPECT_EQ(after.made - before.made, after.freed - before.freed + after.kept) << c.pool << " step " << i;
+        }
+        EXPECT_GT(fullFrees, 0u) << c.pool;
+        const PixelBlockCounts full = CountPixelBlocks();
+        // Once full, a run of sizes seen before or not makes exactly as many heap blocks as it
+        // frees: the pool neither grows nor shrinks.
+        for (int32_t i = 0; i < c.heights; ++i) {
+            const int32_t h = c.leastHeight + int32_t((int64_t(i) * (c.step + 2)) % c.heights);
+            FreePixelBlock(AllocPixelBlock(c.width, h, "balance test"), "balance test");
+        }
+        const PixelBlockCounts later = CountPixelBlocks();
+        EXPECT_EQ(later.kept, full.kept) << c.pool;
+        EXPECT_EQ(later.made - full.made, later.freed - full.freed) << c.pool;
+    }
+    ReleaseKeptPixelBlocks();
+}
+
+// A window's block taken from a full pool and given back, while another window's block of a new
+// size was made and kept, leaves the pool as full as it was: one heap block made, one given back.
+// A pool full by bytes would give back two here, and later grow again by a block made fresh.
+TEST_F(GumpTest, ABlockTakenAndGivenBackFindsItsPlaceAgain) {
+    struct Case {
+        const char* pool;
+        int32_t keptW, keptH, newW, newH;
+    };
+    const Case cases[] = {
+        {"tiny", 3, 3, 5, 5},
+        {"small", 50, 40, 90, 45},      // about 4 KiB kept, 8 KiB new
+        {"small", 127, 64, 100, 40},    // the pool's largest blocks
+        {"large", 160, 200, 200, 200},  // 64 KiB kept, 80 KiB new
+    };
+    for (const Case& c : cases) {
+        ReleaseKeptPixelBlocks();
+        std::vector<uint16_t*> fill;
+        for (int32_t i = 0; i < 100; ++i) fill.push_back(AllocPixelBlock(c.keptW, c.keptH, "place test"));
+        for (uint16_t* block : fill) FreePixelBlock(block, "place test");
+        const PixelBlockCounts full = CountPixelBlocks();
+        ASSERT_GT(full.kept, 0u) << c.pool;
+        uint16_t* taken = AllocPixelBlock(c.keptW, c.keptH, "place test");
+        uint16_t* made = AllocPixelBlock(c.newW, c.newH, "place test");
+        ASSERT_NE(taken, nullptr);
+        ASSERT_NE(made, nullptr);
+        FreePixelBlock(made, "place test");
+        FreePixelBlock(taken, "place test");
+        const PixelBlockCounts after = CountPixelBlocks();
+        EXPECT_EQ(after.kept, full.kept) << c.pool << " " << c.keptW << " x " << c.keptH;
+        EXPECT_EQ(after.made - full.made, 1u) << c.pool << " " << c.keptW << " x " << c.keptH;
+        EXPECT_EQ(after.freed - full.freed, 1u) << c.pool << " " << c.keptW << " x " << c.keptH;
+    }
+    ReleaseKeptPixelBlocks();
+}
+
+// A large kept block is also taken for a block a little smaller than it, cleared over what was
+// asked for, and keeps its room: freed again, it comes back for a block of its first size.
+// Small blocks are taken only at their exact size, and no block is taken for a larger one.
+TEST_F(GumpTest, ALargeKeptBlockServesASlightlySmallerOneAndKeepsItsRoom) {
+    struct Case {
+        int32_t keptW, keptH, askedW, askedH;
+        bool taken;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 450, true},   // a screen's block for a slightly shorter one
+        {640, 480, 600, 480, true},   // ... or narrower
+        {640, 480, 640, 400, false},  // too much room left over
+        {100, 100, 100, 95, true},    // the least large blocks
+        {100, 100, 100, 101, false},  // never for a larger one
+        {60, 60, 60, 59, false},      // a small block: the exact size only
+        {60, 60, 59, 61, false},      // ... a different size of the same pool
+        {800, 600, 800, 600, true},   // the exact size
+    };
+    for (const Case& c : cases) {
+        ReleaseKeptPixelBlocks();
+        uint16_t* first = AllocPixelBlock(c.keptW, c.keptH, "room test");
+        ASSERT_NE(first, nullptr);
+        std::fill_n(PixelBlockPixels(first), size_t(c.keptW) * size_t(c.keptH), uint16_t(0x7FFF));
+        FreePixelBlock(first, "room test");
+        uint16_t* asked = AllocPixelBlock(c.askedW, c.askedH, "room test");
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked == first, c.taken) << c.keptW << " x " << c.keptH << " for " << c.askedW << " x " << c.askedH;
+        EXPECT_EQ(PixelBlockWidth(asked), c.askedW);
+        EXPECT_EQ(PixelBlockHeight(asked), c.askedH);
+        const size_t n = size_t(c.askedW) * size_t(c.askedH);
+        const uint16_t* px = PixelBlockPixels(asked);
+        EXPECT_EQ(size_t(std::count(px, px + n, uint16_t(0))), n) << c.askedW << " x " << c.askedH;
+        std::fill_n(PixelBlockPixels(asked), n, uint16_t(0x1234));
+        FreePixelBlock(asked, "room test");
+        if (c.taken) {
+            uint16_t* again = AllocPixelBlock(c.keptW, c.keptH, "room test");
+            EXPECT_EQ(again, first) << c.keptW << " x " << c.keptH;
+            const size_t all = size_t(c.keptW) * size_t(c.keptH);
+            const uint16_t* apx = PixelBlockPixels(again);
+            EXPECT_EQ(size_t(std::count(apx, apx + all, uint16_t(0))), all) << c.keptW << " x " << c.keptH;
+            FreePixelBlock(again, "room test");
+        }
+    }
+    ReleaseKeptPixelBlocks();
+}
+
+// Many large blocks at once, each of them in use while a kept block with more room waits:
+// every block is its own memory, all zero, and once all are freed and the kept ones released,
+// every heap block made was given back.
+TEST_F(GumpTest, ManyLargeBlocksTakenWithMoreRoomAreAllGivenBack) {
+    ReleaseKeptPixelBlocks();
+    const PixelBlockCounts before = CountPixelBlocks();
+    std::vector<uint16_t*> inUse;
+    for (int32_t i = 0; i < 48; ++i) {
+        // A block of 100 rows kept, then one of 96 rows asked for, which may take it.
+        FreePixelBlock(AllocPixelBlock(200, 100, "lend test"), "lend test");
+        uint16_t* block = AllocPixelBlock(200, 96, "lend test");
+        ASSERT_NE(block, nullptr);
+        const uint16_t* px = PixelBlockPixels(block);
+        EXPECT_EQ(std::count(px, px + 200 * 96, uint16_t(0)), 200 * 96) << "block " << i;
+        std::fill_n(PixelBlockPixels(block), 200 * 96, uint16_t(i + 1));
+        inUse.push_back(block);
+    }
+    std::vector<uint16_t*> sorted = inUse;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (size_t i = 0; i < inUse.size(); ++i) {
+        const uint16_t* px = PixelBlockPixels(inUse[i]);
+        EXPECT_EQ(std::count(px, px + 200 * 96, uint16_t(i + 1)), 200 * 96) << "block " << i;
+    }
+    for (uint16_t* block : inUse) FreePixelBlock(block, "lend test");
+    // The kept blocks come back at their own sizes.
+    for (int32_t round = 0; round < 2; ++round) {
+        std::vector<uint16_t*> again;
+        for (int32_t i = 0; i < 20; ++i) again.push_back(AllocPixelBlock(200, 100, "lend test"));
+        for (uint16_t* block : again) {
+            const uint16_t* px = PixelBlockPixels(block);
+            EXPECT_EQ(std::count(px, px + 200 * 100, uint16_t(0)), 200 * 100);
+            std::fill_n(PixelBlockPixels(block), 200 * 100, uint16_t(0x7FFF));
+        }
+        for (uint16_t* block : again) FreePixelBlock(block, "lend test");
+    }
+    ReleaseKeptPixelBlocks();
+    const PixelBlockCounts after = CountPixelBlocks();
+    EXPECT_EQ(after.kept, 0u);
+    EXPECT_EQ(after.made - before.made, after.freed - before.freed);
+}
+
+#if QX_ADDRESS_CHECKED
+// A block taken from a kept one with more room ends, for the address checker, where its owner
+// asked: a write past it is reported, as it would be past a fresh block.
+TEST_F(GumpTest, WritingPastABlockTakenWithMoreRoomIsReported) {
+    EXPECT_DEATH(
+        {
+            FreePixelBlock(AllocPixelBlock(640, 480, "room test"), "room test");
+            uint16_t* block = AllocPixelBlock(640, 460, "room test");
+            volatile uint16_t* past = PixelBlockPixels(block);
+            past[640 * 460 + 8] = 1;
+        },
+        "use-after-poison|heap-buffer-overflow");
+}
+#endif
+
 TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
     TestGump* g = AddTestGump(0, 0, 10, 8);
     g->SetPixel(2, 3, 0);  // a transparent hole

@@ -1,9 +1,11 @@
 // The radar (turning, blinking, colour finishing, rebuild rules, the size swap) and the tips
 // window (lines, the "Don't show again" box saved on close, notices).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -254,9 +256,15 @@ TEST(TipsText, SplitsAtReturnsAndWraps) {
     char lines[CTipsGump::kMaxLines][CTipsGump::kLineBytes];
     EXPECT_EQ(SplitTipText("x", 1, 214, lines, CTipsGump::kMaxLines), 0) << "fewer than 2 characters";
     const char two[] = "first\rsecond";
+    // Lines given uncleared come back whole: their text, then zeros to the end of the line.
+    std::memset(lines, 0x55, sizeof lines);
     ASSERT_EQ(SplitTipText(two, std::strlen(two), 214, lines, CTipsGump::kMaxLines), 2);
     EXPECT_STREQ(lines[0], "first");
     EXPECT_STREQ(lines[1], "second");
+    for (int line = 0; line < 2; ++line)
+        for (size_t at = std::strlen(lines[line]); at < sizeof lines[line]; ++at)
+            ASSERT_EQ(lines[line][at], 0) << line << " " << at;
+    EXPECT_EQ(lines[2][0], 0x55) << "lines past the text are not touched";
     std::string longText;
     for (int i = 0; i < 40; ++i) longText += "word ";
     const int32_t n = SplitTipText(longText.c_str(), longText.size(), 214, lines, CTipsGump::kMaxLines);
@@ -306,6 +314,40 @@ TEST(TipsGump, CheckedBoxSavesShowTipsOffAndNoticesLeaveItAlone) {
     again->DontShowBox()->checked = false;
     delete again;
     EXPECT_EQ(Config().showTips, 1);
+}
+
+// A tip closed with its box as the settings had it changes no setting: the file is left as it
+// is (not rewritten, not made), whichever way the box was left. A box the user turned saves.
+TEST(TipsGump, ClosingWithTheBoxAsTheSettingsHadItWritesNothing) {
+    TipsLayer layer;
+    char lines[1][CTipsGump::kLineBytes] = {"A tip."};
+    const std::filesystem::path file = layer.install.path() / kMainConfigFile;
+    auto closeTip = [&](bool turnBoxTo) {
+        auto* tip = new CTipsGump(200, 100, 1, lines, true);
+        CGumpManager::AddGump(tip, nullptr, 1);
+        ASSERT_NE(tip->DontShowBox(), nullptr);
+        tip->DontShowBox()->checked = turnBoxTo;
+        delete tip;
+    };
+    // No settings file and the tips on (the default): closing untouched makes none.
+    closeTip(false);
+    EXPECT_EQ(Config().showTips, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // Checked, then opened again with the tips off and closed checked: written once.
+    closeTip(true);
+    EXPECT_EQ(Config().showTips, 0);
+    EXPECT_EQ(layer.Settings(), "ShowTips=no\r\n");
+    struct stat written {};
+    ASSERT_EQ(::stat(file.c_str(), &written), 0);
+    closeTip(true);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, written.st_ino) << "rewritten (a save writes a new file and renames it)";
+    EXPECT_EQ(layer.Settings(), "ShowTips=no\r\n");
+    // Unchecked: the tips come back on, and the file says so.
+    closeTip(false);
+    EXPECT_EQ(Config().showTips, 1);
+    EXPECT_EQ(layer.Settings(), "ShowTips=yes\r\n");
 }
 
 TEST(TipsGump, ColumnAndThumbScrollByLines) {

@@ -383,8 +383,19 @@ TEST(Files, ZeroFileIsSparseAndSized) {
 
 TEST(Files, MakeFoldersAndExecutableFolder) {
     qxtest::TempInstall dir;
+    const uint64_t before = qxp::FolderChanges();
     EXPECT_TRUE(qxp::MakeFolders(dir.str() + "/a/b/c"));
     EXPECT_TRUE(qxp::FolderExists(dir.str() + "/a/b/c"));
+    EXPECT_GT(qxp::FolderChanges(), before) << "folders made: listings read before may be out of date";
+    // A folder that is there already makes nothing, so listings read before stay good.
+    const uint64_t made = qxp::FolderChanges();
+    EXPECT_TRUE(qxp::MakeFolders(dir.str() + "/a/b/c"));
+    EXPECT_TRUE(qxp::MakeFolders(dir.str() + "\\a\\b"));
+    EXPECT_EQ(qxp::FolderChanges(), made);
+    // A file where a folder should be is no folder.
+    { std::ofstream(dir.str() + "/a/file") << "x"; }
+    EXPECT_FALSE(qxp::MakeFolders(dir.str() + "/a/file"));
+    EXPECT_FALSE(qxp::MakeFolders(dir.str() + "/a/file/d"));
     std::string exe = qxp::ExecutableFolder();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe.back(), '/');

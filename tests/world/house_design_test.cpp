@@ -3,6 +3,7 @@
 // picture field.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "net/packet_manager.h"
+#include "platform/files.h"
 #include "support/objmgr_fixture.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
@@ -258,6 +260,20 @@ TEST_F(HouseDesignTest, TheServerBeginsAndEndsTheDesignAndShortMessagesAreDroppe
     EXPECT_EQ(HouseDesign::HouseSerial(), 0u);
     const std::vector<std::vector<int32_t>> want = {{HouseCommand::kExit}};
     EXPECT_EQ(Commands(), want);
+}
+
+// A design's start loads its six component lists, each looked for on every search path: in an
+// install without them the install folder is read once for all of them (its listing also says
+// there is no tutorial folder to look in).
+TEST_F(HouseDesignTest, TheStartOfADesignReadsEachFolderOnceForItsLists) {
+    for (const char* name : {"walls.txt", "floors.txt", "doors.txt", "misc.txt", "stairs.txt", "teleprts.txt"})
+        std::filesystem::remove(install.hd() + name);
+    House();
+    qxtest::ReportCapture reports;
+    const uint64_t before = qxp::FolderReads();
+    Dispatch(Customize(4));
+    ASSERT_NE(CHouseComponentsGump::Instance(), nullptr);
+    EXPECT_EQ(qxp::FolderReads() - before, 1u);
 }
 
 TEST_F(HouseDesignTest, TheServerTakesThePartsAtAPlaceOutOfTheHousesList) {

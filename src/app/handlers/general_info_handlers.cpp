@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
+#include "core/file_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "gumps/bark_gump.h"
@@ -217,6 +218,9 @@ void ApplyHouseCustomize(const Record& o) {
         house->PlaceMultiComponents(house->x, house->y, house->z);
         return;
     }
+    // Beginning a design loads the six component lists, each looked for on every search path
+    // and usually not there: the folders are read once for all of them.
+    FileManager::LookupScope lookups;
     HouseDesign::OnCustomizeMessage(o.serial, o.houseAction, o.componentGraphic, static_cast<int16_t>(o.componentX),
                                     static_cast<int16_t>(o.componentY), o.componentZ);
 }

@@ -71,8 +71,9 @@ void HandleTips(const uint8_t* msg) {
         saveConfigDirective(DirectiveId::CurrentVer, number);
         return;
     }
-    // A text that wraps into more lines than the window keeps loses the excess lines.
-    auto lines = std::make_unique<char[][CTipsGump::kLineBytes]>(CTipsGump::kMaxLines);
+    // A text that wraps into more lines than the window keeps loses the excess lines. Not
+    // cleared: the split writes every byte of the lines it gives, and only those are read.
+    auto lines = std::make_unique_for_overwrite<char[][CTipsGump::kLineBytes]>(CTipsGump::kMaxLines);
     const int32_t count = SplitTipText(m.text.data(), m.text.size(), 214, lines.get(), CTipsGump::kMaxLines);
     // The tip asked for by an open tip window's arrows shows in that window.
     CTipsGump* open = m.kind == 0 ? CTipsGump::OpenTip() : nullptr;

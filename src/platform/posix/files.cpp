@@ -124,9 +124,12 @@ void FolderListings::Clear() {
 
 namespace {
 uint64_t g_folderChanges = 0;
+uint64_t g_folderReads = 0;
 }  // namespace
 
 uint64_t FolderChanges() { return g_folderChanges; }
+
+uint64_t FolderReads() { return g_folderReads; }
 
 void NoteFolderChange() { ++g_folderChanges; }
 
@@ -137,6 +140,17 @@ const FolderListings::Listing* FolderListings::Find(std::string_view folder) con
     for (const auto& l : more_)
         if (l->folder == folder) return l.get();
     return nullptr;
+}
+
+bool FolderListings::NoteMade(std::string_view folder, std::string_view name) {
+    Listing* l = const_cast<Listing*>(Find(folder));
+    if (!l || !l->readable || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return false;
+    if (!ListingHolds(l->names, name)) {
+        l->names.append(name);
+        l->names.push_back('\0');
+    }
+    return true;
 }
 
 const std::string* FolderListings::Known(std::string_view folder) const {
@@ -150,6 +164,7 @@ const std::string* FolderListings::Names(std::string_view folder, int& error) {
         return l->readable ? &l->names : nullptr;
     }
     ++reads_;
+    ++g_folderReads;
     Listing* slot = count_ < kHeld ? &held_[count_] : more_.emplace_back(std::make_unique<Listing>()).get();
     ++count_;
     Listing& l = *slot;
@@ -282,7 +297,9 @@ bool ResolveCaseBlind(const std::string& path, std::string& resolved, FolderList
     std::string copy;
     const std::string& p = Normalized(path, copy);
     if (p.empty()) return false;
-    if (Exists(p)) {
+    // A folder this search has read is there as spelled (the folder a new settings file is made
+    // in was read to find that the file is not there).
+    if (listings.Known(p) || Exists(p)) {
         resolved = p;
         return true;
     }
@@ -425,6 +442,9 @@ bool RemoveFile(const std::string& path) {
 bool MakeFolders(const std::string& path) {
     std::string p = NormalizeSeparators(path);
     if (p.empty()) return false;
+    // The folder is usually there already (every save of the settings store asks for it): one
+    // look then, and with nothing made, the listings read before stay good.
+    if (IsDir(p)) return true;
     NoteFolderChange();
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i == p.size() || p[i] == '/') {
