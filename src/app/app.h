@@ -53,6 +53,7 @@ public:
 
         // ---- the login road (the floors below see it through SessionView) ----
         bool inWorld = false;          // from the login confirmation to the way out
+        bool worldShown = false;       // from the login completion's world screen to the way out
         bool loginConnection = false;  // a login connection record was created
         bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
         bool loginScreens = true;      // the login screens are up (clear while in the world)

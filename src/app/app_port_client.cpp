@@ -34,12 +34,16 @@ public:
 class ClientSessionView final : public SessionView {
 public:
     bool InWorld() const override { return CApp::session().inWorld; }
+    bool WorldShown() const override { return CApp::session().inWorld && CApp::session().worldShown; }
     bool LoginConnection() const override { return CApp::session().loginConnection; }
     bool QuitPending() const override { return CApp::session().quitPending; }
     uint8_t NextLoginKey() const override { return CApp::session().nextLoginKey; }
     FightingStyle Fighting() const override { return CApp::session().fightingStyle; }
 
-    void SetInWorld(bool inWorld) override { CApp::session().inWorld = inWorld; }
+    void SetInWorld(bool inWorld) override {
+        CApp::session().inWorld = inWorld;
+        CApp::session().worldShown = inWorld;
+    }
     void DropLoginConnection(bool gameLoginToo) override {
         CApp::session().loginConnection = false;
         if (gameLoginToo) CApp::session().gameLoginSent = false;
@@ -48,6 +52,7 @@ public:
         CApp::Session& s = CApp::session();
         s.loginScreens = true;
         s.inWorld = false;
+        s.worldShown = false;
         s.loginConnection = false;
         s.gameLoginSent = false;
     }

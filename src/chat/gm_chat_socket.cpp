@@ -93,7 +93,8 @@ void PutUnit(uint8_t* at, char16_t unit) {
 char16_t UnitAt(const uint8_t* at) { return char16_t(at[0] | (at[1] << 8)); }
 
 // A connection that could not be made, or broke before it was made. The first attempt comes
-// with the login confirmation, before the world shows: the line waits for it.
+// with the login confirmation, before the world shows: the line waits for the world screen,
+// whose switch closes every text shown before it.
 void SayUnreachable() {
     if (g_module.unreachableSaid) return;
     g_module.unreachableSaid = true;
@@ -101,7 +102,7 @@ void SayUnreachable() {
 }
 
 void ShowWaitingLine() {
-    if (!g_module.unreachableWaiting || !CurrentSession().InWorld()) return;
+    if (!g_module.unreachableWaiting || !CurrentSession().WorldShown()) return;
     g_module.unreachableWaiting = false;
     TextManager::SystemMessage(0, 3, kMessengerUnreachableText);
 }

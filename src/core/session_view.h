@@ -26,6 +26,10 @@ public:
     // The player is in the world: from the server's login confirmation (or the world screen's
     // switch) to the way out.
     virtual bool InWorld() const { return false; }
+    // The world screen is up: the login completion has switched to it (the character's
+    // settings and the layout are read), which may come a while after the confirmation. Until
+    // the way out.
+    virtual bool WorldShown() const { return false; }
     // A login connection record was made and still stands.
     virtual bool LoginConnection() const { return false; }
     // The client is closing: closed sockets are not reported, nothing more is sent.

@@ -72,7 +72,11 @@ protected:
         if (HasFatalFailure()) return;
         install.write("macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Open Journal") + "########\r\n" + "F11 0 0 0\r\n" +
                                         PlusLine(u"Open Backpack") + "########\r\n");
-        StartShard(TesterShard(), 90000);
+        // The login completion, which reads the layout, comes a segment after the confirmation:
+        // the world is entered with it, not before.
+        testshard::ShardOptions o = TesterShard();
+        o.completionPauseMs = 100;
+        StartShard(o, 90000);
     }
 
     size_t BackpackUses() const {

@@ -292,6 +292,10 @@ protected:
         if (HasFatalFailure()) return;
         testshard::ShardOptions o = TesterShard();
         o.stillTown = true;  // no messenger service
+        // The login completion comes a segment after the confirmation, long enough after it that
+        // the refused first try is known before: the line must wait for the world screen, whose
+        // switch closes every text shown before it.
+        o.completionPauseMs = 300;
         StartShard(o, 90000);
         if (HasFatalFailure()) return;
         // A port that was free a moment ago and that nothing listens on now.

@@ -382,7 +382,10 @@ TEST_F(GMChatConnection, ThePlayerIsToldOncePerOutageOnceInTheWorld) {
     settle(sock);
     ASSERT_FALSE(sock->IsOpen());
     EXPECT_EQ(told(), 0) << "the line waits for the world";
-    CApp::session().inWorld = true;
+    CApp::session().inWorld = true;  // the login confirmation: the world screen is not up yet
+    sock->Poll();
+    EXPECT_EQ(told(), 0) << "the line waits for the world screen, whose switch closes the texts before it";
+    CApp::session().worldShown = true;
     sock->Poll();
     EXPECT_EQ(told(), 1);
     clock.advance(61'000);

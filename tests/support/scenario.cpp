@@ -62,7 +62,8 @@ Wait EnterWorld(std::string what, std::function<bool()> also) {
     w.network = true;
     w.holds = [choices, also = std::move(also)](const StepClock&) {
         if (choices->Drive()) return false;  // a choice made this pass: the screen goes
-        return CApp::session().inWorld && (!also || also());
+        // The login completion's world screen, not only the confirmation a segment before it.
+        return CApp::session().inWorld && CApp::session().worldShown && (!also || also());
     };
     return w;
 }

@@ -83,7 +83,9 @@ Wait operator||(Wait a, Wait b);
 
 // The login road after the panel: the server list and the character selection take their
 // preselected entries (each once), until the player is in the world and `also` (when given)
-// holds. `what` names what else is awaited.
+// holds. In the world means the world screen is up: the login completion has been handled (the
+// layout, the macros and the character's settings are read), not only the login confirmation,
+// which a server may send a segment before it. `what` names what else is awaited.
 Wait EnterWorld(std::string what = {}, std::function<bool()> also = {});
 // The shard received the message (0xBF: with that sub-command) on some connection.
 Wait ShardReceived(const testshard::TestShard& shard, uint8_t id, uint16_t sub = 0);

@@ -194,6 +194,7 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name, const CreateRequ
     confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
     for (int i = 0; i < 6; ++i) confirm.u8(0);
     Send(peer, confirm.done());
+    if (opt_.completionPauseMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(opt_.completionPauseMs));
     Send(peer, ShardMessage(0x55).done());
     Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
     // From here on the world goes out through what the client can see of it.

@@ -108,6 +108,9 @@ struct ShardOptions {
     uint32_t crowdMobiles = 300;
     uint32_t crowdItems = 3000;
     bool crowdAtEntry = false;
+    // Not 0: the login completion (0x55) follows the confirmation (0x1B) after this pause, as a
+    // segment of its own: a client that reads between them sees the one without the other.
+    uint32_t completionPauseMs = 0;
 };
 
 // One received client message, as logged.

@@ -194,6 +194,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     // The login screens' pixels must not show beside the first frames of the world.
     ClearBackBuffer();
     CApp::session().inWorld = true;
+    CApp::session().worldShown = false;  // until the login completion switches to the world screen
     ComputeRoofCutoff();
 
     // One buffer for the greeting's messages: each builder begins its message afresh in it.
