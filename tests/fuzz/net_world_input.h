@@ -65,7 +65,11 @@
 #include "gumps/effect_sequence.h"
 #include "gumps/missile_gump.h"
 #include "graphics/dirty_rects.h"
+#include "core/config.h"
 #include "core/hive_handles.h"
+#include "core/language_manager.h"
+#include "core/option_tables.h"
+#include "gumps/text_popup_gump.h"
 #include "world/draw_cell_bounds.h"
 #include "world/effect_port.h"
 #include "world/item_property_cache.h"
@@ -382,6 +386,17 @@ void PlaceWorldAgain() {
     RememberWorld();
 }
 
+// The client's settings as the set-up left them, put back by every clear (see ClearWorldResets).
+struct SettingsAsSetUp {
+    ConfigValues config;
+    OptionValues options;
+};
+
+SettingsAsSetUp& SetUpSettings() {
+    static SettingsAsSetUp settings;
+    return settings;
+}
+
 // The resets of the client's state that end every clear.
 void ClearWorldResets() {
     KeptTexts::Clear();
@@ -399,6 +414,17 @@ void ClearWorldResets() {
     CMultiCache::Clear();
     CItemPropertyCache::Reset();
     CApp::resetState();
+    // The settings the messages changed: the tip last asked for and the tips' version, the tip
+    // window's "don't show again", the window made resizable and the new desktop of a first
+    // entry into the world, the server chosen. Kept, they would send a later input another way
+    // (another tip asked for, a setting saved or not). Two small records copied back, no file
+    // read; through a fresh copy, so that a text an input lengthened gives its room back.
+    Config() = ConfigValues(SetUpSettings().config);
+    Options() = SetUpSettings().options;
+    // The help popups' language check decides once, setting whether the popups show; with
+    // that option put back it must decide again for the next input that asks, as it did for
+    // the first.
+    ResetLanguageCheck();
 }
 
 // Clears what the input left; true when the mobiles were kept (see WorldAsMade), out of the
@@ -505,6 +531,10 @@ inline bool Setup() {
     // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
     // messages open draw text.
     qxfuzz::LoadInstallFonts();
+    // The languages, as the client starts them: a help text's check of the language (see
+    // ClearWorldResets) finds them started, instead of the first input that asks starting them
+    // from the files it wrote, and holding them for the rest of the run.
+    LanguageManager::startup();
     const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
     HueManager::LoadFromBytes(hues.data(), hues.size());
     const std::vector<uint8_t> tiles = mkdata::BuildTileData();
@@ -526,6 +556,8 @@ inline bool Setup() {
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());
     NextSocket() = NewSocket();
+    // Every input starts from these settings (see ClearWorldResets).
+    SetUpSettings() = SettingsAsSetUp{Config(), Options()};
     // The first world, one made after a clear (of objects the first one's release keeps for
     // reuse), and the placing again after an input that left the world alone: the counters
     // they touch, and those of the clear's resets, are the quiet ones.
