@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/file_manager.h"
+#include "core/option_tables.h"
 #include "world/containers.h"
 #include "world/draw_cell_bounds.h"
 #include "world/draw_map.h"
@@ -66,6 +68,13 @@ struct StartState {
     // The houses and item properties the client knows.
     int32_t houses;
     size_t propertyEntries;
+    // The settings messages change: the tips asked for and shown, the window's resizing, the
+    // server chosen, the password kept or forgotten, a first entry's rule (no obscenity filter)
+    // and desktop, the popup help and the screen mode.
+    int32_t lastTip, currentVer, lastServerID;
+    uint8_t showTips, allowWindowResize, popupHelpActive;
+    bool firstLoginsRuleDone, forgetPassword;
+    uint8_t obscenityFilter, newbieDesktop, popupHelpEnabled, fullScreen, rememberAcctPW, globalQueue;
     bool operator==(const StartState&) const = default;
 };
 
@@ -104,6 +113,8 @@ StartState StartOfNextInput() {
     EXPECT_EQ(CObjectManager::GetPlayer(), w.player);
     bool layers = false;
     for (CDynamicObj* item : w.player->layers) layers = layers || item;
+    const ConfigValues& c = Config();
+    const OptionValues& o = Options();
     return StartState{s->IsOpen(),
                       s->gamePhase(),
                       s->cipherEnabled(),
@@ -164,7 +175,21 @@ StartState StartOfNextInput() {
                       Box(w.player->rect),
                       Box(w.other->rect),
                       CMultiCache::Size(),
-                      CItemPropertyCache::CountEntries()};
+                      CItemPropertyCache::CountEntries(),
+                      c.lastTip,
+                      c.currentVer,
+                      c.lastServerID,
+                      c.showTips,
+                      c.allowWindowResize,
+                      c.popupHelpActive,
+                      c.firstLoginsRuleDone,
+                      c.forgetPassword,
+                      o.obscenityFilter,
+                      o.newbieDesktop,
+                      o.popupHelpEnabled,
+                      o.fullScreen,
+                      o.rememberAcctPW,
+                      o.globalQueue};
 }
 
 // What an input made, looked at before the clear.
@@ -180,6 +205,9 @@ struct Made {
     size_t propertyEntries = 0;
     // The server list's ping monitor, and whether it runs rounds of its own.
     bool pingMonitor = false, pingThread = false;
+    // Settings: the tip last asked for, the speech filter, whether help popups show.
+    int32_t lastTip = 0;
+    uint8_t obscenityFilter = 0, popupHelpEnabled = 0;
     bool operator==(const Made&) const = default;
 };
 
@@ -213,6 +241,9 @@ Made MadeBy(CGameSock* sock) {
     m.propertyEntries = CItemPropertyCache::CountEntries();
     m.pingMonitor = GetPingMonitor() != nullptr;
     m.pingThread = m.pingMonitor && GetPingMonitor()->ThreadRunning();
+    m.lastTip = Config().lastTip;
+    m.obscenityFilter = Options().obscenityFilter;
+    m.popupHelpEnabled = Options().popupHelpEnabled;
     return m;
 }
 
@@ -273,6 +304,10 @@ std::vector<Input> Inputs() {
     // A login server's list of one game server, on this machine: its screen opens.
     const std::vector<uint8_t> serverList =
         Bytes().u8(0xA8).u16(0).u8(0x5D).u16(1).u16(7).text("Shard", 32).u8(10).u8(0).u32(0x0100007F).wireLength();
+    // A tip the player asked for: its window opens, and the settings remember it.
+    const std::vector<uint8_t> tip = Bytes().u8(0xA6).u16(0).u8(0).u32(7).u16(9).raw("A tip for").wireLength();
+    // A help text over the player: whether help popups show is decided by the language first.
+    const std::vector<uint8_t> helpText = Bytes().u8(0xB7).u16(0).u32(kPlayer).u16('h').u16('i').u16(0).wireLength();
     const std::vector<uint8_t> crowd =
         WithMode(0x00, {dressed(0x3000), dressed(0x4000), Bytes().u8(0x1D).u32(0x3000), Bytes().u8(0x1D).u32(0x4000)});
     // The game phase, ciphered: what the server sends after the log-in.
@@ -301,6 +336,8 @@ std::vector<Input> Inputs() {
         {"two dressed mobiles come and go", crowd},
         {"an item's properties", WithMode(0x00, {properties})},
         {"a server list", WithMode(0x00, {serverList})},
+        {"a tip", WithMode(0x00, {tip})},
+        {"a help text over the player", WithMode(0x00, {helpText})},
     };
 }
 
@@ -320,6 +357,7 @@ protected:
         CGumpManager::shutdown();
         MouseManager::shutdown();
         PacketManager::shutdown();
+        LanguageManager::shutdown();
         DrawManager::shutdown();
         FileManager::shutdown();
     }
@@ -437,6 +475,25 @@ TEST_F(NetWorldInput, EveryOrderStartsEachInputFromTheSameState) {
     EXPECT_TRUE(firstMade_.at(16).pingMonitor);
     EXPECT_FALSE(firstMade_.at(16).pingThread);
     EXPECT_EQ(GetPingMonitor(), nullptr);
+    // The tip is remembered until the clear, which puts the settings back: the next input
+    // starts with none asked for, as the first did.
+    EXPECT_EQ(firstMade_.at(17).handled.at(0xA6), 1);
+    EXPECT_EQ(firstMade_.at(17).lastTip, 7);
+    EXPECT_GT(firstMade_.at(17).gumps, 0);
+    EXPECT_EQ(fresh_.lastTip, 0);
+    // A first entry into the world turns the obscenity filter off, once: every entry after it
+    // would leave the filter as it found it, and speech would be read unfiltered.
+    EXPECT_EQ(firstMade_.at(4).handled.at(0x55), 1);
+    EXPECT_EQ(firstMade_.at(4).obscenityFilter, 0);
+    EXPECT_EQ(fresh_.obscenityFilter, 1);
+    EXPECT_FALSE(fresh_.firstLoginsRuleDone);
+    EXPECT_EQ(fresh_.allowWindowResize, 0);
+    // The help text finds the language English and the popups off, whichever input asked
+    // before it: each input's check decides afresh from the settings put back.
+    EXPECT_EQ(firstMade_.at(18).handled.at(0xB7), 1);
+    EXPECT_EQ(firstMade_.at(18).popupHelpEnabled, 0);
+    EXPECT_EQ(firstMade_.at(18).gumps, 0);
+    EXPECT_EQ(fresh_.popupHelpEnabled, 1);
     // The connection is kept through every input here: none opened, replaced or deleted it,
     // and one closed it (an id without a length rule), which its renewal undoes.
     for (const auto& [input, sockKept] : sockKeptOf_) EXPECT_TRUE(sockKept) << inputs[input].name;
