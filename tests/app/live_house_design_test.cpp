@@ -133,6 +133,11 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
     s.LogIn();
     s.Step("enter the world", qxtest::EnterWorld());
+    // The client asks the names of the two townsfolk as they come into view, and shows the
+    // shard's answers over them: the picture has them as they stand before the design moves
+    // the player, so the answers must have come before the design word goes out.
+    s.Step("the townsfolk's names asked", qxtest::ShardNoted(*shard, "look", 2));
+    s.RoundTrip();
     s.Step("say the design word", qxtest::Now(), [] {
         qxtest::Type(testshard::kDesignWord);
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
@@ -335,11 +340,16 @@ TEST_F(LiveHouseDesign, ThePlayersWindowsStayAndTheWalkGoesOnAfterTheDesign) {
     });
     s.Step("the design's end",
            qxtest::Until("the bar closed", [=] { return bar() == nullptr; }) &&
-               qxtest::Network("the exit command", [this] { return CountCommand(*shard, HouseCommand::kExit) == 1; }),
-           [&] {
-               logAtEnd = shard->Log().size();
-               walkEast();
-           });
+               qxtest::Network("the exit command", [this] { return CountCommand(*shard, HouseCommand::kExit) == 1; }));
+    // The shard answers the exit with the player put down in front of the foundation, which
+    // starts the walk's numbering again on both sides; a step sent before the client has that
+    // update carries the old numbering. The update has come once the keep-alive sent after the
+    // exit is back.
+    s.RoundTrip();
+    s.Step("walk on", qxtest::Now(), [&] {
+        logAtEnd = shard->Log().size();
+        walkEast();
+    });
     s.Step("walk after the design",
            qxtest::Network("a walk after the design that the shard answered",
                            [&] {
