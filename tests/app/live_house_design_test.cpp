@@ -35,6 +35,7 @@
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
 #include "world/house_preview_component.h"
+#include "world/movement.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -310,13 +311,18 @@ TEST_F(LiveHouseDesign, ThePlayersWindowsStayAndTheWalkGoesOnAfterTheDesign) {
         // A step before the design, so that the walk's numbering has moved on from its start.
         walkEast();
     });
+    // The button goes up once the client has sent two steps: held until the shard has answered
+    // them, it would walk on for as long as a slow shard takes, and the house, built where the
+    // player stands, would stand elsewhere.
     s.Step("a step before the design",
-           qxtest::Network("a walk the shard accepted",
-                           [&] {
-                               qxp::TranslateMouseMove(pointerX, pointerY);
-                               return WalksSince(*shard, 0).accepted >= 2;
-                           }),
+           qxtest::Until("two steps sent",
+                         [&] {
+                             qxp::TranslateMouseMove(pointerX, pointerY);
+                             return Movement::Queue().nextSequence >= 2;
+                         }),
            [&] { stop(); });
+    s.Step("the steps accepted",
+           qxtest::Network("two walks the shard accepted", [&] { return WalksSince(*shard, 0).accepted >= 2; }));
     s.Step("open the paperdoll", qxtest::Passes(10), [&] {
         const qxtest::Point p = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
         if (!p.found()) return s.Fail("the player is not on screen");
