@@ -182,8 +182,11 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
                seen.attacked = true;
                seen.opponent = CObjectManager::CurrentOpponent();
            });
+    // The guard's remains come in a message of their own before his removal; a pass that reads
+    // the one apart from the other sees the guard gone before his remains lie there, or the
+    // other way round: both are awaited.
     s.Step("the fight",
-           qxtest::Network("the guard's death",
+           qxtest::Network("the guard's death and his remains",
                            [&] {
                                // Nothing pulls the mix, so each sound stays in its slot once it started.
                                seen.swingHeard = seen.swingHeard || Sounding(ShardWorld::kSwingSound);
@@ -195,7 +198,7 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
                                    }
                                    return false;
                                }
-                               return true;
+                               return CObjectManager::FindObject(ShardWorld::kFirstCorpse) != nullptr;
                            }),
            [&] {
                seen.guardGone = true;

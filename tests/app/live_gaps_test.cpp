@@ -55,6 +55,11 @@ TEST_F(LiveLeaving, QuittingWithServerKeptSettingsLeavesOnlyTheSavingBox) {
     bool timedOut = false;
     s.LogIn();
     s.Step("enter the world", qxtest::EnterWorld("the menu bar", [] { return CMenuBarGump::Current() != nullptr; }));
+    // The client asks the names of the townsfolk as they come into view; the answers, shown over
+    // them, come in whenever the shard sends them, and one that came after the quit began would
+    // stand beside the saving box. They are in before the quit.
+    s.Step("the townsfolk's names asked", qxtest::ShardNoted(*shard, "look", 2));
+    s.RoundTrip();
     s.Step("open the paperdoll", qxtest::Passes(5), [&] {
         // The menu bar's second button asks for the player's paperdoll (children are kept front
         // first, the last added first).

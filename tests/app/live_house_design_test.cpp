@@ -35,6 +35,7 @@
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
 #include "world/house_preview_component.h"
+#include "world/movement.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -133,6 +134,11 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
     s.LogIn();
     s.Step("enter the world", qxtest::EnterWorld());
+    // The client asks the names of the two townsfolk as they come into view, and shows the
+    // shard's answers over them: the picture has them as they stand before the design moves
+    // the player, so the answers must have come before the design word goes out.
+    s.Step("the townsfolk's names asked", qxtest::ShardNoted(*shard, "look", 2));
+    s.RoundTrip();
     s.Step("say the design word", qxtest::Now(), [] {
         qxtest::Type(testshard::kDesignWord);
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
@@ -305,13 +311,18 @@ TEST_F(LiveHouseDesign, ThePlayersWindowsStayAndTheWalkGoesOnAfterTheDesign) {
         // A step before the design, so that the walk's numbering has moved on from its start.
         walkEast();
     });
+    // The button goes up once the client has sent two steps: held until the shard has answered
+    // them, it would walk on for as long as a slow shard takes, and the house, built where the
+    // player stands, would stand elsewhere.
     s.Step("a step before the design",
-           qxtest::Network("a walk the shard accepted",
-                           [&] {
-                               qxp::TranslateMouseMove(pointerX, pointerY);
-                               return WalksSince(*shard, 0).accepted >= 2;
-                           }),
+           qxtest::Until("two steps sent",
+                         [&] {
+                             qxp::TranslateMouseMove(pointerX, pointerY);
+                             return Movement::Queue().nextSequence >= 2;
+                         }),
            [&] { stop(); });
+    s.Step("the steps accepted",
+           qxtest::Network("two walks the shard accepted", [&] { return WalksSince(*shard, 0).accepted >= 2; }));
     s.Step("open the paperdoll", qxtest::Passes(10), [&] {
         const qxtest::Point p = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
         if (!p.found()) return s.Fail("the player is not on screen");
@@ -335,11 +346,16 @@ TEST_F(LiveHouseDesign, ThePlayersWindowsStayAndTheWalkGoesOnAfterTheDesign) {
     });
     s.Step("the design's end",
            qxtest::Until("the bar closed", [=] { return bar() == nullptr; }) &&
-               qxtest::Network("the exit command", [this] { return CountCommand(*shard, HouseCommand::kExit) == 1; }),
-           [&] {
-               logAtEnd = shard->Log().size();
-               walkEast();
-           });
+               qxtest::Network("the exit command", [this] { return CountCommand(*shard, HouseCommand::kExit) == 1; }));
+    // The shard answers the exit with the player put down in front of the foundation, which
+    // starts the walk's numbering again on both sides; a step sent before the client has that
+    // update carries the old numbering. The update has come once the keep-alive sent after the
+    // exit is back.
+    s.RoundTrip();
+    s.Step("walk on", qxtest::Now(), [&] {
+        logAtEnd = shard->Log().size();
+        walkEast();
+    });
     s.Step("walk after the design",
            qxtest::Network("a walk after the design that the shard answered",
                            [&] {

@@ -65,6 +65,11 @@ TEST_F(LiveInterrupt, SigtermInTheWorldSavesTheLayoutSaysGoodbyeAndEndsWithZero)
     // The program ends by itself now; a scenario's quit would hide a signal that did nothing.
     s.QuitWhenDone(false);
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    // The goodbye left just before the program ended; the shard's thread, which a loaded
+    // machine may hold back for any time, reads it when it gets to it.
+    const auto goodbyeBy = std::chrono::steady_clock::now() + kLimit;
+    while (!shard->goodbye() && std::chrono::steady_clock::now() < goodbyeBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
     EXPECT_FALSE(timedOut) << "the program did not end on SIGTERM; " << s.Where();
     EXPECT_EQ(exitCode, 0) << s.Where();

@@ -167,6 +167,12 @@ protected:
         s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
                    return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr;
                }));
+        // The client asks the names of the two townsfolk as they come into view and shows the
+        // answers over them wherever they stand: one that came during a test's steps could lie
+        // over a button that a step presses or over a window that a step looks at. They are in
+        // before the first step.
+        s.Step("the townsfolk's names asked", qxtest::ShardNoted(*shard, "look", 2));
+        s.RoundTrip();
         settled = false;
     }
     // A step whose check also acts: it returns true once it has done its part. The first waits

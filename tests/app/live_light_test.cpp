@@ -130,8 +130,14 @@ TEST_F(LiveLight, ThePlayersLightFollowsTheWalkingFigureNotItsTile) {
                pointerY = cy + 100;
                startX = player->x;
                startY = player->y;
-               shard->RequestLight(kDarkest);
            });
+    // The client asks the names of the two townsfolk as they come into view and shows the
+    // answers over them, bright in the dark: the guard's stands within the square the light is
+    // looked for in. Both answers have come before the night falls, so that every sample sees
+    // the same names.
+    s.Step("the townsfolk's names asked", qxtest::ShardNoted(*shard, "look", 2));
+    s.RoundTrip();
+    s.Step("the night", qxtest::Now(), [&] { shard->RequestLight(kDarkest); });
     s.Step("the darkest night",
            qxtest::Network("the overall light at its darkest", [] { return LightMap::GetOverallLevel() == kDarkest; }),
            [&] { seen.level = LightMap::GetOverallLevel(); });

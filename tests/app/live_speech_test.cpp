@@ -262,15 +262,16 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
                Click(guardX, guardY);
            });
     s.Step("the guard's answer",
-           qxtest::Until("the guard's answer in the journal",
-                         [&] {
-                             // The number floats up and goes: it is looked for on every pass of the
-                             // wait, not only when the answer has come.
-                             for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
-                                 seen.damageShown |=
-                                     n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
-                             return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)");
-                         }),
+           qxtest::Until(
+               "the guard's answer in the journal and his damage number",
+               [&] {
+                   // The number floats up and goes: it is looked for on every pass of the
+                   // wait, not only when the answer has come. It comes in the message after
+                   // the answer's last line, which a pass may read apart from it.
+                   for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
+                       seen.damageShown |= n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
+                   return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)") && seen.damageShown;
+               }),
            [&] {
                seen.guardAnswered = qxtest::JournalHas("Oren the Guard: Halt! Who goes there?");
                for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
