@@ -174,8 +174,10 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
            qxtest::Network("the world with the menu bar and the player",
                            [] {
                                CMenuBarGump* bar = CMenuBarGump::Current();
-                               return CApp::session().inWorld && bar != nullptr && bar->visible &&
-                                      CObjectManager::GetPlayer() != nullptr;
+                               // The world screen, which the login completion brings a segment
+                               // after the confirmation, not only the confirmation.
+                               return CApp::session().inWorld && CApp::session().worldShown && bar != nullptr &&
+                                      bar->visible && CObjectManager::GetPlayer() != nullptr;
                            }) &&
                qxtest::Passes(10),
            [&] {
